@@ -1,0 +1,128 @@
+// The PDF file and object layer: input window and byte readers, objects,
+// containers, tokens, the object parser, dictionaries and references, the
+// cross-reference tables, the security handler, the page tree and streams.
+#ifndef FILTERS_PDF_OBJECTS_OBJECTS_H
+#define FILTERS_PDF_OBJECTS_OBJECTS_H
+
+#include "filters/pdf/pdf_records.h"
+
+// ---- Input window (input_stream.cpp) --------------------------------------
+PdfStatus IOSetInputStreamPos(InputStream* stream, int32_t offset);
+uint32_t IOGetInputStreamPos(const InputStream* stream);
+PdfStatus IOGetChar(InputStream* stream, uint8_t* byte);
+PdfStatus IOLookChar(InputStream* stream, uint8_t* byte);
+int IOFillInputStreamBuf(InputStream* stream);
+int32_t IOGetBuffer(InputStream* stream, void* dest, uint32_t count, uint32_t* got);
+InputStream* CopyInputStreamContent(InputStream* dest, const InputStream* src);
+
+// ---- Byte readers and block wrappers (byte_readers.cpp) -------------------
+uint8_t IOGetByte(VwIo* file);
+uint16_t IOGetInt(VwIo* file);
+int16_t IOGetShort(VwIo* file);
+uint32_t IOGetDword(VwIo* file);
+int32_t IOGetLong(VwIo* file);
+double IOGetDouble(VwIo* file);
+uint16_t GetWord(const uint8_t* bytes);
+int32_t IOGetCString(VwIo* file, char* buffer, int32_t max);
+int32_t IOGetCStringLength(VwIo* file, int32_t max);
+int32_t VwBlockRead(VwIo* file, void* buffer, uint16_t count, uint16_t* got);
+int32_t VwBlockSeek(VwIo* file, int32_t offset, uint16_t origin);
+int32_t VwBlockTell(VwIo* file);
+int32_t VwBlockClose(VwIo* file);
+#define VW_BLOCK_OPEN_FAILED ((VwIo*)(intptr_t)-1)
+VwIo* VwBlockOpen(VwIo* file, const char* name, int32_t mode);
+
+// ---- Objects (pdf_obj.cpp) ------------------------------------------------
+PdfStatus InitPDFObj(PDFObj* obj, uint32_t type, PdfProc* proc);
+void FreePDFObj(PDFObj* obj, PdfProc* proc);
+PdfStatus CopyPDFObj(PDFObj* dest, const PDFObj* src, PdfProc* proc);
+void MovePDFObj(PDFObj* dest, PDFObj* src, PdfProc* proc);
+int LockPDFObj(PDFObj* obj);
+void UnlockPDFObj(PDFObj* obj);
+// Text of a name or keyword, bytes of a string (locks the object).
+const char* PDFObjText(PDFObj* obj);
+// The container of an array, dictionary or stream (locks the object).
+PDFObjList* PDFObjArray(PDFObj* obj);
+PDFDictEntryList* PDFObjDict(PDFObj* obj);
+PDFStreamBlock* PDFObjStream(PDFObj* obj);
+// An integer or real operand as a double.
+double PDFObjNumber(const PDFObj* obj);
+
+// ---- Lists and handle arrays (lists.cpp, handle_array.cpp) ---------------
+void InitList(List* list, PdfProc* proc);
+PdfStatus SetListSize(List* list, uint16_t element_size, uint32_t capacity, PdfProc* proc);
+PdfStatus AddElementToList(List* list, const void* element, uint16_t element_size,
+                           PdfProc* proc);
+void SetListElement(List* list, const void* element, uint32_t index, uint16_t element_size,
+                    PdfProc* proc);
+PdfStatus AddElementToPDFObjList(PDFObjList* list, const PDFObj* obj, PdfProc* proc);
+PdfStatus AddElementToPDFDictEntryList(PDFDictEntryList* list, const char* key,
+                                       const PDFObj* value, PdfProc* proc);
+PdfStatus CopyList(List* dest, const List* src, PdfProc* proc);
+PdfStatus CopyPDFObjList(PDFObjList* dest, PDFObjList* src, PdfProc* proc);
+PdfStatus CopyPDFDictEntryList(PDFDictEntryList* dest, PDFDictEntryList* src, PdfProc* proc);
+void CleanupList(List* list);
+int LockList(List* list);
+void UnLockList(List* list);
+void DestroyList(List* list, PdfProc* proc);
+void DestroyPDFObjList(PDFObjList* list, PdfProc* proc);
+void DestroyPDFDictEntry(PDFDictEntry* entry, PdfProc* proc);
+// The key text of an entry, re-derived from its storage.
+const char* PDFDictEntryKey(PDFDictEntry* entry);
+
+uint32_t AddElementToHandleArray(HandleArray* array, HandleWord word, PdfProc* proc);
+void SetHandleArrayElement(HandleArray* array, HandleWord word, uint32_t index);
+void InitHandleArray(HandleArray* array);
+int LockHandleArray(HandleArray* array);
+void UnLockHandleArray(HandleArray* array);
+void DestroyHandleArray(HandleArray* array, PdfProc* proc);
+
+// ---- Tokenizer (tokenizer.cpp) --------------------------------------------
+PdfStatus GetPDFToken(PDFObj* obj, InputStream* stream, PdfProc* proc);
+PdfStatus GetPDFTokenName(PDFObj* obj, InputStream* stream, PdfProc* proc);
+PdfStatus GetPDFTokenString(PDFObj* obj, InputStream* stream, PdfProc* proc);
+PdfStatus GetPDFTokenHexString(PDFObj* obj, InputStream* stream, PdfProc* proc);
+
+// ---- Object parser (parser.cpp) -------------------------------------------
+PdfStatus GetPDFObj(PDFObj* obj, InputStream* stream, PdfProc* proc);
+
+// ---- Dictionaries and references (dictionaries.cpp, references.cpp) -------
+PdfStatus GetDictEntry(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc);
+PdfStatus IsDictEntryPresent(PDFObj* dict, const char* key, PdfProc* proc);
+PdfStatus GetDictObj(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc);
+PdfStatus GetInheritDictEntry(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc);
+PdfStatus GetInheritDictObj(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc);
+PdfStatus GetObjByRef(List* xref, const PDFObj* ref, PDFObj* out, PdfProc* proc);
+PdfStatus Array2Rect(PDFObjList* list, int32_t rect[4], PdfProc* proc);
+PdfStatus NormalizeRect(int32_t rect[4]);
+PdfStatus GetStreamLength(PDFObj* stream, int32_t* length, PdfProc* proc);
+
+// ---- Header, cross-reference and trailer (xref.cpp) -----------------------
+int32_t GetPDFVersion(VwIo* file);
+uint32_t ReadPDFTrailer(VwIo* file, PDFObj* trailer, PdfProc* proc);
+PdfStatus ReadRefTable(VwIo* file, uint32_t offset, PDFObj* trailer, PdfProc* proc);
+int ReadOneRefTable(VwIo* file, uint32_t* offset, uint16_t* found, PdfProc* proc);
+
+// ---- Standard security handler (security.cpp) -----------------------------
+PdfStatus MakeFileKey(PDFObj* encrypt, PDFObj* id, const char* password, PdfProc* proc);
+PdfStatus MakeObjKey(uint32_t number, uint32_t generation, uint8_t key[21], PdfProc* proc);
+
+// ---- Page tree (page_tree.cpp) --------------------------------------------
+PdfStatus ParsePagesSubTree(PDFObjList* pages, PDFObj* node, PdfProc* proc);
+PdfStatus GetPageObj(PDFObj* out, uint32_t index, PdfProc* proc);
+PdfStatus GetPageInfo(uint16_t index, PdfProc* proc);
+
+// ---- Streams and decode filters (streams.cpp) -----------------------------
+uint8_t GetFilterType(const char* name);
+PdfStatus GetFilterArray(PDFObj* stream, StreamProps* props, PdfProc* proc);
+PdfStatus GetFilterArrayDirectly(PDFObj* value, StreamProps* props, PdfProc* proc);
+PdfStatus GetDecodeParms(PDFObj* dict, uint32_t block[3], uint8_t code, PdfProc* proc);
+PdfStatus ReadDecodeParmsObj(PDFObj* value, StreamProps* props, PdfProc* proc);
+PdfStatus GetStreamProp(PDFObj* stream, StreamProps* props, PdfProc* proc);
+PdfStatus OpenStream(const StreamProps* props, StreamRecord* record, VwIo* file,
+                     PdfProc* proc);
+void CloseStream(StreamRecord* record, PdfProc* proc);
+PdfStatus OpenPageStream(PDFObj* stream, StreamRecord* record, PdfProc* proc);
+PdfStatus OpenPageStreamN(uint16_t page, uint16_t index, PdfProc* proc);
+
+#endif
