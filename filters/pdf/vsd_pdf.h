@@ -1,0 +1,54 @@
+// The filter's static tables. Read-only: nothing in them changes after load,
+// so any number of documents can be open at once.
+#ifndef FILTERS_PDF_VSD_PDF_H
+#define FILTERS_PDF_VSD_PDF_H
+
+#include "filters/pdf/interpreter/handlers.h"
+#include "filters/pdf/pdf_records.h"
+#include "filters/pdf/vs_pdf.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Character classes of codes below 128: 1 ends a name or keyword.
+enum { PDF_CHAR_REGULAR = 0, PDF_CHAR_DELIMITER = 1 };
+
+typedef struct PdfPropertyEntry {
+    char name[16];
+    uint32_t id;
+} PdfPropertyEntry;
+
+typedef struct PdfFilterEntry {
+    char name[16];
+    uint8_t code;
+} PdfFilterEntry;
+
+enum { PDF_OPERATOR_COUNT = 73 };
+
+typedef struct PdfOperator {
+    char name[4];
+    int16_t count;     // required operand count; -n: any count from 0 to n
+    uint32_t types[8]; // operand type codes; 0 beyond the count
+    PdfHandler handler;
+} PdfOperator;
+
+typedef struct PdfInitTables {
+    uint8_t char_class[128];
+    PdfPropertyEntry properties[8];
+    uint8_t password_padding[32];
+    PdfFilterEntry filters[14];
+    PdfOperator operators[PDF_OPERATOR_COUNT];
+    double sqrt_start[17];
+} PdfInitTables;
+
+PDF_EXPORT extern const PdfInitTables PdfInit;
+
+// The size the information item 3 reports for the static tables.
+enum { PDF_INIT_REPORTED_SIZE = 16648 };
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

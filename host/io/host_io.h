@@ -1,0 +1,29 @@
+// The stand-in host's I/O objects: buffered files, files beside another,
+// byte windows and decoding layers. Every object answers the routine record
+// of core/common/vw_io.h; its open routine makes objects of the four kinds.
+#ifndef HOST_IO_HOST_IO_H
+#define HOST_IO_HOST_IO_H
+
+#include <stddef.h>
+
+#include "core/common/vw_io.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// A buffered file opened by name (kind 1); null when it cannot be opened.
+VwIo* KordOpenFile(const char* path);
+
+// An object over a private copy of the bytes that behaves like a kind 1 file
+// (windows and decoding layers open on it; a file beside it cannot).
+VwIo* KordOpenMemory(const void* data, size_t size);
+
+// Closes any object made by the host (same as calling its close routine).
+void KordClose(VwIo* io);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
