@@ -1,0 +1,44 @@
+// Drives the filter through its entry points exactly as a host does: routine
+// table, PdfProc, output routines, open, sections, read calls, close. Used by
+// `pdfimport` and by the tests.
+#ifndef HOST_DRIVER_DRIVER_H
+#define HOST_DRIVER_DRIVER_H
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/recorder/recorder.h"
+
+namespace kord {
+
+struct DriveOptions {
+    bool text_only = false;        // bit 0 of the open record's option word
+    bool refuse_lzw = false;       // host options 273246 / 273247 set to 1
+    bool refuse_dct = false;
+    int interface_version = 29;    // passed to VwGetRtns
+    bool yield_at_objects = false; // break answers 1 for kinds 10 and 11
+    int replay = 0;                // > 0: save after that read call, restore, read again
+    bool no_images = false;        // do not read images back
+    int first_page = 1;            // sections outside first..last are started, not read
+    int last_page = INT_MAX;
+    int max_read_calls = 1000000;  // guard against a filter that never ends
+};
+
+struct DriveResult {
+    int32_t open_status = 0;   // VwStreamOpen's result
+    int32_t fatal_code = 0;    // first SOReportFatal code, 0 if none
+    bool reached_end = false;  // break 2 was seen
+    int sections = 0;          // VwStreamSection calls made
+    std::vector<std::string> lines; // the trace
+};
+
+// Runs the document at `path` (opened as a kind-1 file by the host).
+DriveResult DriveFile(const std::string& path, const DriveOptions& options);
+// Runs a document held in memory.
+DriveResult DriveBytes(const std::string& bytes, const DriveOptions& options);
+
+}  // namespace kord
+
+#endif
