@@ -47,4 +47,17 @@ int32_t HostSetSectionCharSet(PdfProc* proc, uint32_t charset, uint32_t a, uint3
 int32_t HostDeclareFontWidths(PdfProc* proc, const void* pairs, uint32_t count,
                               uint32_t default_width);
 
+// ---- Open and close (open_close.cpp) --------------------------------------
+// Reads trailer, cross-reference chain, encryption and page list.
+PdfStatus GetContentInfo(PdfProc* proc);
+// Releases everything the document holds; safe to call twice.
+void ReleaseDocument(PdfProc* proc);
+
+// ---- Document properties (properties.cpp) ---------------------------------
+PdfStatus ProcessDocProperties(PdfProc* proc);
+
+// ---- Sections and the read loop (sections.cpp) ----------------------------
+PdfStatus GetNextSectionElement(Shape* shape, uint16_t* kind, PdfProc* proc);
+PdfStatus EndSection(Shape* shape, PdfProc* proc);
+
 #endif

@@ -1,0 +1,37 @@
+// Pull-style decoders behind the decoding layers (kind 19). A layer owns one
+// decoder and a source of encoded bytes; the layer keeps the decoded-data
+// cache that makes backward seeks cheap, decoders only go forward.
+#ifndef HOST_IO_CODEC_H
+#define HOST_IO_CODEC_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace kord::io {
+
+// Encoded bytes for a decoder.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Up to n bytes into buf; the count delivered, 0 at the end of the data.
+    virtual size_t Read(uint8_t* buf, size_t n) = 0;
+};
+
+class Decoder {
+public:
+    virtual ~Decoder() = default;
+    // Up to cap decoded bytes into out; the count delivered. 0 means the
+    // data ended, normally or because the rest could not be decoded.
+    virtual size_t Decode(uint8_t* out, size_t cap) = 0;
+};
+
+// The parameter words w0..w2 are those of the decoder record (see the
+// packing of each filter's parameters where the filter builds the record).
+std::unique_ptr<Decoder> MakeDctDecoder(ByteSource* source, uint32_t w0, uint32_t w1, uint32_t w2);
+std::unique_ptr<Decoder> MakeCcittDecoder(ByteSource* source, uint32_t w0, uint32_t w1,
+                                          uint32_t w2);
+
+}  // namespace kord::io
+
+#endif
