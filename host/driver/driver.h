@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,24 +15,33 @@
 namespace kord {
 
 struct DriveOptions {
-    bool text_only = false;        // bit 0 of the open record's option word
-    bool refuse_lzw = false;       // host options 273246 / 273247 set to 1
+    bool text_only = false;   // bit 0 of the open record's option word
+    bool refuse_lzw = false;  // host options 273246 / 273247 set to 1
     bool refuse_dct = false;
-    int interface_version = 29;    // passed to VwGetRtns
-    bool yield_at_objects = false; // break answers 1 for kinds 10 and 11
-    int replay = 0;                // > 0: save after that read call, restore, read again
-    bool no_images = false;        // do not read images back
-    int first_page = 1;            // sections outside first..last are started, not read
+    int interface_version = 29;     // passed to VwGetRtns
+    bool yield_at_objects = false;  // break answers 1 for kinds 10 and 11
+    int replay = 0;                 // > 0: save after that read call, restore, read again
+    bool no_images = false;         // do not read images back
+    int first_page = 1;             // sections outside first..last are started, not read
     int last_page = INT_MAX;
     int max_read_calls = 1000000;  // guard against a filter that never ends
+    int max_sections = INT_MAX;    // stop after that many VwStreamSection calls
+    // Called after a successful VwStreamOpen, with the open document.
+    std::function<void(PdfProc* proc)> on_open;
+    // Called once the recorder is installed, before VwStreamOpen (e.g. to
+    // attach observers).
+    std::function<void(Recorder& recorder)> on_install;
 };
 
 struct DriveResult {
-    int32_t open_status = 0;   // VwStreamOpen's result
-    int32_t fatal_code = 0;    // first SOReportFatal code, 0 if none
-    bool reached_end = false;  // break 2 was seen
-    int sections = 0;          // VwStreamSection calls made
-    std::vector<std::string> lines; // the trace
+    bool opened = false;             // the host could open the file (else nothing was called)
+    int32_t open_status = 0;         // VwStreamOpen's result
+    int32_t fatal_code = 0;          // first SOReportFatal code, 0 if none
+    bool reached_end = false;        // break 2 was seen
+    int sections = 0;                // VwStreamSection calls made
+    int read_calls = 0;              // VwStreamRead calls made
+    int32_t bail_out = 0;            // code of a UTBailOut that stopped the document, 0 if none
+    std::vector<std::string> lines;  // the trace
 };
 
 // Runs the document at `path` (opened as a kind-1 file by the host).

@@ -5,6 +5,7 @@
 #define FILTERS_PDF_LIFECYCLE_LIFECYCLE_H
 
 #include "filters/pdf/pdf_records.h"
+#include "filters/pdf/vs_pdf.h"
 
 // ---- Per-document memory (heap.cpp) ----------------------------------------
 // Every block the filter allocates for a document is chained in proc->res.heap,
@@ -55,6 +56,29 @@ void ReleaseDocument(PdfProc* proc);
 
 // ---- Document properties (properties.cpp) ---------------------------------
 PdfStatus ProcessDocProperties(PdfProc* proc);
+// Property id of an Info key (exact, case-sensitive), or 62 for any other key.
+uint32_t GetPropertyType(const char* key);
+
+// ---- Embedded-object stream (special.cpp) ----------------------------------
+// The routines of the stream object VwDoSpecial hands out, in I/O-object
+// positions 1, 2, 4, 5, 6 and 7.
+enum {
+    PDF_SPECIAL_OPEN_KIND = 20480,
+    PDF_SPECIAL_SEEK_DATA = 20481,  // seek origin: the image data, from its start
+    PDF_SPECIAL_SELECT_RECORD = 0x1001,
+    PDF_SPECIAL_SELECT_MASK = 0x1002,
+    PDF_SPECIAL_SELECT_DATA = 0x1003,
+};
+extern "C" {
+PDF_EXPORT int32_t PDFSpecialClose(VwIo* stream);
+// *got holds the selector on entry and the count read on return.
+PDF_EXPORT int32_t PDFSpecialRead(VwIo* stream, void* buffer, uint32_t count, uint32_t* got);
+PDF_EXPORT int32_t PDFSpecialSeek(VwIo* stream, int32_t origin, int32_t offset);
+PDF_EXPORT int32_t PDFSpecialTell(VwIo* stream, uint32_t* position);
+PDF_EXPORT int32_t PDFSpecialGetInfo(VwIo* stream, int32_t id, void* buffer);
+// `stream` is the stream object itself or the address of a handle holding it.
+PDF_EXPORT int32_t PDFSpecialOpen(VwIo** stream, int32_t kind, void* record, int32_t flags);
+}
 
 // ---- Sections and the read loop (sections.cpp) ----------------------------
 PdfStatus GetNextSectionElement(Shape* shape, uint16_t* kind, PdfProc* proc);

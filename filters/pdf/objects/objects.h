@@ -70,6 +70,9 @@ void DestroyPDFDictEntry(PDFDictEntry* entry, PdfProc* proc);
 // The key text of an entry, re-derived from its storage.
 const char* PDFDictEntryKey(PDFDictEntry* entry);
 
+// Returns PDF_HANDLE_ADD_FAILED (after reporting 30) when memory runs out;
+// the array then keeps what it held.
+#define PDF_HANDLE_ADD_FAILED 0xFFFFFFFFu
 uint32_t AddElementToHandleArray(HandleArray* array, HandleWord word, PdfProc* proc);
 void SetHandleArrayElement(HandleArray* array, HandleWord word, uint32_t index);
 void InitHandleArray(HandleArray* array);

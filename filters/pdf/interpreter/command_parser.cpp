@@ -1,0 +1,133 @@
+// The command parser: one command (operands, then an operator keyword) at a
+// time from the page's content streams, which read as one continuous stream.
+// The byte position after the last object read is kept in the document data,
+// so a later call (or a restored position) continues exactly there.
+#include <string.h>
+
+#include "filters/pdf/interpreter/interpreter.h"
+#include "filters/pdf/objects/objects.h"
+
+namespace {
+
+bool InForm(const PdfProc* proc) {
+    return (proc->doc.f.shape.work.state_flags & PDF_STATE_IN_FORM) != 0;
+}
+
+void EmptyWindow(InputStream* stream) {
+    stream->cursor = stream->buffer;
+    stream->end = stream->buffer;
+}
+
+// The next object. At the end of one content stream reading moves on to the
+// page's next one (not inside a form XObject, whose stream is all there is);
+// when the page has no more, *kind is set and the switch's own status (0 for
+// a normal end) is what the caller sees, not the 31 of the last read.
+PdfStatus ReadObject(PDFObj* obj, InputStream* stream, uint16_t* kind, PdfProc* proc) {
+    PdfStatus status = stream->file ? GetPDFObj(obj, stream, proc) : PDF_ERR_END_OF_DATA;
+    while (status == PDF_ERR_END_OF_DATA && !InForm(proc)) {
+        PdfStatus next = SetNextPageStream(stream, kind, proc);
+        if (next != PDF_OK || *kind != PDF_ELEMENT_NONE) return next;
+        status = stream->file ? GetPDFObj(obj, stream, proc) : PDF_ERR_END_OF_DATA;
+    }
+    return status;
+}
+
+}  // namespace
+
+void FreeCmd(Cmd* cmd, PdfProc* proc) {
+    FreePDFObj(&cmd->op, proc);
+    for (uint8_t i = 0; i < cmd->count && i < PDF_MAX_OPERANDS; ++i)
+        FreePDFObj(&cmd->operands[i], proc);
+    memset(cmd, 0, sizeof *cmd);
+}
+
+int LockCmd(Cmd* cmd, PdfProc*) {
+    if (!LockPDFObj(&cmd->op)) return 0;
+    for (uint8_t i = 0; i < cmd->count; ++i) {
+        if (!LockPDFObj(&cmd->operands[i])) {
+            UnlockCmd(cmd);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void UnlockCmd(Cmd* cmd) {
+    UnlockPDFObj(&cmd->op);
+    for (uint8_t i = 0; i < cmd->count; ++i) UnlockPDFObj(&cmd->operands[i]);
+}
+
+PdfStatus SetNextPageStream(InputStream* stream, uint16_t* kind, PdfProc* proc) {
+    PdfDocFields* doc = &proc->doc.f;
+    if (stream->file &&
+        IOSetInputStreamPos(stream, static_cast<int32_t>(doc->stream_pos)) != PDF_OK) {
+        *kind = PDF_ELEMENT_END_DOCUMENT;
+        return PDF_ERR_SYNTAX;
+    }
+
+    CloseStream(&proc->res.content, proc);
+    proc->res.content_valid = 0;
+    stream->file = nullptr;
+    EmptyWindow(stream);
+    stream->buffer_position = 0;
+    doc->stream_pos = 0;
+    doc->stream_index = static_cast<int16_t>(doc->stream_index + 1);
+
+    if (doc->stream_index < proc->section.f.stream_count) {
+        PdfStatus status =
+            OpenPageStreamN(doc->section, static_cast<uint16_t>(doc->stream_index), proc);
+        if (status != PDF_OK) {
+            *kind = PDF_ELEMENT_END_DOCUMENT;
+            return status;
+        }
+        // Positions now count from the new stream's first byte.
+        stream->file = proc->res.content.top;
+        return PDF_OK;
+    }
+
+    *kind = static_cast<uint16_t>(doc->section + 1) != static_cast<uint16_t>(proc->res.page_count)
+                ? PDF_ELEMENT_END_SECTION
+                : PDF_ELEMENT_END_DOCUMENT;
+    return PDF_OK;
+}
+
+PdfStatus ParseNextCmd(Cmd* cmd, uint16_t* kind, PdfProc* proc) {
+    PdfDocFields* doc = &proc->doc.f;
+    InputStream stream;
+    stream.file = proc->res.content.top;
+    EmptyWindow(&stream);
+    stream.buffer_position = 0;
+    if (stream.file) {
+        // Positions beyond 2 GiB would read as offsets from the end.
+        if (doc->stream_pos > INT32_MAX) return PDF_ERR_SYNTAX;
+        PdfStatus status = IOSetInputStreamPos(&stream, static_cast<int32_t>(doc->stream_pos));
+        if (status != PDF_OK) return status;
+    }
+
+    PDFObj obj;
+    memset(&obj, 0, sizeof obj);
+    PdfStatus status = ReadObject(&obj, &stream, kind, proc);
+    if (status != PDF_OK || *kind != PDF_ELEMENT_NONE) {
+        FreePDFObj(&obj, proc);
+        return status;
+    }
+
+    for (;;) {
+        doc->stream_pos = IOGetInputStreamPos(&stream);
+        if (obj.type == PDF_KEYWORD) break;
+        if (cmd->count >= PDF_MAX_OPERANDS) {
+            FreePDFObj(&obj, proc);
+            FreeCmd(cmd, proc);
+            return PDF_ERR_STRUCTURE;
+        }
+        MovePDFObj(&cmd->operands[cmd->count], &obj, proc);
+        ++cmd->count;
+        status = ReadObject(&obj, &stream, kind, proc);
+        if (status != PDF_OK || *kind != PDF_ELEMENT_NONE) {
+            FreePDFObj(&obj, proc);
+            return status;
+        }
+    }
+    MovePDFObj(&cmd->op, &obj, proc);
+    return PDF_OK;
+}

@@ -1,0 +1,53 @@
+// Content-stream interpreter core: the command parser, the operator table
+// and its dispatch, the graphics-state stack and the square root.
+#ifndef FILTERS_PDF_INTERPRETER_INTERPRETER_H
+#define FILTERS_PDF_INTERPRETER_INTERPRETER_H
+
+#include <stddef.h>
+
+#include "filters/pdf/pdf_records.h"
+
+// Element kinds the parser and the read loop hand back: nothing special, end
+// of the document, end of the section.
+enum {
+    PDF_ELEMENT_NONE = 0,
+    PDF_ELEMENT_END_DOCUMENT = 2,
+    PDF_ELEMENT_END_SECTION = 3,
+};
+
+// ---- Commands (command_parser.cpp) ----------------------------------------
+// Reads one command (operands, then the operator keyword) from the page's open
+// content stream, at the saved byte position, moving on to the page's next
+// content stream at the end of one. Sets *kind when the page's streams run
+// out (3 more pages follow, 2 after the last page).
+PdfStatus ParseNextCmd(Cmd* cmd, uint16_t* kind, PdfProc* proc);
+// Closes the current content stream and opens the page's next one, pointing
+// `stream` at it; sets *kind when there is none or it cannot be opened.
+PdfStatus SetNextPageStream(InputStream* stream, uint16_t* kind, PdfProc* proc);
+void FreeCmd(Cmd* cmd, PdfProc* proc);
+// 1 when every object of the command is locked, 0 when a lock failed.
+int LockCmd(Cmd* cmd, PdfProc* proc);
+void UnlockCmd(Cmd* cmd);
+
+// ---- Operator table (operator_table.cpp) ------------------------------------
+// Halving search over `count` entries of `entry_size` bytes whose first bytes
+// hold a zero-terminated key in ascending byte order. 0 found (*entry set), 25
+// not found.
+PdfStatus FindTableEntry(const void* table, const char* key, size_t entry_size, uint16_t count,
+                         const void** entry);
+// 1 when the operand type code accepts the object type, else 0.
+int CheckArgumentType(uint32_t type, uint32_t code);
+// Looks the operator up, checks the operands and calls the handler.
+PdfStatus ExecCmd(Cmd* cmd, Shape* shape, PdfProc* proc);
+
+// ---- Graphics-state stack (gstate_stack.cpp) --------------------------------
+void CopyShapeToStackElement(ShapeSaved* slot, const Shape* shape);
+void CopyStackedInfoToShape(Shape* shape, const ShapeSaved* slot);
+PdfStatus PushShape(Shape* shape, PdfProc* proc);
+PdfStatus PopShape(Shape* shape, PdfProc* proc);
+
+// ---- Numeric functions (sqrt.cpp) -------------------------------------------
+// Square root of |x| from a table start value and Newton's iteration.
+double SQRT(double x);
+
+#endif

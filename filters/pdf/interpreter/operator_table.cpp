@@ -1,0 +1,88 @@
+// Operator lookup and dispatch: the sorted table in PdfInit, operand checks,
+// the call to the handler.
+#include <string.h>
+
+#include "filters/pdf/interpreter/interpreter.h"
+#include "filters/pdf/objects/objects.h"
+#include "filters/pdf/vsd_pdf.h"
+
+PdfStatus FindTableEntry(const void* table, const char* key, size_t entry_size, uint16_t count,
+                         const void** entry) {
+    const auto* base = static_cast<const uint8_t*>(table);
+    int32_t low = -1;
+    int32_t high = count;
+    while (high - low > 1) {
+        int32_t mid = (low + high) / 2;
+        const uint8_t* e = base + static_cast<size_t>(mid) * entry_size;
+        int c = strcmp(reinterpret_cast<const char*>(e), key);
+        if (c < 0) {
+            low = mid;
+        } else if (c > 0) {
+            high = mid;
+        } else {
+            *entry = e;
+            return PDF_OK;
+        }
+    }
+    return PDF_ERR_DICT_EMPTY;
+}
+
+int CheckArgumentType(uint32_t type, uint32_t code) {
+    switch (code) {
+        case 1:
+            return type == PDF_BOOLEAN;
+        case 2:
+            return type == PDF_INTEGER;
+        case 3:
+            return type == PDF_INTEGER || type == PDF_REAL;
+        case 4:
+            return type == PDF_STRING;
+        case 5:
+            return type == PDF_NAME;
+        case 6:
+            return type == PDF_ARRAY;
+        case 7:
+            return type == PDF_DICTIONARY || type == PDF_NAME;
+        case 8:
+            return type == PDF_INTEGER || type == PDF_REAL || type == PDF_NAME;
+        default:
+            return 0;
+    }
+}
+
+PdfStatus ExecCmd(Cmd* cmd, Shape* shape, PdfProc* proc) {
+    if (!LockCmd(cmd, proc)) return PDF_ERR_MEMORY;
+
+    const char* name = cmd->op.type == PDF_KEYWORD ? PDFObjText(&cmd->op) : nullptr;
+    if (name == nullptr || name[0] == '\0') {
+        UnlockCmd(cmd);
+        FreeCmd(cmd, proc);
+        return PDF_OK;
+    }
+
+    const void* found = nullptr;
+    if (FindTableEntry(PdfInit.operators, name, sizeof(PdfOperator), PDF_OPERATOR_COUNT, &found) !=
+        PDF_OK) {
+        UnlockCmd(cmd);
+        return PDF_OK;
+    }
+    const auto* op = static_cast<const PdfOperator*>(found);
+
+    if (op->count >= 0 && cmd->count != op->count) {
+        UnlockCmd(cmd);
+        return PDF_OK;
+    }
+    if (op->count < 0 && cmd->count > -op->count) {
+        UnlockCmd(cmd);
+        return PDF_ERR_SYNTAX;
+    }
+    for (uint8_t i = 0; i < cmd->count; ++i) {
+        if (!CheckArgumentType(cmd->operands[i].type, op->types[i])) {
+            UnlockCmd(cmd);
+            return PDF_ERR_SYNTAX;
+        }
+    }
+
+    UnlockCmd(cmd);
+    return op->handler(cmd->operands, cmd->count, shape, proc);
+}

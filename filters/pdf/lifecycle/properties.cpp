@@ -1,0 +1,93 @@
+// The document information dictionary, reported once before the first
+// section as tagged property values.
+#include <string.h>
+
+#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/objects/objects.h"
+#include "filters/pdf/vsd_pdf.h"
+
+namespace {
+
+constexpr uint32_t kPropertyTag = 0xA0010004u;
+constexpr uint32_t kKeyNameTag = 0x201C0000u;
+constexpr uint32_t kSingleByteCharSet = 0x14E40100u;
+constexpr uint32_t kUtf16CharSet = 0x14B00000u;
+constexpr uint32_t kOtherProperty = 62;
+constexpr uint32_t kNoTrailer = 0xFFFFFFFFu;
+
+void EmitBytes(PdfProc* proc, const uint8_t* bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i) HostEmitChar(proc, bytes[i]);
+}
+
+// A string value: UTF-16BE after a byte-order mark, else single bytes.
+void EmitValue(PdfProc* proc, const uint8_t* bytes, size_t length) {
+    if (length > 1 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+        HostSelectCharSet(proc, kUtf16CharSet);
+        for (size_t i = 2; i + 1 < length; i += 2)
+            HostEmitChar(proc, static_cast<uint32_t>(bytes[i]) << 8 | bytes[i + 1]);
+    } else {
+        HostSelectCharSet(proc, kSingleByteCharSet);
+        EmitBytes(proc, bytes, length);
+    }
+}
+
+PdfStatus EmitProperties(PDFObj* info, PdfProc* proc) {
+    PDFDictEntryList* entries = PDFObjDict(info);
+    if (!entries || !LockList(entries)) {
+        UnlockPDFObj(info);
+        return PDF_OK;
+    }
+    uint32_t others = 0;
+    const auto* base = static_cast<uint8_t*>(entries->data);
+    for (uint32_t i = 0; i < entries->count; ++i) {
+        auto* entry = reinterpret_cast<PDFDictEntry*>(
+            const_cast<uint8_t*>(base) + static_cast<size_t>(i) * entries->element_size);
+        PDFObj* value = &entry->value;
+        if (value->type != PDF_STRING) continue;
+        const char* key = PDFDictEntryKey(entry);
+        uint32_t id = GetPropertyType(key ? key : "");
+        if (id == kOtherProperty) id += others++;
+        const auto index = static_cast<int32_t>(i);
+        HostBeginTag(proc, kPropertyTag, index, &id);
+        if (id >= kOtherProperty) {
+            HostBeginTag(proc, kKeyNameTag, index, &id);
+            HostSelectCharSet(proc, kSingleByteCharSet);
+            if (key) EmitBytes(proc, reinterpret_cast<const uint8_t*>(key), strlen(key));
+            HostEndTag(proc, kKeyNameTag, index);
+        }
+        const auto* text = reinterpret_cast<const uint8_t*>(PDFObjText(value));
+        EmitValue(proc, text, text ? value->length : 0);
+        UnlockPDFObj(value);
+        HostEndTag(proc, kPropertyTag, -1);
+    }
+    UnLockList(entries);
+    UnlockPDFObj(info);
+    return PDF_OK;
+}
+
+}  // namespace
+
+uint32_t GetPropertyType(const char* key) {
+    for (const PdfPropertyEntry& entry : PdfInit.properties) {
+        if (strncmp(key, entry.name, sizeof entry.name) == 0 && strlen(key) < sizeof entry.name)
+            return entry.id;
+    }
+    return kOtherProperty;
+}
+
+PdfStatus ProcessDocProperties(PdfProc* proc) {
+    if (!proc->res.file) return PDF_ERR_NO_TRAILER;
+    PDFObj trailer{};
+    const uint32_t offset = ReadPDFTrailer(proc->res.file, &trailer, proc);
+    if (offset == kNoTrailer || trailer.type != PDF_DICTIONARY) {
+        FreePDFObj(&trailer, proc);
+        return PDF_ERR_NO_TRAILER;
+    }
+    PDFObj info{};
+    PdfStatus status = GetDictObj(&trailer, "Info", &info, proc);
+    // No Info, or one that is not a dictionary: the document has no properties.
+    if (status == PDF_OK && info.type == PDF_DICTIONARY) EmitProperties(&info, proc);
+    FreePDFObj(&info, proc);
+    FreePDFObj(&trailer, proc);
+    return PDF_OK;
+}

@@ -1,0 +1,207 @@
+// Sections and the read loop. One section is one page: the section call
+// describes the page, each read call interprets its content streams command
+// by command until the page or the document ends, an error ends it, or the
+// host asks to stop at an object boundary. Everything needed to continue is
+// in the document data, so a restored position reads on from where it was.
+#include <string.h>
+
+#include "core/common/libkord_ut.h"
+#include "filters/pdf/interpreter/interpreter.h"
+#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/objects/objects.h"
+#include "filters/pdf/text/text.h"
+#include "filters/pdf/vs_pdf.h"
+
+namespace {
+
+constexpr uint32_t kSectionType = 6;
+constexpr uint32_t kSectionCharSet = 0x14E40100;
+
+// True on the last page, and when there are no pages at all: the end of what
+// is read there is the end of the document.
+bool OnLastPage(const PdfProc* proc) {
+    uint32_t pages = proc->res.page_count;
+    return pages == 0 || static_cast<uint32_t>(proc->doc.f.section) + 1 >= pages;
+}
+
+uint16_t EndKind(const PdfProc* proc) {
+    return OnLastPage(proc) ? PDF_ELEMENT_END_DOCUMENT : PDF_ELEMENT_END_SECTION;
+}
+
+void CloseContentStream(PdfProc* proc) {
+    CloseStream(&proc->res.content, proc);
+    proc->res.content_valid = 0;
+}
+
+void QueryRefusal(int32_t option, uint32_t bit, PdfProc* proc) {
+    uint32_t value = 0;
+    uint32_t size = sizeof value;
+    if (UTGetGlobalOption(option, &value, &size) == 0 && value != 0) proc->res.options |= bit;
+}
+
+}  // namespace
+
+PdfStatus EndSection(Shape* shape, PdfProc* proc) {
+    EndShape(shape, proc);
+    HostEmitBreak(proc, SO_BREAK_SECTION, 0);
+    return PDF_OK;
+}
+
+PdfStatus GetNextSectionElement(Shape* shape, uint16_t* kind, PdfProc* proc) {
+    Cmd cmd;
+    memset(&cmd, 0, sizeof cmd);
+    PdfStatus status = ParseNextCmd(&cmd, kind, proc);
+    if (*kind == PDF_ELEMENT_NONE) {
+        if (status == PDF_ERR_END_OF_DATA) {
+            *kind = EndKind(proc);
+            status = PDF_OK;
+        } else if (status != PDF_OK) {
+            // A damaged content stream ends its section, or on the last page
+            // the document, so no host asks for a section past the end.
+            *kind = EndKind(proc);
+            status = PDF_OK;
+        } else if (ExecCmd(&cmd, shape, proc) != PDF_OK) {
+            *kind = PDF_ELEMENT_END_DOCUMENT;
+        }
+    }
+    FreeCmd(&cmd, proc);
+    return status;
+}
+
+int32_t VwStreamSection(VwFile, PdfProc* proc) {
+    PdfDocFields* doc = &proc->doc.f;
+    HostDeclareSectionType(proc, kSectionType, 0, 0);
+    HostSetSectionCharSet(proc, kSectionCharSet, 0, 0);
+
+    doc->stream_pos = 0;
+    doc->stream_index = 0;
+    doc->gs_depth = 0;
+    Shape* shape = &doc->shape;
+    memset(shape, 0, sizeof *shape);
+    shape->saved.ctm = Matrix{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+    shape->saved.line_width = 1;
+    shape->work.text_scale = 1.0;
+
+    if (proc->res.props_reported) {
+        if (doc->section < UINT16_MAX) ++doc->section;
+    } else {
+        QueryRefusal(UT_OPTION_REFUSE_LZW, 0x2, proc);
+        QueryRefusal(UT_OPTION_REFUSE_DCT, 0x4, proc);
+        doc->section = 0;
+        PdfStatus status = ProcessDocProperties(proc);
+        if (status != PDF_OK) {
+            HostReportFatal(proc, status);
+            return PDF_ERR_REPORTED;
+        }
+        proc->res.props_reported = 1;
+    }
+
+    if (doc->section >= proc->res.page_count) return PDF_OK;
+
+    PdfStatus status = GetPageInfo(doc->section, proc);
+    if (status != PDF_OK) {
+        HostReportFatal(proc, status);
+        return PDF_ERR_REPORTED;
+    }
+    doc->stream_index = 0;
+
+    PdfStatus fonts = ReadPageFonts(nullptr, proc);
+    proc->res.loaded_fonts_page = doc->section;
+
+    const PdfSectionData* page = &proc->section.f;
+    shape->work.advance = 0.0;
+    shape->work.word_separator = 1;
+    shape->work.line_start[0] = page->page_box[0];
+    shape->work.line_start[1] = page->page_box[3];
+    shape->work.prev_line_end[0] = shape->work.line_start[0];
+    shape->work.prev_line_end[1] = shape->work.line_start[1];
+    shape->work.rotation_offsets[0] = 0;
+    shape->work.rotation_offsets[1] = 0;
+    shape->saved.attrs_changed = 1;
+
+    uint32_t geometry[12] = {48,
+                             static_cast<uint32_t>(page->page_box[0]),
+                             static_cast<uint32_t>(page->page_box[1]),
+                             static_cast<uint32_t>(page->page_box[2]),
+                             static_cast<uint32_t>(page->page_box[3]),
+                             72,
+                             72,
+                             2,
+                             0xFFFFFF,
+                             0,
+                             0xFFFFFF,
+                             0};
+    HostDeclarePageGeometry(proc, geometry);
+    HostSetTaggedValue(proc, 27, 641, 0, 0);
+    return fonts;
+}
+
+int32_t VwStreamRead(VwFile, PdfProc* proc) {
+    PdfDocFields* doc = &proc->doc.f;
+    const PdfSectionData* page = &proc->section.f;
+    uint32_t pages = proc->res.page_count;
+
+    if (pages == 0) {
+        HostReportFatal(proc, PDF_ERR_NO_PAGES);
+        HostEmitBreak(proc, SO_BREAK_DOCUMENT, 0);
+        return PDF_OK;
+    }
+    // A read in a section past the last page finds the document ended.
+    if (doc->section >= pages) {
+        HostEmitBreak(proc, SO_BREAK_DOCUMENT, 0);
+        return PDF_OK;
+    }
+    if (page->stream_count <= 0 || doc->stream_index >= page->stream_count) {
+        HostEmitBreak(proc, OnLastPage(proc) ? SO_BREAK_DOCUMENT : SO_BREAK_SECTION, 0);
+        return PDF_OK;
+    }
+
+    proc->res.cur_widths[0] = nullptr;
+    proc->res.cur_widths[1] = nullptr;
+    if (proc->res.loaded_fonts_page != doc->section) {
+        ReadPageFonts(nullptr, proc);
+        proc->res.loaded_fonts_page = doc->section;
+    }
+
+    if (doc->stream_index < 0 ||
+        OpenPageStreamN(doc->section, static_cast<uint16_t>(doc->stream_index), proc) != PDF_OK) {
+        HostEmitBreak(proc, OnLastPage(proc) ? SO_BREAK_DOCUMENT : SO_BREAK_SECTION, 0);
+        return PDF_OK;
+    }
+
+    Shape* shape = &doc->shape;
+    int32_t result = PDF_OK;
+    uint16_t kind = PDF_ELEMENT_NONE;
+    for (;;) {
+        PdfStatus status = GetNextSectionElement(shape, &kind, proc);
+        if (status != PDF_OK) {
+            HostReportFatal(proc, status);
+            result = PDF_ERR_REPORTED;
+            break;
+        }
+        if (kind == PDF_ELEMENT_END_DOCUMENT) {
+            HostEmitBreak(proc, SO_BREAK_DOCUMENT, 0);
+            break;
+        }
+        if (kind == PDF_ELEMENT_END_SECTION) {
+            EndSection(shape, proc);
+            break;
+        }
+        if (shape->work.path_mode != PDF_PATH_ENDED) continue;
+        // One boundary per finished object: the flag of the object that
+        // ended is cleared with its break, so the commands that follow while
+        // the state stays idle send nothing.
+        uint32_t boundary = 0;
+        if (shape->work.state_flags & PDF_STATE_TRANSFORM_SENT) {
+            shape->work.state_flags &= ~PDF_STATE_TRANSFORM_SENT;
+            boundary = SO_BREAK_OBJECT_PATH;
+        } else if (shape->work.state_flags & PDF_STATE_TEXT_BEGUN) {
+            shape->work.state_flags &= ~PDF_STATE_TEXT_BEGUN;
+            boundary = SO_BREAK_OBJECT_TEXT;
+        }
+        if (boundary != 0 && (HostEmitBreak(proc, boundary, 0) & 0xFFFF) != 0) break;
+    }
+
+    CloseContentStream(proc);
+    return result;
+}

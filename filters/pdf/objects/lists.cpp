@@ -1,0 +1,240 @@
+// Growable lists of fixed-size elements, and the object and dictionary-entry
+// lists built on them. The block is authoritative; the data pointer is valid
+// only while the list is locked.
+#include <string.h>
+
+#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/objects/objects_internal.h"
+
+namespace {
+
+// Grows the block to capacity n of z-byte elements, zeroing the new space.
+// On failure the list is left exactly as it was.
+bool Grow(List* list, uint16_t z, uint32_t n, PdfProc* proc) {
+    size_t bytes = static_cast<size_t>(z) * n;
+    if (list->capacity == 0) {
+        void* block = PdfCalloc(proc, bytes);
+        if (!block) return false;
+        if (list->block) PdfFree(proc, list->block);
+        list->element_size = z;
+        list->capacity = n;
+        list->count = 0;
+        list->block = block;
+        list->data = block;
+        return true;
+    }
+    void* block = PdfRealloc(proc, list->block, bytes);
+    if (!block) return false;
+    size_t old_bytes = static_cast<size_t>(list->capacity) * z;
+    if (bytes > old_bytes) memset(static_cast<uint8_t*>(block) + old_bytes, 0, bytes - old_bytes);
+    list->capacity = n;
+    list->lock = 0;
+    list->block = block;
+    list->data = block;
+    return true;
+}
+
+// Memory ran out while growing: the list becomes empty and the host hears of
+// it. The host may not return from the report, so the list is made
+// consistent first.
+PdfStatus GrowthFailed(List* list, PdfProc* proc) {
+    if (list->block) PdfFree(proc, list->block);
+    memset(list, 0, sizeof *list);
+    HostReportFatal(proc, PDF_ERR_LIST_MEMORY);
+    return PDF_ERR_LIST_MEMORY;
+}
+
+uint32_t NextCapacity(uint32_t capacity) {
+    return capacity == 0 ? 8 : capacity + 4;
+}
+
+// Makes room for one more element of size z (the list's own size, or a
+// list with nothing allocated). Deep lists pass a destroyer so
+// that what their elements own is released when the list has to be emptied.
+PdfStatus MakeRoom(List* list, uint16_t z, PdfProc* proc, void (*destroy)(List*, PdfProc*)) {
+    if (list->capacity >= list->count + 1ull) return PDF_OK;
+    if (list->capacity == UINT32_MAX) return GrowthFailed(list, proc);
+    if (Grow(list, z, NextCapacity(list->capacity), proc)) return PDF_OK;
+    if (destroy) {
+        destroy(list, proc);
+        HostReportFatal(proc, PDF_ERR_LIST_MEMORY);
+        return PDF_ERR_LIST_MEMORY;
+    }
+    return GrowthFailed(list, proc);
+}
+
+void DestroyEntries(List* list, PdfProc* proc) {
+    auto* entries = static_cast<PDFDictEntry*>(list->block);
+    for (uint32_t i = 0; entries && i < list->count; ++i) DestroyPDFDictEntry(&entries[i], proc);
+    DestroyList(list, proc);
+}
+
+uint8_t* Slot(List* list, uint32_t index) {
+    return static_cast<uint8_t*>(list->block) + static_cast<size_t>(index) * list->element_size;
+}
+
+}  // namespace
+
+void InitList(List* list, PdfProc* /*proc*/) {
+    memset(list, 0, sizeof *list);
+}
+
+PdfStatus SetListSize(List* list, uint16_t element_size, uint32_t capacity, PdfProc* proc) {
+    if (capacity == 0) return PDF_OK;
+    if (capacity < list->count) list->count = capacity;
+    if (list->capacity != 0 && list->capacity >= capacity) return PDF_OK;
+    if (element_size == 0) return PDF_OK;
+    if (Grow(list, element_size, capacity, proc)) return PDF_OK;
+    return GrowthFailed(list, proc);
+}
+
+PdfStatus AddElementToList(List* list, const void* element, uint16_t element_size, PdfProc* proc) {
+    if (element_size == 0) return PDF_OK;
+    if (list->capacity != 0 && list->element_size != element_size) return PDF_ERR_STRUCTURE;
+    PdfStatus status = MakeRoom(list, element_size, proc, nullptr);
+    if (status != PDF_OK) return status;
+    memcpy(Slot(list, list->count), element, element_size);
+    ++list->count;
+    return PDF_OK;
+}
+
+void SetListElement(List* list, const void* element, uint32_t index, uint16_t element_size,
+                    PdfProc* /*proc*/) {
+    if (element_size != list->element_size || index >= list->capacity || !list->block) return;
+    memcpy(Slot(list, index), element, element_size);
+}
+
+PdfStatus AddElementToPDFObjList(PDFObjList* list, const PDFObj* obj, PdfProc* proc) {
+    constexpr uint16_t z = sizeof(PDFObj);
+    if (list->capacity != 0 && list->element_size != z) return PDF_ERR_STRUCTURE;
+    PDFObj copy;
+    PdfStatus status = CopyPDFObj(&copy, obj, proc);
+    if (status != PDF_OK) return status;
+    status = MakeRoom(list, z, proc, DestroyPDFObjList);
+    if (status != PDF_OK) {
+        FreePDFObj(&copy, proc);
+        return status;
+    }
+    memcpy(Slot(list, list->count), &copy, z);
+    ++list->count;
+    return PDF_OK;
+}
+
+PdfStatus AddElementToPDFDictEntryList(PDFDictEntryList* list, const char* key, const PDFObj* value,
+                                       PdfProc* proc) {
+    constexpr uint16_t z = sizeof(PDFDictEntry);
+    if (list->capacity != 0 && list->element_size != z) return PDF_ERR_STRUCTURE;
+    PDFDictEntry entry;
+    memset(&entry, 0, sizeof entry);
+    size_t size = strlen(key) + 1;
+    if (size < PDF_INLINE_SIZE + 1) {
+        memcpy(entry.inline_key, key, size);
+    } else {
+        entry.heap_key = static_cast<char*>(PdfAlloc(proc, size));
+        if (!entry.heap_key) {
+            HostReportFatal(proc, PDF_ERR_LIST_MEMORY);
+            HostReportFatal(proc, PDF_ERR_LOCK);
+            return PDF_ERR_LIST_MEMORY;
+        }
+        memcpy(entry.heap_key, key, size);
+        entry.key_on_heap = 1;
+    }
+    PdfStatus status = CopyPDFObj(&entry.value, value, proc);
+    if (status == PDF_OK) status = MakeRoom(list, z, proc, DestroyEntries);
+    if (status != PDF_OK) {
+        DestroyPDFDictEntry(&entry, proc);
+        return status;
+    }
+    auto* slot = reinterpret_cast<PDFDictEntry*>(Slot(list, list->count));
+    memcpy(slot, &entry, z);
+    PDFDictEntryKey(slot);
+    ++list->count;
+    return PDF_OK;
+}
+
+PdfStatus CopyList(List* dest, const List* src, PdfProc* proc) {
+    memset(dest, 0, sizeof *dest);
+    if (!src->block || src->count == 0 || src->element_size == 0) return PDF_OK;
+    PdfStatus status = SetListSize(dest, src->element_size, src->count, proc);
+    if (status != PDF_OK) return status;
+    memcpy(dest->block, src->block, static_cast<size_t>(src->count) * src->element_size);
+    dest->count = src->count;
+    return PDF_OK;
+}
+
+PdfStatus CopyPDFObjList(PDFObjList* dest, PDFObjList* src, PdfProc* proc) {
+    if (!src->block || src->count == 0) return PDF_OK;
+    memset(dest, 0, sizeof *dest);
+    PdfStatus status = SetListSize(dest, src->element_size, src->count, proc);
+    if (status != PDF_OK) return status;
+    auto* elements = static_cast<PDFObj*>(src->block);
+    for (uint32_t i = 0; i < src->count; ++i) {
+        status = AddElementToPDFObjList(dest, &elements[i], proc);
+        if (status != PDF_OK) {
+            DestroyPDFObjList(dest, proc);
+            return status;
+        }
+    }
+    return PDF_OK;
+}
+
+PdfStatus CopyPDFDictEntryList(PDFDictEntryList* dest, PDFDictEntryList* src, PdfProc* proc) {
+    memset(dest, 0, sizeof *dest);
+    if (src->element_size == 0 || src->count == 0 || !src->block) return PDF_OK;
+    PdfStatus status = SetListSize(dest, src->element_size, src->count, proc);
+    if (status != PDF_OK) return status;
+    auto* entries = static_cast<PDFDictEntry*>(src->block);
+    for (uint32_t i = 0; i < src->count; ++i) {
+        status = AddElementToPDFDictEntryList(dest, PDFDictEntryKey(&entries[i]), &entries[i].value,
+                                              proc);
+        if (status != PDF_OK) {
+            DestroyEntries(dest, proc);
+            return status;
+        }
+    }
+    return PDF_OK;
+}
+
+void CleanupList(List* list) {
+    if (list->block)
+        memset(list->block, 0, static_cast<size_t>(list->capacity) * list->element_size);
+}
+
+int LockList(List* list) {
+    if (!list->block) {
+        list->lock = 0;
+        return 0;
+    }
+    if (list->lock && list->data) return 1;
+    list->data = list->block;
+    list->lock = 1;
+    return 1;
+}
+
+void UnLockList(List* list) {
+    list->lock = 0;
+}
+
+void DestroyList(List* list, PdfProc* proc) {
+    if (list->block) PdfFree(proc, list->block);
+    memset(list, 0, sizeof *list);
+}
+
+void DestroyPDFObjList(PDFObjList* list, PdfProc* proc) {
+    auto* elements = static_cast<PDFObj*>(list->block);
+    for (uint32_t i = 0; elements && i < list->count; ++i) FreePDFObj(&elements[i], proc);
+    DestroyList(list, proc);
+}
+
+void DestroyPDFDictEntry(PDFDictEntry* entry, PdfProc* proc) {
+    FreePDFObj(&entry->value, proc);
+    if (entry->key_on_heap && entry->heap_key) PdfFree(proc, entry->heap_key);
+    entry->heap_key = nullptr;
+    entry->key_on_heap = 0;
+    entry->key = nullptr;
+}
+
+const char* PDFDictEntryKey(PDFDictEntry* entry) {
+    entry->key = entry->key_on_heap ? entry->heap_key : entry->inline_key;
+    return entry->key;
+}

@@ -1,0 +1,36 @@
+// Private to the object layer: the parse context that bounds recursion
+// through nested containers and through stream Lengths given by reference.
+#ifndef FILTERS_PDF_OBJECTS_OBJECTS_INTERNAL_H
+#define FILTERS_PDF_OBJECTS_OBJECTS_INTERNAL_H
+
+#include "filters/pdf/objects/objects.h"
+
+// Deepest nesting of arrays, dictionaries and Length resolutions in one parse.
+constexpr int kPdfMaxObjectDepth = 64;
+// Longest chain of references resolved by one lookup (a reference to a
+// reference to ...).
+constexpr int kPdfMaxReferenceChain = 32;
+// Longest Parent chain an inherited lookup climbs.
+constexpr int kPdfMaxParentChain = 64;
+
+// Status when a structure is nested too deeply.
+constexpr PdfStatus kPdfStatusTooDeep = PDF_ERR_MALFORMED;
+// Status when a reference or Parent chain is too long (a cycle, usually).
+constexpr PdfStatus kPdfStatusChainTooLong = PDF_ERR_STRUCTURE;
+
+struct PdfParseContext {
+    int depth;
+    bool depth_exceeded;  // set once the bound was hit anywhere below
+};
+
+PdfStatus ParsePDFObjIn(PDFObj* obj, InputStream* stream, PdfProc* proc, PdfParseContext* ctx);
+PdfStatus GetObjByRefIn(List* xref, const PDFObj* ref, PDFObj* out, PdfProc* proc,
+                        PdfParseContext* ctx);
+PdfStatus GetDictObjIn(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc,
+                       PdfParseContext* ctx);
+PdfStatus GetStreamLengthIn(PDFObj* stream, int32_t* length, PdfProc* proc, PdfParseContext* ctx);
+
+// True when the object is the keyword with this text.
+bool PdfIsKeyword(PDFObj* obj, const char* text);
+
+#endif

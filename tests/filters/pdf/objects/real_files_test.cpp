@@ -1,0 +1,201 @@
+// Documentation PDFs that Debian packages ship, rewritten by qpdf with
+// classic cross-reference tables and in RC4 and AES encrypted variants, and
+// one re-distilled by Ghostscript. The page count of the open document must
+// equal pdfinfo's, RC4 strings must decrypt to the plain file's, and AES
+// files must be refused. The files are built at test time in a temp dir.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/filters/pdf/objects/xref_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using xref_test::OpenDoc;
+
+// Producers: MiKTeX pdfTeX, pdfTeX (several versions), Apache FOP, GNU
+// Texinfo via pdfTeX; the Ghostscript variant adds a third producer.
+const char* const kCandidates[] = {
+    "/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz",
+    "/usr/share/doc/nettle-dev/nettle.pdf.gz",
+    "/usr/share/doc/bzip2/manual.pdf.gz",
+    "/usr/share/doc/valgrind/valgrind_manual.pdf.gz",
+    "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz",
+    "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
+};
+
+bool HaveTool(const char* name) {
+    std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+bool RunQuiet(const std::string& cmd) {
+    return std::system(("(" + cmd + ") >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Capture(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int PdfinfoPages(const fs::path& path) {
+    std::string out = Capture("pdfinfo '" + path.string() + "' 2>/dev/null");
+    size_t at = out.find("\nPages:");
+    if (at == std::string::npos) return -1;
+    return std::atoi(out.c_str() + at + 7);
+}
+
+// The Info dictionary's Title as the filter reads it, through the trailer.
+std::string TitleOf(OpenDoc& doc) {
+    PDFObj trailer{}, info{}, title{};
+    std::string out = "<none>";
+    if (ReadPDFTrailer(doc.file, &trailer, doc.proc) != 0xFFFFFFFFu &&
+        GetDictObj(&trailer, "Info", &info, doc.proc) == 0 &&
+        GetDictObj(&info, "Title", &title, doc.proc) == 0 && title.type == PDF_STRING)
+        out.assign(PDFObjText(&title), title.length);
+    FreePDFObj(&title, doc.proc);
+    FreePDFObj(&info, doc.proc);
+    FreePDFObj(&trailer, doc.proc);
+    return out;
+}
+
+class RealFiles : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!HaveTool("qpdf") || !HaveTool("pdfinfo"))
+            GTEST_SKIP() << "qpdf or pdfinfo (poppler-utils) is not installed";
+        char tmpl[] = "/tmp/kord_real_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        for (const char* src : kCandidates) {
+            if (!fs::exists(src)) continue;
+            std::string name = fs::path(src).filename().string();
+            const bool gz = name.size() > 3 && name.substr(name.size() - 3) == ".gz";
+            if (gz) name.resize(name.size() - 3);
+            fs::path plain = dir_ / ("src-" + std::to_string(sources_.size()) + "-" + name);
+            std::string cmd =
+                std::string(gz ? "gzip -dc '" : "cat '") + src + "' > '" + plain.string() + "'";
+            if (RunQuiet(cmd)) sources_.push_back(plain);
+        }
+        if (sources_.size() < 2)
+            GTEST_SKIP() << "fewer than two documentation PDFs found; install zlib1g-dev, "
+                            "nettle-dev, bzip2-doc or valgrind";
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // qpdf rewrite with classic tables and the given extra arguments.
+    fs::path Variant(const fs::path& src, const std::string& tag, const std::string& args) {
+        fs::path out = dir_ / (src.stem().string() + "-" + tag + ".pdf");
+        // qpdf exits 3 for warnings about damaged input it repaired.
+        std::system(("qpdf --object-streams=disable " + args + " '" + src.string() + "' '" +
+                     out.string() + "' >/dev/null 2>&1")
+                        .c_str());
+        return fs::exists(out) ? out : fs::path();
+    }
+
+    fs::path dir_;
+    std::vector<fs::path> sources_;
+};
+
+TEST_F(RealFiles, ClassicAndRc4VariantsOpenWithPdfinfosPageCount) {
+    struct Kind {
+        const char* tag;
+        const char* args;
+    };
+    const Kind kinds[] = {
+        {"classic", ""},
+        {"rc4-40", "--allow-weak-crypto --encrypt '' owner 40 --"},
+        {"rc4-128", "--allow-weak-crypto --encrypt '' owner 128 --use-aes=n --"},
+        {"rc4-v4", "--allow-weak-crypto --encrypt '' owner 128 --force-V4 --use-aes=n --"},
+    };
+    int checked = 0, titles = 0;
+    for (const fs::path& src : sources_) {
+        fs::path classic;
+        std::string plain_title, plain_content;
+        for (const Kind& k : kinds) {
+            fs::path file = Variant(src, k.tag, k.args);
+            if (file.empty()) {
+                ADD_FAILURE() << "qpdf could not make " << k.tag << " of " << src;
+                continue;
+            }
+            SCOPED_TRACE(file.string());
+            const int expected = PdfinfoPages(file);
+            ASSERT_GT(expected, 0);
+            OpenDoc doc(ReadFile(file));
+            ASSERT_EQ(doc.status, 0);
+            EXPECT_EQ(doc.proc->res.page_count, static_cast<uint32_t>(expected));
+            EXPECT_EQ(doc.proc->res.encrypted, std::string(k.tag) == "classic" ? 0 : 1);
+            // Every page's attributes can be read.
+            for (uint32_t p = 0; p < doc.proc->res.page_count; ++p)
+                ASSERT_EQ(GetPageInfo(static_cast<uint16_t>(p), doc.proc), 0) << "page " << p;
+            // Strings and streams decrypt to the plain file's bytes.
+            std::string title = TitleOf(doc);
+            std::string content;
+            if (doc.proc->res.page_count > 0 && GetPageInfo(0, doc.proc) == 0 &&
+                doc.proc->section.f.stream_count > 0 && OpenPageStreamN(0, 0, doc.proc) == 0)
+                content = xref_test::ReadAll(doc.proc->res.content.top);
+            EXPECT_FALSE(content.empty()) << "first page content";
+            if (classic.empty()) {
+                classic = file;
+                plain_title = title;
+                plain_content = content;
+                if (title != "<none>" && !title.empty()) ++titles;
+            } else {
+                EXPECT_EQ(title, plain_title) << "decrypted Title";
+                EXPECT_EQ(content, plain_content) << "decrypted content";
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 8);
+    if (titles == 0) std::printf("note: no source document has a Title to compare\n");
+}
+
+TEST_F(RealFiles, AesVariantsAreRefused) {
+    const fs::path& src = sources_[0];
+    for (const char* args :
+         {"--encrypt '' owner 128 --use-aes=y --", "--encrypt '' owner 256 --"}) {
+        SCOPED_TRACE(args);
+        fs::path file = Variant(src, "aes", args);
+        ASSERT_FALSE(file.empty());
+        OpenDoc doc(ReadFile(file));
+        EXPECT_EQ(doc.status, -4);
+        fs::remove(file);
+    }
+}
+
+TEST_F(RealFiles, GhostscriptRedistilledFileOpens) {
+    if (!HaveTool("gs")) GTEST_SKIP() << "ghostscript is not installed";
+    fs::path distilled = dir_ / "gs.pdf";
+    ASSERT_TRUE(
+        RunQuiet("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dLastPage=6 -sOutputFile='" +
+                 distilled.string() + "' '" + sources_[0].string() + "'"));
+    fs::path file = Variant(distilled, "classic", "");
+    ASSERT_FALSE(file.empty());
+    OpenDoc doc(ReadFile(file));
+    ASSERT_EQ(doc.status, 0);
+    EXPECT_EQ(doc.proc->res.page_count, static_cast<uint32_t>(PdfinfoPages(file)));
+    EXPECT_EQ(doc.proc->res.page_count, 6u);
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// pdfimport end to end: the built program run on fixture files, checking
+// standard output, standard error and the exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/driver/driver.h"
+#include "tests/support/pdf_writer.h"
+
+namespace {
+
+using kord::test::PdfWriter;
+
+struct Output {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class PdfImport : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = ::testing::TempDir() + "pdfimport_XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back(0);
+        ASSERT_NE(mkdtemp(buf.data()), nullptr);
+        dir_ = buf.data();
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    std::string Write(const std::string& name, const std::string& bytes) {
+        std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    Output Run(const std::string& args) {
+        std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
+        std::string cmd =
+            std::string(KORD_PDFIMPORT) + " " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
+        int status = std::system(cmd.c_str());
+        Output o;
+        o.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        o.out = ReadFile(out);
+        o.err = ReadFile(err);
+        return o;
+    }
+
+    std::string dir_;
+};
+
+TEST_F(PdfImport, InfoPrintsThePropertiesAsUtf8InReportedOrder) {
+    PdfWriter w = PdfWriter::SimpleDocument(2);
+    // PDFDocEncoding (0xE9 e-acute, 0x80 bullet, 0x18 breve), a number that
+    // is skipped, a key outside the table, UTF-16 with a surrogate pair and
+    // an odd trailing byte, and a quote that JSON must escape.
+    w.Object(20,
+             "<< /Title (Caf\xE9 \x80\x18) /Pages 2 /MyKey (a\"b) "
+             "/Author <FEFF0041D83DDE0000> /Producer (p) >>");
+    w.Trailer("/Root 1 0 R /Info 20 0 R");
+    std::string path = Write("props.pdf", w.Build());
+    Output o = Run("info " + path);
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out, "{\"file\": \"" + path +
+                         "\", \"pages\": 2, \"version\": \"1.4\", \"encrypted\": false, "
+                         "\"properties\": {\"Title\": \"Caf\xC3\xA9 \xE2\x80\xA2\xCB\x98\", "
+                         "\"MyKey\": \"a\\\"b\", \"Author\": \"A\xF0\x9F\x98\x80\", "
+                         "\"Producer\": \"p\"}, \"status\": 0}\n");
+    EXPECT_EQ(o.err, "");
+}
+
+TEST_F(PdfImport, InfoOfADocumentWithoutInfoHasNoProperties) {
+    PdfWriter w = PdfWriter::SimpleDocument(1);
+    std::string path = Write("plain.pdf", w.Build());
+    Output o = Run("info " + path);
+    EXPECT_EQ(o.exit, 0);
+    EXPECT_NE(o.out.find("\"pages\": 1, \"version\": \"1.4\", \"encrypted\": false, "
+                         "\"properties\": {}, \"status\": 0}"),
+              std::string::npos)
+        << o.out;
+}
+
+TEST_F(PdfImport, FilesThatCannotBeOpenedExitWithTwoAndNameTheFile) {
+    std::string junk = Write("junk.pdf", "this is not a PDF file\n");
+    Output refused = Run("info " + junk);
+    EXPECT_EQ(refused.exit, 2);
+    EXPECT_EQ(refused.out, "{\"file\": \"" + junk + "\", \"status\": 9}\n");
+    EXPECT_NE(refused.err.find(junk), std::string::npos);
+    EXPECT_NE(refused.err.find("9"), std::string::npos);
+
+    std::string missing = dir_ + "/missing.pdf";
+    for (const char* cmd : {"info ", "trace ", "stream "}) {
+        Output o = Run(cmd + missing + (std::string(cmd) == "stream " ? " 1" : ""));
+        EXPECT_EQ(o.exit, 2) << cmd;
+        EXPECT_EQ(o.out, "") << cmd;
+        EXPECT_NE(o.err.find(missing), std::string::npos) << cmd << o.err;
+    }
+}
+
+TEST_F(PdfImport, WrongArgumentsExitWithTwo) {
+    std::string path = Write("one.pdf", PdfWriter::SimpleDocument(1).Build());
+    for (const std::string& args : std::vector<std::string>{
+             "", "nosuchcommand " + path, "trace", "trace --bogus " + path,
+             "trace --interface " + path, "trace --pages 3-1 " + path, "trace --jobs 0 " + path,
+             "stream " + path, "stream " + path + " x", "stream " + path + " 4 0 9"}) {
+        Output o = Run(args);
+        EXPECT_EQ(o.exit, 2) << args;
+        EXPECT_EQ(o.out, "") << args;
+    }
+}
+
+TEST_F(PdfImport, StreamWritesTheDecodedDataOfOneObject) {
+    std::string data;
+    for (int i = 0; i < 5000; ++i) data += "line " + std::to_string(i) + "\n";
+    uLongf size = compressBound(data.size());
+    std::string packed(size, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+                       reinterpret_cast<const Bytef*>(data.data()), data.size()),
+              Z_OK);
+    packed.resize(size);
+    PdfWriter w = PdfWriter::SimpleDocument(1);
+    w.Stream(10, "/Filter /FlateDecode", packed);
+    w.Stream(11, "", "raw bytes", 2);
+    std::string path = Write("streams.pdf", w.Build());
+
+    Output flate = Run("stream " + path + " 10");
+    EXPECT_EQ(flate.exit, 0) << flate.err;
+    EXPECT_EQ(flate.out, data);
+    Output raw = Run("stream " + path + " 11 2");
+    EXPECT_EQ(raw.exit, 0) << raw.err;
+    EXPECT_EQ(raw.out, "raw bytes");
+
+    struct Case {
+        std::string args;
+        std::string cause;
+    };
+    const Case errors[] = {
+        {"1", "object 1 0 is not a stream"},
+        {"99", "object 99 0 not found"},
+    };
+    for (const Case& c : errors) {
+        Output o = Run("stream " + path + " " + c.args);
+        EXPECT_EQ(o.exit, 2) << c.args;
+        EXPECT_EQ(o.out, "");
+        EXPECT_NE(o.err.find(path), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.cause), std::string::npos) << o.err;
+    }
+}
+
+TEST_F(PdfImport, TracePrintsTheDriverLinesAndIsTheSameOnEveryRun) {
+    std::string pdf = PdfWriter::SimpleDocument(2, "0 0 m 10 10 l S\n").Build();
+    std::string path = Write("two.pdf", pdf);
+    kord::DriveResult expected = kord::DriveBytes(pdf, kord::DriveOptions{});
+    std::string joined;
+    for (const std::string& l : expected.lines) joined += l + "\n";
+    Output a = Run("trace " + path);
+    Output b = Run("trace " + path);
+    EXPECT_EQ(a.exit, 0) << a.err;
+    EXPECT_EQ(a.out, joined);
+    EXPECT_EQ(a.out, b.out);
+}
+
+TEST_F(PdfImport, JobsKeepArgumentOrderAndTheWorstExitStatus) {
+    PdfWriter empty;
+    empty.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    empty.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    empty.Trailer("/Root 1 0 R");
+    std::vector<std::string> files = {
+        Write("p1.pdf", PdfWriter::SimpleDocument(1).Build()),
+        Write("p3.pdf", PdfWriter::SimpleDocument(3).Build()),
+        Write("nopages.pdf", empty.Build()),
+        Write("p2.pdf", PdfWriter::SimpleDocument(2).Build()),
+    };
+    std::string sequential;
+    for (const std::string& f : files) {
+        Output o = Run("trace " + f);
+        sequential += "{\"file\": \"" + f + "\"}\n" + o.out;
+    }
+    std::string all = files[0] + " " + files[1] + " " + files[2] + " " + files[3];
+    Output jobs = Run("trace --jobs 3 " + all);
+    EXPECT_EQ(jobs.out, sequential);
+    // The document without pages reports error 136: exit 1, named on stderr.
+    EXPECT_EQ(jobs.exit, 1);
+    EXPECT_NE(jobs.err.find(files[2]), std::string::npos) << jobs.err;
+    EXPECT_NE(jobs.err.find("136"), std::string::npos) << jobs.err;
+
+    // A file that cannot be opened outranks a fatal error; the others still print.
+    std::string absent = dir_ + "/absent.pdf";
+    Output worse = Run("trace --jobs 2 " + all + " " + absent);
+    EXPECT_EQ(worse.exit, 2);
+    EXPECT_EQ(worse.out, sequential + "{\"file\": \"" + absent + "\"}\n");
+
+    Output info = Run("info --jobs 4 " + all);
+    std::istringstream lines(info.out);
+    std::string line;
+    for (const std::string& f : files) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line.rfind("{\"file\": \"" + f + "\"", 0), 0u) << line;
+    }
+}
+
+TEST_F(PdfImport, TraceOptionsReachTheDriver) {
+    std::string path = Write("three.pdf", PdfWriter::SimpleDocument(3).Build());
+    Output o = Run("trace --pages 2-2 --text-only --interface 18 " + path);
+    EXPECT_EQ(o.exit, 0) << o.err;
+    kord::DriveOptions d;
+    d.first_page = d.last_page = 2;
+    d.text_only = true;
+    d.interface_version = 18;
+    std::string expected;
+    for (const std::string& l : kord::DriveFile(path, d).lines) expected += l + "\n";
+    EXPECT_EQ(o.out, expected);
+    // Page 2 only: three sections started, one read call.
+    size_t reads = 0, pos = 0;
+    while ((pos = o.out.find("\"VwStreamRead\"", pos)) != std::string::npos) ++reads, ++pos;
+    EXPECT_EQ(reads, 1u);
+}
+
+}  // namespace
