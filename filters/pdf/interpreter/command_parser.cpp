@@ -73,13 +73,11 @@ PdfStatus SetNextPageStream(InputStream* stream, uint16_t* kind, PdfProc* proc) 
     doc->stream_pos = 0;
     doc->stream_index = static_cast<int16_t>(doc->stream_index + 1);
 
-    if (doc->stream_index < proc->section.f.stream_count) {
-        PdfStatus status =
-            OpenPageStreamN(doc->section, static_cast<uint16_t>(doc->stream_index), proc);
-        if (status != PDF_OK) {
-            *kind = PDF_ELEMENT_END_DOCUMENT;
-            return status;
-        }
+    // A next stream that cannot be opened ends the page's content like the
+    // end of its last stream: the section ends, the document goes on.
+    if (doc->stream_index < proc->section.f.stream_count &&
+        OpenPageStreamN(doc->section, static_cast<uint16_t>(doc->stream_index), proc) ==
+            PDF_OK) {
         // Positions now count from the new stream's first byte.
         stream->file = proc->res.content.top;
         return PDF_OK;

@@ -84,7 +84,6 @@ void VwFreeProc(PdfProc* proc) {
     if (!proc) return;
     // A document the host did not close still holds host I/O objects.
     ReleaseDocument(proc);
-    PdfHeapReleaseAll(proc);
     free(proc);
 }
 

@@ -51,7 +51,8 @@ int32_t HostDeclareFontWidths(PdfProc* proc, const void* pairs, uint32_t count,
 // ---- Open and close (open_close.cpp) --------------------------------------
 // Reads trailer, cross-reference chain, encryption and page list.
 PdfStatus GetContentInfo(PdfProc* proc);
-// Releases everything the document holds; safe to call twice.
+// Releases everything the document holds (host I/O objects, then every heap
+// block); safe to call twice and on a block that never opened a document.
 void ReleaseDocument(PdfProc* proc);
 
 // ---- Document properties (properties.cpp) ---------------------------------

@@ -117,9 +117,10 @@ PdfStatus GetContentInfo(PdfProc* proc) {
 }
 
 // Host I/O objects are the only resources outside the document's heap, so
-// they are closed here; every heap block goes at PdfHeapReleaseAll, and the
-// records that pointed into the heap are emptied so that a second close, or a
-// free after a close, finds nothing left to release.
+// they are closed first; then every heap block goes at once (this also frees
+// what a call abandoned by UTBailOut left half built, which a walk through the
+// lists could not trust), and the records that pointed into the heap are
+// emptied so that a second close, or a free after a close, finds nothing.
 void ReleaseDocument(PdfProc* proc) {
     PdfResources* res = &proc->res;
     CloseStream(&res->content, proc);
@@ -144,6 +145,7 @@ void ReleaseDocument(PdfProc* proc) {
     memset(&res->form_stack, 0, sizeof res->form_stack);
     memset(res->form_slots, 0, sizeof res->form_slots);
     memset(&proc->doc.f.shape.work.path_list, 0, sizeof(HandleArray));
+    PdfHeapReleaseAll(proc);
 }
 
 extern "C" {
@@ -153,7 +155,6 @@ int32_t VwStreamOpen(VwFile file, int32_t type_id, int32_t /*ignored*/, void* op
     if (!proc) return PDF_ERR_REPORTED;
     // A document still open in this block is released first.
     ReleaseDocument(proc);
-    PdfHeapReleaseAll(proc);
     ClearDocument(proc);
     proc->res.file = file;
     proc->res.props_reported = 0;
@@ -185,7 +186,6 @@ int32_t VwStreamOpen(VwFile file, int32_t type_id, int32_t /*ignored*/, void* op
 void VwStreamClose(VwFile /*file*/, PdfProc* proc) {
     if (!proc) return;
     ReleaseDocument(proc);
-    PdfHeapReleaseAll(proc);
 }
 
 }  // extern "C"

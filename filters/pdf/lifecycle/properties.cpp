@@ -43,7 +43,15 @@ PdfStatus EmitProperties(PDFObj* info, PdfProc* proc) {
         auto* entry = reinterpret_cast<PDFDictEntry*>(
             const_cast<uint8_t*>(base) + static_cast<size_t>(i) * entries->element_size);
         PDFObj* value = &entry->value;
-        if (value->type != PDF_STRING) continue;
+        // Values stored as indirect strings are reported like direct ones.
+        PDFObj resolved{};
+        if (value->type == PDF_REFERENCE &&
+            GetObjByRef(&proc->res.xref, value, &resolved, proc) == PDF_OK)
+            value = &resolved;
+        if (value->type != PDF_STRING) {
+            FreePDFObj(&resolved, proc);
+            continue;
+        }
         const char* key = PDFDictEntryKey(entry);
         uint32_t id = GetPropertyType(key ? key : "");
         if (id == kOtherProperty) id += others++;
@@ -58,6 +66,7 @@ PdfStatus EmitProperties(PDFObj* info, PdfProc* proc) {
         const auto* text = reinterpret_cast<const uint8_t*>(PDFObjText(value));
         EmitValue(proc, text, text ? value->length : 0);
         UnlockPDFObj(value);
+        FreePDFObj(&resolved, proc);
         HostEndTag(proc, kPropertyTag, -1);
     }
     UnLockList(entries);

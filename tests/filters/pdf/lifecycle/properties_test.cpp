@@ -140,3 +140,22 @@ TEST(ProcessDocProperties, BailOutMidPropertyLeaksNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProcessDocProperties, IndirectStringValuesAreReported) {
+    // Producers often store Info strings as objects of their own; a reference
+    // to anything but a string is skipped like any other non-string value.
+    PdfWriter w = PdfWriter::SimpleDocument(1);
+    w.Object(9, "<< /Title 10 0 R /Author 11 0 R /Subject 99 0 R >>");
+    w.Object(10, "(Hi)");
+    w.Object(11, "42");
+    w.Trailer("/Root 1 0 R /Info 9 0 R");
+    EXPECT_EQ(Properties(w.Build()),
+              "begin a0010004 0 6\n"
+              "charset 14e40100\n"
+              "char 0048\nchar 0069\n"
+              "end a0010004 -1\n");
+}
+
+}  // namespace

@@ -160,9 +160,9 @@ TEST(Sections, DamagedContentEndsSectionOrOnLastPageDocument) {
     }
 }
 
-TEST(Sections, NextContentStreamThatCannotBeOpenedEndsTheDocument) {
-    // The first stream is read; the switch to a missing second one reports
-    // its status and the document ends there.
+TEST(Sections, NextContentStreamThatCannotBeOpenedEndsOnlyItsSection) {
+    // The first stream is read; a missing second one ends the page's content
+    // as the end of its last stream would, and the next page is read.
     PdfWriter w;
     w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.Object(2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 /MediaBox [0 0 612 792] >>");
@@ -171,8 +171,9 @@ TEST(Sections, NextContentStreamThatCannotBeOpenedEndsTheDocument) {
     w.Object(6, "<< /Type /Page /Parent 2 0 R >>");
     w.Trailer("/Root 1 0 R");
     kord::DriveResult r = kord::DriveBytes(w.Build(), {});
-    EXPECT_EQ(Summary(r.lines), "S F15 R-2");
-    EXPECT_EQ(r.sections, 1);
+    EXPECT_EQ(Summary(r.lines), "S b3 R S b2 R");
+    EXPECT_EQ(r.fatal_code, 0);
+    EXPECT_EQ(r.sections, 2);
 }
 
 TEST(Sections, RandomBytesEndCleanlyAndDeterministically) {
