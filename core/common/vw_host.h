@@ -65,8 +65,7 @@ typedef int32_t (*SORtn)(void);
 typedef int32_t (*SOEmitCharFn)(uint32_t code, VwUser u1, VwUser u2);
 typedef int32_t (*SOEmitSpecialCharFn)(uint32_t kind, VwUser u1, VwUser u2);
 typedef int32_t (*SOEmitBreakFn)(uint32_t kind, uint32_t arg, VwUser u1, VwUser u2);
-typedef int32_t (*SODeclareSectionTypeFn)(uint32_t a, uint32_t b, uint32_t c, VwUser u1,
-                                          VwUser u2);
+typedef int32_t (*SODeclareSectionTypeFn)(uint32_t a, uint32_t b, uint32_t c, VwUser u1, VwUser u2);
 typedef int32_t (*SOReportFatalFn)(int32_t code, VwUser u1, VwUser u2);
 typedef int32_t (*SOSelectFontByIdFn)(uint32_t font, VwUser u1, VwUser u2);
 typedef int32_t (*SOSelectFontByRecordFn)(uint32_t flags, const void* font_record, VwUser u1,
@@ -74,8 +73,8 @@ typedef int32_t (*SOSelectFontByRecordFn)(uint32_t flags, const void* font_recor
 typedef int32_t (*SODeclareFontFn)(uint32_t font, uint32_t flags, const void* font_record,
                                    VwUser u1, VwUser u2);
 typedef int32_t (*SODeclarePageGeometryFn)(const void* record, VwUser u1, VwUser u2);
-typedef int32_t (*SOEmitGraphicObjectFn)(uint32_t item, uint32_t size, const void* data,
-                                         VwUser u1, VwUser u2);
+typedef int32_t (*SOEmitGraphicObjectFn)(uint32_t item, uint32_t size, const void* data, VwUser u1,
+                                         VwUser u2);
 typedef int32_t (*SOSetGraphicAttributeFn)(uint32_t item, uint32_t size, const void* data,
                                            VwUser u1, VwUser u2);
 typedef int32_t (*SOEmitEmbeddedObjectFn)(const void* record, VwUser u1, VwUser u2);
@@ -93,8 +92,8 @@ typedef int32_t (*SOSetTaggedValueFn)(int32_t group, int32_t item, int32_t v1, i
 typedef int32_t (*SOSetSectionCharSetFn)(uint32_t charset, uint32_t a, uint32_t b, VwUser u1,
                                          VwUser u2);
 // Returns the widths id the host assigns.
-typedef int32_t (*SODeclareFontWidthsFn)(const void* pairs, uint32_t count,
-                                         uint32_t default_width, VwUser u1, VwUser u2);
+typedef int32_t (*SODeclareFontWidthsFn)(const void* pairs, uint32_t count, uint32_t default_width,
+                                         VwUser u1, VwUser u2);
 
 // ---- Filter entry points -------------------------------------------------
 
@@ -103,8 +102,8 @@ typedef struct PdfProc PdfProc;
 // The filter's file argument is the host I/O object of the document.
 typedef VwIo* VwFile;
 
-typedef int32_t (*VwStreamOpenFn)(VwFile file, int32_t type_id, int32_t ignored,
-                                  void* open_record, PdfProc* proc);
+typedef int32_t (*VwStreamOpenFn)(VwFile file, int32_t type_id, int32_t ignored, void* open_record,
+                                  PdfProc* proc);
 typedef int32_t (*VwStreamSectionFn)(VwFile file, PdfProc* proc);
 typedef int32_t (*VwStreamReadFn)(VwFile file, PdfProc* proc);
 typedef int32_t (*VwStreamTellFn)(VwFile file, PdfProc* proc);

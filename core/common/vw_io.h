@@ -28,13 +28,13 @@ typedef int32_t (*VwIoOpenFn)(VwIo** out, int32_t kind, void* record, int32_t fl
 
 // Positions 1 to 7 of the routine record. Position 3 is never called.
 struct VwIo {
-    VwIoCloseFn close;     // 1
-    VwIoReadFn read;       // 2
-    void* reserved3;       // 3
-    VwIoSeekFn seek;       // 4
-    VwIoTellFn tell;       // 5
-    VwIoGetInfoFn getinfo; // 6
-    VwIoOpenFn open;       // 7
+    VwIoCloseFn close;      // 1
+    VwIoReadFn read;        // 2
+    void* reserved3;        // 3
+    VwIoSeekFn seek;        // 4
+    VwIoTellFn tell;        // 5
+    VwIoGetInfoFn getinfo;  // 6
+    VwIoOpenFn open;        // 7
 };
 
 enum {
@@ -74,7 +74,7 @@ typedef struct VwIoDecoderRecord {
     uint32_t w0;        // parameter words; for decryption: key length, 0, 0
     uint32_t w1;
     uint32_t w2;
-    const uint8_t* key; // decryption only: the object key; else null
+    const uint8_t* key;  // decryption only: the object key; else null
 } VwIoDecoderRecord;
 
 // Filter codes of decoding layers.

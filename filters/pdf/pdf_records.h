@@ -63,8 +63,8 @@ enum {
 
 // Growable container of fixed-size elements. All-zero is a valid empty list.
 typedef struct List {
-    void* data;  // first element; valid while locked
-    void* block; // heap block of capacity * element size bytes
+    void* data;   // first element; valid while locked
+    void* block;  // heap block of capacity * element size bytes
     uint32_t count;
     uint32_t capacity;
     uint16_t element_size;
@@ -79,9 +79,9 @@ typedef List PDFDictEntryList;
 typedef uintptr_t HandleWord;
 typedef struct HandleArray {
     HandleWord* block;
-    HandleWord* data; // valid while locked
+    HandleWord* data;  // valid while locked
     uint32_t count;
-    uint32_t capacity; // in words
+    uint32_t capacity;  // in words
     uint16_t lock;
 } HandleArray;
 
@@ -96,9 +96,9 @@ typedef struct PDFObj {
             uint32_t number;
             uint32_t generation;
         } ref;
-        void* data; // payload types, valid while locked
+        void* data;  // payload types, valid while locked
     } value;
-    void* block; // heap block owned by the object
+    void* block;  // heap block owned by the object
     uint32_t type;
     uint16_t length;
     uint16_t lock;
@@ -110,11 +110,11 @@ typedef struct PDFObj {
 // Block of a stream object: its dictionary entries, then the data offset.
 typedef struct PDFStreamBlock {
     PDFDictEntryList dict;
-    uint32_t data_offset; // 0xFFFFFFFF while not known
+    uint32_t data_offset;  // 0xFFFFFFFF while not known
 } PDFStreamBlock;
 
 typedef struct PDFDictEntry {
-    char* key; // re-derived on every use
+    char* key;  // re-derived on every use
     char inline_key[PDF_INLINE_SIZE];
     uint16_t key_on_heap;
     char* heap_key;
@@ -172,7 +172,7 @@ typedef struct Cmd {
 // ---- Fonts ----------------------------------------------------------------
 
 typedef struct FontWidthsSimple {
-    uint16_t* widths; // 256 widths, owned by the font cache
+    uint16_t* widths;  // 256 widths, owned by the font cache
     uint16_t missing_width;
     uint8_t first_char;
     uint8_t last_char;
@@ -180,7 +180,7 @@ typedef struct FontWidthsSimple {
 } FontWidthsSimple;
 
 typedef struct FontWidthsCid {
-    List pairs; // {u32 code, u32 width}, sorted by code
+    List pairs;  // {u32 code, u32 width}, sorted by code
     uint16_t dw;
 } FontWidthsCid;
 
@@ -197,8 +197,8 @@ typedef struct FontRecord {
     uint32_t encoding;
     uint32_t font_type;
     StreamProps tounicode;
-    uint32_t differences[2]; // object number, generation
-    uint32_t font_obj[2];    // object number, generation
+    uint32_t differences[2];  // object number, generation
+    uint32_t font_obj[2];     // object number, generation
     uint16_t space_width;
     uint16_t spare2;
     uint32_t widths_id;
@@ -218,18 +218,18 @@ typedef struct FontKey {
 } FontKey;
 
 typedef struct FontDifferences {
-    uint8_t* block; // 256 bytes, kept until close
-    uint8_t* map;   // the block while in use
+    uint8_t* block;  // 256 bytes, kept until close
+    uint8_t* map;    // the block while in use
     uint32_t loaded[2];
     uint16_t macroman_used;
 } FontDifferences;
 
 typedef struct CMap {
-    uint32_t key; // data offset of the stream it was read from
+    uint32_t key;  // data offset of the stream it was read from
     List code_space;
     List mappings;
     uint16_t* output_block;
-    uint16_t* output_data; // valid while locked
+    uint16_t* output_data;  // valid while locked
     uint16_t lock;
     uint32_t code_length_mode;
 } CMap;
@@ -248,12 +248,12 @@ enum { PDF_COLOR_SPACE_SIZE = 160 };
 typedef struct ColorSpace ColorSpace;
 
 typedef struct CsIndexed {
-    ColorSpace* base_block; // owned base colour-space record
-    ColorSpace* base;       // valid while locked
-    uint16_t count;         // hival + 1
+    ColorSpace* base_block;  // owned base colour-space record
+    ColorSpace* base;        // valid while locked
+    uint16_t count;          // hival + 1
     uint16_t lock;
-    uint8_t* palette_block; // owned, count * base components bytes
-    uint8_t* palette;       // valid while locked
+    uint8_t* palette_block;  // owned, count * base components bytes
+    uint8_t* palette;        // valid while locked
 } CsIndexed;
 
 struct ColorSpace {
@@ -276,7 +276,7 @@ struct ColorSpace {
             double black[3];
             double range[4];
         } lab;
-        uint16_t components; // ICCBased N, DeviceN colorant count
+        uint16_t components;  // ICCBased N, DeviceN colorant count
         CsIndexed indexed;
         uint8_t raw[PDF_COLOR_SPACE_SIZE - 8];
     } params;
@@ -308,7 +308,7 @@ typedef struct PathPoint {
 } PathPoint;
 
 typedef struct GraphicalShape {
-    uint32_t kind; // 1 polyline, 3 Bezier
+    uint32_t kind;  // 1 polyline, 3 Bezier
     PathPoint* points;
     PathPoint* cursor;
     uint32_t capacity;
@@ -385,7 +385,7 @@ typedef struct ShapeWorking {
     double text_scale;
     double advance;
     double adjustment;
-    double leading; // -TL
+    double leading;  // -TL
     double line_start[2];
     double prev_line_end[2];
     LineRecord line;
@@ -394,12 +394,12 @@ typedef struct ShapeWorking {
     uint16_t label_char_count;
     uint16_t word_separator;
     uint16_t first_positioning;
-    uint8_t path_mode;   // shape state
-    uint8_t state_flags; // object flags
+    uint8_t path_mode;    // shape state
+    uint8_t state_flags;  // object flags
     uint16_t clip_pending;
     PathPoint subpath_start;
     PathPoint current_point;
-    HandleArray path_list; // GraphicalShape pointers
+    HandleArray path_list;  // GraphicalShape pointers
 } ShapeWorking;
 
 typedef struct Shape {
@@ -413,7 +413,7 @@ enum { PDF_IMAGE_RECORD_SIZE = 624 };
 
 // Host-visible image record, 624 bytes.
 typedef struct ImageRecord {
-    uint16_t kind; // 16 plain, 17 mask stream, 18 colour-key mask
+    uint16_t kind;  // 16 plain, 17 mask stream, 18 colour-key mask
     uint8_t zero2[6];
     ColorSpace cs;
     uint16_t bits;
@@ -436,7 +436,7 @@ typedef struct ImageRecord {
         double decode[16];
         struct {
             double decode_head[8];
-            StreamProps content; // inline images: the holding content stream
+            StreamProps content;  // inline images: the holding content stream
         } inl;
     } d;
     StreamProps data;
@@ -454,16 +454,16 @@ enum {
 };
 
 typedef struct PdfDocFields {
-    uint16_t section;       // 0-based section (page) number
-    uint32_t stream_pos;    // position in the decoded content stream
-    int16_t stream_index;   // content stream of the page's Contents
+    uint16_t section;      // 0-based section (page) number
+    uint32_t stream_pos;   // position in the decoded content stream
+    int16_t stream_index;  // content stream of the page's Contents
     Shape shape;
     uint16_t gs_depth;
     ShapeSaved gs_stack[PDF_GS_STACK_SLOTS];
     uint16_t declared_font_count;
     FontKey declared_fonts[PDF_DECLARED_FONTS];
-    uint32_t embedded_counter; // index of the next image met
-    uint16_t clip_tag_counter; // restored with the position, so tags repeat
+    uint32_t embedded_counter;  // index of the next image met
+    uint16_t clip_tag_counter;  // restored with the position, so tags repeat
 } PdfDocFields;
 
 // Region 1: saved and restored by the host as opaque bytes.
@@ -477,8 +477,8 @@ typedef struct PdfSectionData {
     uint16_t page_index;
     int32_t page_box[4];  // after rotation: left, bottom, right, top
     int32_t media_box[4];
-    int16_t stream_count; // 0 = none
-    int16_t rotation;     // degrees
+    int16_t stream_count;  // 0 = none
+    int16_t rotation;      // degrees
 } PdfSectionData;
 
 // Blocks handed out by the document's allocator are chained here, so that a
@@ -488,28 +488,28 @@ typedef struct PdfHeap {
     void* head;
     uint32_t blocks;
     uint64_t bytes;
-    uint64_t limit;     // 0: no limit other than the process's
-    int32_t fail_after; // > 0: that many more allocations succeed
+    uint64_t limit;      // 0: no limit other than the process's
+    int32_t fail_after;  // > 0: that many more allocations succeed
 } PdfHeap;
 
 // Region 3: the document's resources, never copied.
 typedef struct PdfResources {
     VwFile file;
     uint16_t props_reported;
-    int16_t version; // PDF minor version
+    int16_t version;  // PDF minor version
     uint8_t file_key[16];
     uint8_t key_length;
     uint16_t encrypted;
     List xref;
     int32_t offset_correction;
-    int16_t entry_format; // -1 undecided, 0 fixed, 1 free-form
+    int16_t entry_format;  // -1 undecided, 0 fixed, 1 free-form
     PDFObjList pages;
     uint32_t page_count;
     List page_fonts;
     List font_cache;
-    uint16_t loaded_fonts_page; // 0xFFFF: none
+    uint16_t loaded_fonts_page;  // 0xFFFF: none
     StreamRecord content;
-    uint16_t content_valid; // page and index below name the open stream
+    uint16_t content_valid;  // page and index below name the open stream
     uint16_t content_page;
     uint16_t content_index;
     StreamProps content_props;
@@ -519,7 +519,7 @@ typedef struct PdfResources {
     uint16_t* cur_widths[2];
     uint32_t cur_widths_key[2];
     List widths_cache;
-    uint32_t options; // VW_OPEN_* bits
+    uint32_t options;  // VW_OPEN_* bits
     HandleArray form_stack;
     uintptr_t form_slots[PDF_FORM_SLOTS];
     PdfHeap heap;
@@ -532,7 +532,7 @@ struct PdfProc {
         uint8_t bytes[PDF_SECTION_DATA_SIZE];
     } section;
     PdfResources res;
-    SORtn rtns[SO_ROUTINE_COUNT + 1]; // id N in entry N; entry 0 unused
+    SORtn rtns[SO_ROUTINE_COUNT + 1];  // id N in entry N; entry 0 unused
     VwUser user[2];
 };
 
@@ -542,8 +542,7 @@ struct PdfProc {
 static_assert(sizeof(PdfDocData) == PDF_DOC_DATA_SIZE, "document data size");
 static_assert(sizeof(PdfDocFields) <= PDF_DOC_DATA_SIZE, "document data overflows");
 static_assert(sizeof(PdfSectionData) <= PDF_SECTION_DATA_SIZE, "section data overflows");
-static_assert(sizeof(((PdfProc*)nullptr)->section) == PDF_SECTION_DATA_SIZE,
-              "section data size");
+static_assert(sizeof(((PdfProc*)nullptr)->section) == PDF_SECTION_DATA_SIZE, "section data size");
 static_assert(offsetof(PdfProc, section) == PDF_DOC_DATA_SIZE, "regions are consecutive");
 static_assert(sizeof(ColorSpace) == PDF_COLOR_SPACE_SIZE, "colour-space record size");
 static_assert(sizeof(ImageRecord) == PDF_IMAGE_RECORD_SIZE, "image record size");
@@ -551,8 +550,7 @@ static_assert(offsetof(ImageRecord, cs) == 8 && offsetof(ImageRecord, bits) == 1
                   offsetof(ImageRecord, mask_cs) == 184 &&
                   offsetof(ImageRecord, mask_bits) == 344 &&
                   offsetof(ImageRecord, image_mask) == 356 &&
-                  offsetof(ImageRecord, color_key) == 364 &&
-                  offsetof(ImageRecord, d) == 368 &&
+                  offsetof(ImageRecord, color_key) == 364 && offsetof(ImageRecord, d) == 368 &&
                   offsetof(ImageRecord, d.inl.content) == 432 &&
                   offsetof(ImageRecord, data) == 496 && offsetof(ImageRecord, mask) == 560,
               "image record layout");

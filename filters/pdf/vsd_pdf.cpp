@@ -11,6 +11,7 @@ const PdfIdName pdf_id_name[2] = {
 
 const uint32_t _lib_version = 1;
 
+// clang-format off
 #define D PDF_CHAR_DELIMITER
 const PdfInitTables PdfInit = {
     // NUL, HT, LF, FF, CR, SP and % ( ) / < > [ ] { } end a name or keyword.
@@ -62,5 +63,6 @@ const PdfInitTables PdfInit = {
      3.872983346207417, 4.0},
 };
 #undef D
+// clang-format on
 
 }  // extern "C"

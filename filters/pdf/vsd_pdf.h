@@ -28,8 +28,8 @@ enum { PDF_OPERATOR_COUNT = 73 };
 
 typedef struct PdfOperator {
     char name[4];
-    int16_t count;     // required operand count; -n: any count from 0 to n
-    uint32_t types[8]; // operand type codes; 0 beyond the count
+    int16_t count;      // required operand count; -n: any count from 0 to n
+    uint32_t types[8];  // operand type codes; 0 beyond the count
     PdfHandler handler;
 } PdfOperator;
 

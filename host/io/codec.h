@@ -12,14 +12,14 @@ namespace kord::io {
 
 // Encoded bytes for a decoder.
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     // Up to n bytes into buf; the count delivered, 0 at the end of the data.
     virtual size_t Read(uint8_t* buf, size_t n) = 0;
 };
 
 class Decoder {
-public:
+  public:
     virtual ~Decoder() = default;
     // Up to cap decoded bytes into out; the count delivered. 0 means the
     // data ended, normally or because the rest could not be decoded.

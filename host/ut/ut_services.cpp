@@ -42,7 +42,9 @@ void UTSetGlobalOption(int32_t id, uint32_t value, int32_t set) {
         options.values.erase(id);
 }
 
-void UTBailOut(int32_t code) { throw kord::BailOut{code}; }
+void UTBailOut(int32_t code) {
+    throw kord::BailOut{code};
+}
 
 void UTMD5(const void* data, uint32_t length, uint8_t* digest) {
     md5_ctx ctx;
@@ -56,8 +58,7 @@ int32_t UTRC4(const uint8_t* key, uint32_t key_length, const void* input, void* 
     if (key_length < ARCFOUR_MIN_KEY_SIZE || key_length > ARCFOUR_MAX_KEY_SIZE) return 1;
     arcfour_ctx ctx;
     arcfour_set_key(&ctx, key_length, key);
-    arcfour_crypt(&ctx, length, static_cast<uint8_t*>(output),
-                  static_cast<const uint8_t*>(input));
+    arcfour_crypt(&ctx, length, static_cast<uint8_t*>(output), static_cast<const uint8_t*>(input));
     return 0;
 }
 

@@ -13,7 +13,7 @@
 namespace kord::test {
 
 class PdfWriter {
-public:
+  public:
     explicit PdfWriter(std::string header = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n")
         : header_(std::move(header)) {}
 
@@ -88,7 +88,7 @@ public:
         return w;
     }
 
-private:
+  private:
     struct Obj {
         uint32_t generation;
         std::string body;

@@ -76,8 +76,7 @@ PdfStatus SetNextPageStream(InputStream* stream, uint16_t* kind, PdfProc* proc) 
     // A next stream that cannot be opened ends the page's content like the
     // end of its last stream: the section ends, the document goes on.
     if (doc->stream_index < proc->section.f.stream_count &&
-        OpenPageStreamN(doc->section, static_cast<uint16_t>(doc->stream_index), proc) ==
-            PDF_OK) {
+        OpenPageStreamN(doc->section, static_cast<uint16_t>(doc->stream_index), proc) == PDF_OK) {
         // Positions now count from the new stream's first byte.
         stream->file = proc->res.content.top;
         return PDF_OK;

@@ -11,11 +11,13 @@ struct BlockHeader {
     BlockHeader* prev;
     BlockHeader* next;
     size_t size;
-    size_t pad; // keeps the payload 16-byte aligned
+    size_t pad;  // keeps the payload 16-byte aligned
 };
 static_assert(sizeof(BlockHeader) % 16 == 0, "payload alignment");
 
-BlockHeader* HeaderOf(void* block) { return static_cast<BlockHeader*>(block) - 1; }
+BlockHeader* HeaderOf(void* block) {
+    return static_cast<BlockHeader*>(block) - 1;
+}
 
 bool FailureDue(PdfHeap* heap) {
     if (heap->fail_after < 0) return false;
@@ -113,4 +115,6 @@ void PdfHeapReleaseAll(PdfProc* proc) {
     heap->bytes = 0;
 }
 
-void PdfHeapFailAfter(PdfProc* proc, int32_t n) { proc->res.heap.fail_after = n; }
+void PdfHeapFailAfter(PdfProc* proc, int32_t n) {
+    proc->res.heap.fail_after = n;
+}

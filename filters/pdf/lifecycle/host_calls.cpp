@@ -88,6 +88,5 @@ int32_t HostSetSectionCharSet(PdfProc* proc, uint32_t charset, uint32_t a, uint3
 }
 int32_t HostDeclareFontWidths(PdfProc* proc, const void* pairs, uint32_t count,
                               uint32_t default_width) {
-    return Call<SODeclareFontWidthsFn>(proc, SO_DECLARE_FONT_WIDTHS, pairs, count,
-                                       default_width);
+    return Call<SODeclareFontWidthsFn>(proc, SO_DECLARE_FONT_WIDTHS, pairs, count, default_width);
 }
