@@ -1,13 +1,17 @@
 // Opens arbitrary bytes as a document through the entry points, reads every
-// page's attributes, and closes. Any crash, hang, leak or runaway allocation
-// is a finding.
+// page's attributes, and closes; then reads the whole document section by
+// section through the read loop as a host does. Any crash, hang, leak or
+// runaway allocation is a finding.
 #include <stddef.h>
 #include <stdint.h>
+
+#include <string>
 
 #include "core/common/libkord_ut.h"
 #include "filters/pdf/objects/objects.h"
 #include "filters/pdf/pdf_records.h"
 #include "filters/pdf/vs_pdf.h"
+#include "host/driver/driver.h"
 #include "host/io/host_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,5 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (proc->res.heap.blocks != 0) __builtin_trap();
     VwFreeProc(proc);
     KordClose(file);
+
+    kord::DriveOptions options;
+    options.max_read_calls = 20000;
+    kord::DriveBytes(std::string(reinterpret_cast<const char*>(data), size), options);
     return 0;
 }
