@@ -150,10 +150,10 @@ PdfStatus GetDecodeParms(PDFObj* dict, uint32_t block[3], uint8_t code, PdfProc*
             bool is_int = IntEntry(dict, "ColorTransform", &v, &present, proc);
             if (!present) return 0;
             if (!is_int || v < 0) return PDF_ERR_MALFORMED;
-            if (v > 0) {
-                block[0] = 1;
-                block[1] = static_cast<uint32_t>(v);
-            }
+            // An explicit 0 is passed on too: it forbids the colour transform
+            // the decoder would otherwise infer for three-component data.
+            block[0] = 1;
+            block[1] = static_cast<uint32_t>(v);
             return 0;
         }
         case VW_FILTER_CCITTFAX: {

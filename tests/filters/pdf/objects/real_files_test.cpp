@@ -1,16 +1,19 @@
 // Documentation PDFs that Debian packages ship, rewritten by qpdf with
 // classic cross-reference tables and in RC4 and AES encrypted variants, and
 // one re-distilled by Ghostscript. The page count of the open document must
-// equal pdfinfo's, RC4 strings must decrypt to the plain file's, and AES
-// files must be refused. The files are built at test time in a temp dir.
+// equal pdfinfo's, RC4 strings must decrypt to the plain file's, AES files
+// must be refused, and every page must read through to the document's end.
+// The files are built at test time in a temp dir.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "host/driver/driver.h"
 #include "tests/filters/pdf/objects/xref_fixture.h"
 
 namespace {
@@ -27,6 +30,7 @@ const char* const kCandidates[] = {
     "/usr/share/doc/valgrind/valgrind_manual.pdf.gz",
     "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz",
     "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
+    "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
 };
 
 bool HaveTool(const char* name) {
@@ -196,6 +200,47 @@ TEST_F(RealFiles, GhostscriptRedistilledFileOpens) {
     ASSERT_EQ(doc.status, 0);
     EXPECT_EQ(doc.proc->res.page_count, static_cast<uint32_t>(PdfinfoPages(file)));
     EXPECT_EQ(doc.proc->res.page_count, 6u);
+}
+
+// Every document reads section by section to the end-of-document break
+// without a fatal error, plain and encrypted, and a run restored from a
+// saved position delivers the same content as the first pass did.
+TEST_F(RealFiles, EveryPageReadsToTheEndOfTheDocument) {
+    for (const fs::path& src : sources_) {
+        for (const char* args : {"", "--allow-weak-crypto --encrypt '' owner 128 --use-aes=n --"}) {
+            fs::path file = Variant(src, *args ? "rc4" : "plain", args);
+            ASSERT_FALSE(file.empty());
+            SCOPED_TRACE(file.string());
+            kord::DriveResult r = kord::DriveFile(file.string(), {});
+            EXPECT_TRUE(r.reached_end);
+            EXPECT_EQ(r.fatal_code, 0);
+            EXPECT_EQ(r.sections, PdfinfoPages(file));
+        }
+    }
+}
+
+TEST_F(RealFiles, ReplayFromASavedPositionRepeatsThePageContent) {
+    fs::path file = Variant(sources_[0], "replay", "");
+    ASSERT_FALSE(file.empty());
+    const std::string restored = R"({"entry": "restored"})";
+    for (int k : {1, 3, 8}) {
+        kord::DriveOptions o;
+        o.yield_at_objects = true;
+        o.replay = k;
+        kord::DriveResult r = kord::DriveFile(file.string(), o);
+        auto mark = std::find(r.lines.begin(), r.lines.end(), restored);
+        ASSERT_NE(mark, r.lines.end()) << "replay " << k;
+        // First pass after the K-th read call, against the second pass.
+        int reads = 0;
+        auto after_k = r.lines.begin();
+        while (after_k != mark &&
+               !(after_k->rfind(R"({"entry": "VwStreamRead")", 0) == 0 && ++reads == k))
+            ++after_k;
+        ASSERT_NE(after_k, mark);
+        std::vector<std::string> first(after_k + 1, mark), second(mark + 1, r.lines.end() - 1);
+        EXPECT_EQ(first, second) << "replay " << k;
+        EXPECT_FALSE(first.empty());
+    }
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST(GetDecodeParms, ParameterBlocksByFilter) {
         {"<< /Predictor 0 >>", 7, 4100, 0, 0, 0},
         {"<< /Predictor /Up >>", 8, 4100, 0, 0, 0},
         {"<< /ColorTransform 1 >>", 9, 0, 1, 1, 0},
-        {"<< /ColorTransform 0 >>", 9, 0, 0, 0, 0},
+        {"<< /ColorTransform 0 >>", 9, 0, 1, 0, 0},
         {"<< /ColorTransform -1 >>", 9, 4100, 0, 0, 0},
         {"<< /K -1 /Columns 2560 /BlackIs1 true >>", 11, 0, 0xFFFF, 0x01010000, 2560},
         {"<< /K 4 /DamagedRowsBeforeError 3 /EndOfBlock false /EncodedByteAlign true "
