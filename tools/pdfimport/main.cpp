@@ -25,6 +25,7 @@
 #include "host/driver/driver.h"
 #include "host/io/host_io.h"
 #include "tools/pdfimport/properties.h"
+#include "tools/pdfimport/status_text.h"
 
 namespace {
 
@@ -180,15 +181,16 @@ void Judge(const std::string& file, const kord::DriveResult& r, FileOutput* o) {
         o->err = "pdfimport: " + file + ": cannot open the file\n";
         o->exit = kCannotOpen;
     } else if (r.open_status != 0) {
-        o->err = "pdfimport: " + file + ": the filter refused the file (status " +
-                 std::to_string(r.open_status) + ")\n";
+        o->err = "pdfimport: " + file + ": the filter refused the file (" +
+                 pdfimport::DescribeStatus(r.open_status) + ")\n";
         o->exit = kCannotOpen;
     } else if (r.bail_out != 0) {
-        o->err = "pdfimport: " + file + ": the filter abandoned the call (code " +
-                 std::to_string(r.bail_out) + ")\n";
+        o->err = "pdfimport: " + file + ": the filter abandoned the call (" +
+                 pdfimport::DescribeStatus(r.bail_out) + ")\n";
         o->exit = kFatal;
     } else if (r.fatal_code != 0) {
-        o->err = "pdfimport: " + file + ": fatal error " + std::to_string(r.fatal_code) + "\n";
+        o->err = "pdfimport: " + file + ": fatal error (" +
+                 pdfimport::DescribeStatus(r.fatal_code) + ")\n";
         o->exit = kFatal;
     }
 }
@@ -298,7 +300,8 @@ int StreamCommand(const Args& a) {
         VwOpenRecord open{};
         int32_t status = VwStreamOpen(io, VW_TYPE_PDF, 0, &open, proc);
         if (status != 0) {
-            exit = Fail(file, "the filter refused the file (status " + std::to_string(status) + ")",
+            exit = Fail(file,
+                        "the filter refused the file (" + pdfimport::DescribeStatus(status) + ")",
                         kCannotOpen);
         } else {
             opened_doc = true;
@@ -312,19 +315,20 @@ int StreamCommand(const Args& a) {
             StreamProps props;
             std::memset(&props, 0, sizeof props);
             if (status != 0) {
-                exit = Fail(file, object + " not found (status " + std::to_string(status) + ")",
+                exit = Fail(file, object + " not found (" + pdfimport::DescribeStatus(status) + ")",
                             kCannotOpen);
             } else if (obj.type != PDF_STREAM) {
                 exit = Fail(file, object + " is not a stream", kCannotOpen);
             } else if ((status = GetStreamProp(&obj, &props, proc)) != 0) {
-                exit = Fail(
-                    file,
-                    object + ": unusable stream dictionary (status " + std::to_string(status) + ")",
-                    kCannotOpen);
+                exit = Fail(file,
+                            object + ": unusable stream dictionary (" +
+                                pdfimport::DescribeStatus(status) + ")",
+                            kCannotOpen);
             } else if ((status = OpenStream(&props, &sr, proc->res.file, proc)) != 0 ||
                        sr.top == nullptr) {
                 exit = Fail(
-                    file, object + ": cannot open its data (status " + std::to_string(status) + ")",
+                    file,
+                    object + ": cannot open its data (" + pdfimport::DescribeStatus(status) + ")",
                     kCannotOpen);
             } else {
                 opened_stream = true;
@@ -339,7 +343,8 @@ int StreamCommand(const Args& a) {
                     }
                     if (rs != 0) {
                         exit = Fail(
-                            file, object + ": decoding failed (status " + std::to_string(rs) + ")",
+                            file,
+                            object + ": decoding failed (" + pdfimport::DescribeStatus(rs) + ")",
                             kFatal);
                         break;
                     }
