@@ -71,58 +71,53 @@ bool Consume(InputStream* stream, int n, uint64_t* sum) {
     return true;
 }
 
-void BM_StraightRead(benchmark::State& state) {
+// Times `read` over a freshly opened decoding stack per iteration; `read`
+// takes the stream and the checksum it adds every byte to.
+template <typename Read>
+void TimeReads(benchmark::State& state, Read read) {
     Data();  // built outside the timing
     for (auto _ : state) {
         Stack stack;
         InputStream stream{};
         stream.file = stack.flate;
-        IOSetInputStreamPos(&stream, 0);
         uint64_t sum = 0;
-        while (Consume(&stream, 200, &sum)) {
-        }
+        read(&stream, &sum);
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(state.iterations() * Data().plain);
+}
+
+void BM_StraightRead(benchmark::State& state) {
+    TimeReads(state, [](InputStream* stream, uint64_t* sum) {
+        IOSetInputStreamPos(stream, 0);
+        while (Consume(stream, 200, sum)) {
+        }
+    });
 }
 
 // The command parser's pattern: every command repositions the stream where
 // the previous one stopped. Its window read 1024 bytes ahead, so the layer
 // seeks back 824 bytes before every 200 bytes read.
 void BM_RepositionEvery200(benchmark::State& state) {
-    Data();  // built outside the timing
-    for (auto _ : state) {
-        Stack stack;
-        InputStream stream{};
-        stream.file = stack.flate;
-        uint64_t sum = 0;
+    TimeReads(state, [](InputStream* stream, uint64_t* sum) {
         for (int32_t pos = 0;; pos += 200) {
-            IOSetInputStreamPos(&stream, pos);
-            if (!Consume(&stream, 200, &sum)) break;
+            IOSetInputStreamPos(stream, pos);
+            if (!Consume(stream, 200, sum)) break;
         }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(state.iterations() * Data().plain);
+    });
 }
 
 // A backward seek of a full 1 KB before every 200 bytes: look one window
 // back, then continue where the reader was.
 void BM_SeekBack1KEvery200(benchmark::State& state) {
-    Data();  // built outside the timing
-    for (auto _ : state) {
-        Stack stack;
-        InputStream stream{};
-        stream.file = stack.flate;
-        uint64_t sum = 0;
+    TimeReads(state, [](InputStream* stream, uint64_t* sum) {
         for (int32_t pos = 0;; pos += 200) {
-            IOSetInputStreamPos(&stream, pos >= 1024 ? pos - 1024 : 0);
-            Consume(&stream, 1, &sum);
-            IOSetInputStreamPos(&stream, pos);
-            if (!Consume(&stream, 200, &sum)) break;
+            IOSetInputStreamPos(stream, pos >= 1024 ? pos - 1024 : 0);
+            Consume(stream, 1, sum);
+            IOSetInputStreamPos(stream, pos);
+            if (!Consume(stream, 200, sum)) break;
         }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(state.iterations() * Data().plain);
+    });
 }
 
 BENCHMARK(BM_StraightRead)->Unit(benchmark::kMillisecond);

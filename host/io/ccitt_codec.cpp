@@ -310,7 +310,7 @@ class BitReader {
     uint64_t consumed_ = 0;
 };
 
-class CcittDecoder final : public Decoder {
+class CcittDecoder final : public RowDecoder {
   public:
     CcittDecoder(ByteSource* source, uint32_t w0, uint32_t w1, uint32_t w2)
         : bits_(source),
@@ -328,24 +328,6 @@ class CcittDecoder final : public Decoder {
         }
         row_.resize(static_cast<size_t>(columns_ + 7) / 8);
         row_pos_ = row_.size();
-    }
-
-    size_t Decode(uint8_t* out, size_t cap) override {
-        size_t done = 0;
-        while (done < cap) {
-            if (row_pos_ < row_.size()) {
-                size_t n = std::min(cap - done, row_.size() - row_pos_);
-                std::memcpy(out + done, row_.data() + row_pos_, n);
-                row_pos_ += n;
-                done += n;
-                continue;
-            }
-            if (finished_ || !NextRow()) {
-                finished_ = true;
-                break;
-            }
-        }
-        return done;
     }
 
   private:
@@ -542,7 +524,7 @@ class CcittDecoder final : public Decoder {
     }
 
     // Decodes the next row into row_; false at the end of the data.
-    bool NextRow() {
+    bool NextRow() override {
         if (rows_ != 0 && rows_done_ >= rows_) {
             return false;
         }
@@ -604,12 +586,9 @@ class CcittDecoder final : public Decoder {
 
     std::vector<int> reference_;  // changes of the previous row
     std::vector<int> changes_;    // changes of the row being decoded
-    std::vector<uint8_t> row_;
-    size_t row_pos_ = 0;
     uint32_t rows_done_ = 0;
     uint32_t damaged_rows_ = 0;
     bool eol_pending_ = false;
-    bool finished_ = false;
 };
 
 }  // namespace

@@ -4,9 +4,12 @@
 #ifndef HOST_IO_CODEC_H
 #define HOST_IO_CODEC_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace kord::io {
 
@@ -24,6 +27,41 @@ class Decoder {
     // Up to cap decoded bytes into out; the count delivered. 0 means the
     // data ended, normally or because the rest could not be decoded.
     virtual size_t Decode(uint8_t* out, size_t cap) = 0;
+};
+
+// A decoder that produces whole rows: Decode hands out the bytes of row_
+// and asks NextRow for the next row once they are all delivered. After the
+// first false from NextRow it is not asked again.
+class RowDecoder : public Decoder {
+  public:
+    size_t Decode(uint8_t* out, size_t cap) final {
+        size_t done = 0;
+        while (done < cap) {
+            if (row_pos_ < row_.size()) {
+                size_t n = std::min(cap - done, row_.size() - row_pos_);
+                std::memcpy(out + done, row_.data() + row_pos_, n);
+                row_pos_ += n;
+                done += n;
+                continue;
+            }
+            if (finished_ || !NextRow()) {
+                finished_ = true;
+                break;
+            }
+        }
+        return done;
+    }
+
+  protected:
+    // Decodes the next row into row_ and sets row_pos_ to 0; false at the
+    // end of the data.
+    virtual bool NextRow() = 0;
+
+    std::vector<uint8_t> row_;
+    size_t row_pos_ = 0;  // bytes of row_ already delivered
+
+  private:
+    bool finished_ = false;
 };
 
 // The parameter words w0..w2 are those of the decoder record (see the

@@ -94,7 +94,7 @@ void OnTermSource(j_decompress_ptr) {}
 
 }  // extern "C"
 
-class DctDecoder final : public Decoder {
+class DctDecoder final : public RowDecoder {
   public:
     DctDecoder(ByteSource* source, uint32_t w0, uint32_t w1)
         : source_(source), has_transform_(w0 == 1), transform_(w1) {
@@ -107,23 +107,6 @@ class DctDecoder final : public Decoder {
         if (created_) {
             jpeg_destroy_decompress(&cinfo_);
         }
-    }
-
-    size_t Decode(uint8_t* out, size_t cap) override {
-        size_t done = 0;
-        while (done < cap) {
-            if (row_pos_ < row_.size()) {
-                size_t n = std::min(cap - done, row_.size() - row_pos_);
-                std::memcpy(out + done, row_.data() + row_pos_, n);
-                row_pos_ += n;
-                done += n;
-                continue;
-            }
-            if (finished_ || !NextRow()) {
-                break;
-            }
-        }
-        return done;
     }
 
   private:
@@ -198,23 +181,20 @@ class DctDecoder final : public Decoder {
 
     // Decodes the next scanline into row_; false at the end of the image or
     // when the data is damaged (the damaged row is not delivered).
-    bool NextRow() {
+    bool NextRow() override {
         row_.clear();
         row_pos_ = 0;
         if (!started_) {
             started_ = true;
             if (!Start()) {
-                finished_ = true;
                 return false;
             }
         }
         if (cinfo_.output_scanline >= cinfo_.output_height) {
-            finished_ = true;
             return false;
         }
         unsigned before = err_.warnings;
         if (!ReadScanline()) {
-            finished_ = true;
             return false;
         }
         // A warning while a single-scan image decodes means its data is
@@ -222,7 +202,6 @@ class DctDecoder final : public Decoder {
         // Multi-scan images are fully absorbed before the first row, so
         // what they deliver is whatever the scans refined.
         if (err_.warnings != before && !jpeg_has_multiple_scans(&cinfo_)) {
-            finished_ = true;
             return false;
         }
         row_.swap(scanline_);
@@ -246,11 +225,8 @@ class DctDecoder final : public Decoder {
     SourceManager src_;
     bool created_ = false;
     bool started_ = false;
-    bool finished_ = false;
     std::vector<uint8_t> data_;
     std::vector<uint8_t> scanline_;
-    std::vector<uint8_t> row_;
-    size_t row_pos_ = 0;
 };
 
 }  // namespace

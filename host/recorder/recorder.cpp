@@ -5,43 +5,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "filters/pdf/pdf_records.h"
+
 namespace kord {
 
 namespace {
-
-// Host-side view of the font record the filter passes to SODeclareFont and
-// SOSelectFontByRecord: only the leading fields the trace prints. The
-// widths part that follows holds filter pointers and is not read.
-struct FontRecordView {
-    char name[32];
-    char resource[16];
-    uint32_t charset;
-    uint16_t family;
-    uint8_t style;
-    uint8_t spare1;
-    uint16_t two_byte;
-    uint16_t has_tounicode;
-    uint16_t vertical;
-    uint32_t encoding;
-    uint32_t font_type;
-    uint8_t tounicode[64];  // stream properties of the ToUnicode stream
-    uint32_t differences[2];
-    uint32_t font_obj[2];
-    uint16_t space_width;
-    uint16_t spare2;
-    uint32_t widths_id;
-    uint16_t index;
-    uint16_t width_pairs;
-};
-static_assert(
-    offsetof(FontRecordView, charset) == 48 && offsetof(FontRecordView, family) == 52 &&
-        offsetof(FontRecordView, style) == 54 && offsetof(FontRecordView, two_byte) == 56 &&
-        offsetof(FontRecordView, vertical) == 60 && offsetof(FontRecordView, encoding) == 64 &&
-        offsetof(FontRecordView, font_type) == 68 && offsetof(FontRecordView, differences) == 136 &&
-        offsetof(FontRecordView, font_obj) == 144 && offsetof(FontRecordView, space_width) == 152 &&
-        offsetof(FontRecordView, widths_id) == 156 && offsetof(FontRecordView, index) == 160 &&
-        offsetof(FontRecordView, width_pairs) == 162,
-    "font record layout");
 
 // Fixed record sizes of the routines without a size argument.
 constexpr size_t kPageGeometrySize = 48;
@@ -114,8 +82,10 @@ class Line {
     }
     Line& Font(const void* record) {
         if (record == nullptr) return Raw("font_record", "null");
-        FontRecordView f;
-        std::memcpy(&f, record, sizeof f);
+        // Only the leading fields are printed: the widths part that follows
+        // holds filter pointers and is not read.
+        FontRecord f{};
+        std::memcpy(&f, record, offsetof(FontRecord, spare3));
         std::string o = "{\"name\": " + JsonQuote(Field(f.name, sizeof f.name));
         o += ", \"resource\": " + JsonQuote(Field(f.resource, sizeof f.resource));
         o += ", \"charset\": " + std::to_string(f.charset);
@@ -217,23 +187,20 @@ int32_t DeclarePageGeometry(const void* record, VwUser u1, VwUser) {
     return 0;
 }
 
-int32_t EmitGraphicObject(uint32_t item, uint32_t size, const void* data, VwUser u1, VwUser) {
-    Rec(u1)->AddCall(SO_EMIT_GRAPHIC_OBJECT, Line("SOEmitGraphicObject", SO_EMIT_GRAPHIC_OBJECT)
-                                                 .Int("item", item)
-                                                 .Int("size", size)
-                                                 .Record(data, size)
-                                                 .Done());
+// The two routines that pass a graphic item and its record of `size` bytes.
+int32_t ItemWithRecord(const char* name, int32_t id, uint32_t item, uint32_t size, const void* data,
+                       VwUser u1) {
+    Rec(u1)->AddCall(id,
+                     Line(name, id).Int("item", item).Int("size", size).Record(data, size).Done());
     return 0;
 }
 
+int32_t EmitGraphicObject(uint32_t item, uint32_t size, const void* data, VwUser u1, VwUser) {
+    return ItemWithRecord("SOEmitGraphicObject", SO_EMIT_GRAPHIC_OBJECT, item, size, data, u1);
+}
+
 int32_t SetGraphicAttribute(uint32_t item, uint32_t size, const void* data, VwUser u1, VwUser) {
-    Rec(u1)->AddCall(SO_SET_GRAPHIC_ATTRIBUTE,
-                     Line("SOSetGraphicAttribute", SO_SET_GRAPHIC_ATTRIBUTE)
-                         .Int("item", item)
-                         .Int("size", size)
-                         .Record(data, size)
-                         .Done());
-    return 0;
+    return ItemWithRecord("SOSetGraphicAttribute", SO_SET_GRAPHIC_ATTRIBUTE, item, size, data, u1);
 }
 
 int32_t EmitEmbeddedObject(const void* record, VwUser u1, VwUser) {

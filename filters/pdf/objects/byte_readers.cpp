@@ -6,31 +6,31 @@
 
 namespace {
 
-// Reads up to n bytes into a zeroed buffer; bytes not delivered stay 0.
-void ReadLittleEndian(VwIo* file, uint8_t* bytes, uint16_t n) {
-    memset(bytes, 0, n);
+// Reads an n-byte little-endian value; bytes not delivered count as 0.
+template <int n>
+uint64_t ReadLittleEndian(VwIo* file) {
+    uint8_t bytes[n] = {};
     uint16_t got = 0;
     VwBlockRead(file, bytes, n, &got);
-}
-
-uint64_t Assemble(const uint8_t* bytes, int n) {
     uint64_t value = 0;
     for (int i = n - 1; i >= 0; --i) value = (value << 8) | bytes[i];
     return value;
 }
 
+// Reads one byte; false when the read fails or the data ends.
+bool ReadOneByte(VwIo* file, uint8_t* byte) {
+    uint16_t got = 0;
+    return VwBlockRead(file, byte, 1, &got) == 0 && got == 1;
+}
+
 }  // namespace
 
 uint8_t IOGetByte(VwIo* file) {
-    uint8_t byte = 0;
-    ReadLittleEndian(file, &byte, 1);
-    return byte;
+    return static_cast<uint8_t>(ReadLittleEndian<1>(file));
 }
 
 uint16_t IOGetInt(VwIo* file) {
-    uint8_t bytes[2];
-    ReadLittleEndian(file, bytes, 2);
-    return static_cast<uint16_t>(Assemble(bytes, 2));
+    return static_cast<uint16_t>(ReadLittleEndian<2>(file));
 }
 
 int16_t IOGetShort(VwIo* file) {
@@ -38,9 +38,7 @@ int16_t IOGetShort(VwIo* file) {
 }
 
 uint32_t IOGetDword(VwIo* file) {
-    uint8_t bytes[4];
-    ReadLittleEndian(file, bytes, 4);
-    return static_cast<uint32_t>(Assemble(bytes, 4));
+    return static_cast<uint32_t>(ReadLittleEndian<4>(file));
 }
 
 int32_t IOGetLong(VwIo* file) {
@@ -48,9 +46,7 @@ int32_t IOGetLong(VwIo* file) {
 }
 
 double IOGetDouble(VwIo* file) {
-    uint8_t bytes[8];
-    ReadLittleEndian(file, bytes, 8);
-    uint64_t bits = Assemble(bytes, 8);
+    uint64_t bits = ReadLittleEndian<8>(file);
     double value;
     memcpy(&value, &bits, sizeof value);
     return value;
@@ -63,8 +59,7 @@ uint16_t GetWord(const uint8_t* bytes) {
 int32_t IOGetCString(VwIo* file, char* buffer, int32_t max) {
     for (int32_t count = 0; count < max; ++count) {
         uint8_t byte = 0;
-        uint16_t got = 0;
-        if (VwBlockRead(file, &byte, 1, &got) != 0 || got != 1) return -1;
+        if (!ReadOneByte(file, &byte)) return -1;
         buffer[count] = static_cast<char>(byte);
         if (byte == 0) return count;
     }
@@ -77,8 +72,7 @@ int32_t IOGetCStringLength(VwIo* file, int32_t max) {
     int32_t result = -1;
     for (int32_t count = 0; max < 0 || count < max; ++count) {
         uint8_t byte = 0;
-        uint16_t got = 0;
-        if (VwBlockRead(file, &byte, 1, &got) != 0 || got != 1) break;
+        if (!ReadOneByte(file, &byte)) break;
         if (byte == 0) {
             result = count + 1;
             break;

@@ -2,7 +2,7 @@
 #include <string.h>
 
 #include "filters/pdf/lifecycle/lifecycle.h"
-#include "filters/pdf/objects/objects.h"
+#include "filters/pdf/objects/objects_internal.h"
 
 void InitHandleArray(HandleArray* array) {
     memset(array, 0, sizeof *array);
@@ -50,14 +50,7 @@ void SetHandleArrayElement(HandleArray* array, HandleWord word, uint32_t index) 
 }
 
 int LockHandleArray(HandleArray* array) {
-    if (!array->block) {
-        array->lock = 0;
-        return 0;
-    }
-    if (array->lock && array->data) return 1;
-    array->data = array->block;
-    array->lock = 1;
-    return 1;
+    return LockBlockContainer(array);
 }
 
 void UnLockHandleArray(HandleArray* array) {

@@ -201,14 +201,7 @@ void CleanupList(List* list) {
 }
 
 int LockList(List* list) {
-    if (!list->block) {
-        list->lock = 0;
-        return 0;
-    }
-    if (list->lock && list->data) return 1;
-    list->data = list->block;
-    list->lock = 1;
-    return 1;
+    return LockBlockContainer(list);
 }
 
 void UnLockList(List* list) {

@@ -33,4 +33,19 @@ PdfStatus GetStreamLengthIn(PDFObj* stream, int32_t* length, PdfProc* proc, PdfP
 // True when the object is the keyword with this text.
 bool PdfIsKeyword(PDFObj* obj, const char* text);
 
+// Locks a container whose elements live in one heap block (List,
+// HandleArray): while locked, `data` is the block's address. 0 when there
+// is no block, which also clears the lock.
+template <typename Container>
+int LockBlockContainer(Container* container) {
+    if (!container->block) {
+        container->lock = 0;
+        return 0;
+    }
+    if (container->lock && container->data) return 1;
+    container->data = container->block;
+    container->lock = 1;
+    return 1;
+}
+
 #endif

@@ -4,8 +4,19 @@
 
 namespace {
 
+using xref_test::ExpectOpenStatuses;
+using xref_test::OpenCase;
 using xref_test::OpenDoc;
 using xref_test::PdfWriter;
+
+// A writer holding the catalog, object 1, whose page tree is rooted at
+// object 2, and the trailer that names it; the tree's objects are added.
+PdfWriter TreeWriter() {
+    PdfWriter w;
+    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.Trailer("/Root 1 0 R");
+    return w;
+}
 
 // Object number of page list entry i.
 uint32_t PageNumber(OpenDoc& doc, uint32_t i) {
@@ -14,15 +25,13 @@ uint32_t PageNumber(OpenDoc& doc, uint32_t i) {
 }
 
 TEST(ParsePagesSubTree, FlattensNestedTreeInDocumentOrder) {
-    PdfWriter w;
-    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    PdfWriter w = TreeWriter();
     // 2: [10, 3(Pages: 11, 4(no Type, Kids: 12)), 13 (no Type, no Kids)]
     w.Object(2, "<< /Type /Pages /Kids [10 0 R 3 0 R 13 0 R] /Count 9 >>");
     w.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [11 0 R 4 0 R] >>");
     w.Object(4, "<< /Parent 3 0 R /Kids [12 0 R] >>");
     for (int p : {10, 11, 12}) w.Object(p, "<< /Type /Page /Parent 2 0 R >>");
     w.Object(13, "<< /Parent 2 0 R /MediaBox [0 0 100 100] >>");
-    w.Trailer("/Root 1 0 R");
     OpenDoc doc(w.Build());
     ASSERT_EQ(doc.status, 0);
     // Count 9 is only a capacity hint.
@@ -39,49 +48,36 @@ TEST(ParsePagesSubTree, FlattensNestedTreeInDocumentOrder) {
 // Documents whose page trees are hostile: each must fail with a status,
 // quickly and without exhausting the stack or memory.
 TEST(ParsePagesSubTree, LoopsDepthAndSharedSubtreesAreRefused) {
-    struct Case {
-        const char* what;
-        std::string file;
-        int32_t status;
-    };
-    std::vector<Case> cases;
+    std::vector<OpenCase> cases;
     {
-        PdfWriter w;
-        w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        PdfWriter w = TreeWriter();
         w.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
         w.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 2 0 R] >>");
         w.Object(4, "<< /Type /Page /Parent 3 0 R >>");
-        w.Trailer("/Root 1 0 R");
         cases.push_back({"kid is an ancestor", w.Build(), 4100});
     }
     {
-        PdfWriter w;
-        w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        PdfWriter w = TreeWriter();
         w.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
         w.Object(3, "<< /Type /Pages /Kids [3 0 R] >>");
-        w.Trailer("/Root 1 0 R");
         cases.push_back({"node is its own kid", w.Build(), 4100});
     }
     {
         // A chain of 600 Pages nodes.
-        PdfWriter w;
-        w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        PdfWriter w = TreeWriter();
         for (int i = 2; i < 602; ++i)
             w.Object(i, "<< /Type /Pages /Count 1 /Kids [" + std::to_string(i + 1) + " 0 R] >>");
         w.Object(602, "<< /Type /Page >>");
-        w.Trailer("/Root 1 0 R");
         cases.push_back({"tree too deep", w.Build(), 4100});
     }
     {
         // Each node lists the next one twice: 2^40 pages without a bound.
-        PdfWriter w;
-        w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        PdfWriter w = TreeWriter();
         for (int i = 2; i < 42; ++i) {
             std::string next = std::to_string(i + 1) + " 0 R ";
             w.Object(i, "<< /Type /Pages /Count 1 /Kids [" + next + next + "] >>");
         }
         w.Object(42, "<< /Type /Page >>");
-        w.Trailer("/Root 1 0 R");
         cases.push_back({"shared subtree", w.Build(), 4100});
     }
     {
@@ -99,150 +95,69 @@ TEST(ParsePagesSubTree, LoopsDepthAndSharedSubtreesAreRefused) {
         w.Object(2, "<< /Type /Pages /Count 1 >>");
         cases.push_back({"Pages without Kids", w.Build(), 15});
     }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        OpenDoc doc(c.file);
-        EXPECT_EQ(doc.status, c.status);
-    }
+    ExpectOpenStatuses(cases);
 }
 
 TEST(ParsePagesSubTree, KidWithoutTypeThatLoopsIsTakenAsAPage) {
-    PdfWriter w;
-    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    PdfWriter w = TreeWriter();
     w.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     w.Object(3, "<< /Kids [3 0 R] >>");
-    w.Trailer("/Root 1 0 R");
     OpenDoc doc(w.Build());
     ASSERT_EQ(doc.status, 0);
     EXPECT_EQ(doc.proc->res.page_count, 1u);
     EXPECT_EQ(PageNumber(doc, 0), 3u);
 }
 
+using Box = std::vector<int32_t>;
+const Box kPortrait = {0, 0, 612, 792};
+const Box kLandscape = {0, 0, 792, 612};
+
+// The translation and angle sent with the page's transform attribute.
+struct Transform {
+    int32_t x_offset, y_offset, angle;
+};
+
 struct PageCase {
     const char* what;
     std::string page_entries;  // page 3's dictionary entries
     std::string parent_entries;
     int32_t status;
-    std::vector<int32_t> page_box;
-    std::vector<int32_t> media_box;
+    Box page_box;
+    Box media_box;
     int16_t rotation;
     int16_t streams;
-    int32_t x_offset, y_offset, angle;
+    Transform transform;
 };
 
 TEST(GetPageInfo, BoxesRotationAndContents) {
+    // clang-format off
     const std::vector<PageCase> cases = {
-        {"no boxes anywhere",
-         "/Contents 4 0 R",
-         "",
-         0,
-         {0, 0, 612, 792},
-         {0, 0, 612, 792},
-         0,
-         1,
-         0,
-         0,
-         0},
-        {"inherited from the parent",
-         "",
+        {"no boxes anywhere", "/Contents 4 0 R", "", 0, kPortrait, kPortrait, 0, 1, {0, 0, 0}},
+        {"inherited from the parent", "",
          "/MediaBox [0 0 595.3 841.9] /CropBox [10 10 500 800] /Rotate 180",
-         0,
-         {10, 10, 500, 800},
-         {0, 0, 595, 842},
-         180,
-         0,
-         490,
-         790,
-         -1800},
-        {"rotate 90",
-         "/Rotate 90",
-         "/MediaBox [0 0 612 792]",
-         0,
-         {0, 0, 792, 612},
-         {0, 0, 612, 792},
-         90,
-         0,
-         0,
-         612,
-         -900},
-        {"rotate -90 is 270",
-         "/Rotate -90",
-         "/MediaBox [0 0 612 792]",
-         0,
-         {0, 0, 792, 612},
-         {0, 0, 612, 792},
-         270,
-         0,
-         792,
-         0,
-         -2700},
-        {"rotate -360",
-         "/Rotate -360",
-         "",
-         0,
-         {0, 0, 612, 792},
-         {0, 0, 612, 792},
-         360,
-         0,
-         0,
-         0,
-         -3600},
-        {"rotate 45 keeps the box",
-         "/Rotate 45",
-         "",
-         0,
-         {0, 0, 612, 792},
-         {0, 0, 612, 792},
-         45,
-         0,
-         0,
-         0,
-         -450},
-        {"reversed real box",
-         "/MediaBox [612.4 791.6 0 -0.5]",
-         "",
-         0,
-         {0, -1, 612, 792},
-         {0, -1, 612, 792},
-         0,
-         0,
-         0,
-         0,
-         0},
-        {"Rotate not an integer",
-         "/Rotate (90)",
-         "",
-         0,
-         {0, 0, 612, 792},
-         {0, 0, 612, 792},
-         0,
-         0,
-         0,
-         0,
-         0},
-        {"Contents array of three",
-         "/Contents [4 0 R 4 0 R 4 0 R]",
-         "",
-         0,
-         {0, 0, 612, 792},
-         {0, 0, 612, 792},
-         0,
-         3,
-         0,
-         0,
-         0},
-        {"Contents empty array", "/Contents []", "", 4100, {}, {}, 0, 0, 0, 0, 0},
-        {"Contents array first unresolvable", "/Contents [77 0 R]", "", 15, {}, {}, 0, 0, 0, 0, 0},
-        {"CropBox with three numbers", "/CropBox [0 0 5]", "", 4100, {}, {}, 0, 0, 0, 0, 0},
+         0, {10, 10, 500, 800}, {0, 0, 595, 842}, 180, 0, {490, 790, -1800}},
+        {"rotate 90", "/Rotate 90", "/MediaBox [0 0 612 792]",
+         0, kLandscape, kPortrait, 90, 0, {0, 612, -900}},
+        {"rotate -90 is 270", "/Rotate -90", "/MediaBox [0 0 612 792]",
+         0, kLandscape, kPortrait, 270, 0, {792, 0, -2700}},
+        {"rotate -360", "/Rotate -360", "", 0, kPortrait, kPortrait, 360, 0, {0, 0, -3600}},
+        {"rotate 45 keeps the box", "/Rotate 45", "", 0, kPortrait, kPortrait, 45, 0, {0, 0, -450}},
+        {"reversed real box", "/MediaBox [612.4 791.6 0 -0.5]", "",
+         0, {0, -1, 612, 792}, {0, -1, 612, 792}, 0, 0, {0, 0, 0}},
+        {"Rotate not an integer", "/Rotate (90)", "", 0, kPortrait, kPortrait, 0, 0, {0, 0, 0}},
+        {"Contents array of three", "/Contents [4 0 R 4 0 R 4 0 R]", "",
+         0, kPortrait, kPortrait, 0, 3, {0, 0, 0}},
+        {"Contents empty array", "/Contents []", "", 4100, {}, {}, 0, 0, {}},
+        {"Contents array first unresolvable", "/Contents [77 0 R]", "", 15, {}, {}, 0, 0, {}},
+        {"CropBox with three numbers", "/CropBox [0 0 5]", "", 4100, {}, {}, 0, 0, {}},
     };
+    // clang-format on
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.what);
-        PdfWriter w;
-        w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        PdfWriter w = TreeWriter();
         w.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 " + c.parent_entries + " >>");
         w.Object(3, "<< /Type /Page /Parent 2 0 R " + c.page_entries + " >>");
         w.Stream(4, "", "BT ET");
-        w.Trailer("/Root 1 0 R");
         OpenDoc doc(w.Build());
         ASSERT_EQ(doc.status, 0);
         doc.proc->doc.f.section = 0;
@@ -261,13 +176,13 @@ TEST(GetPageInfo, BoxesRotationAndContents) {
                                                 62,
                                                 0,
                                                 0,
-                                                static_cast<uint32_t>(c.x_offset),
-                                                static_cast<uint32_t>(c.y_offset),
+                                                static_cast<uint32_t>(c.transform.x_offset),
+                                                static_cast<uint32_t>(c.transform.y_offset),
                                                 0x10001,
                                                 0x10001,
                                                 1,
                                                 1,
-                                                static_cast<uint32_t>(c.angle)};
+                                                static_cast<uint32_t>(c.transform.angle)};
         EXPECT_EQ(doc.attributes[0].words, expected);
     }
 }

@@ -228,20 +228,19 @@ TEST(Tokenizer, DecryptsStringsOfIndirectObjectsInTheFile) {
     std::string plain = "Secret text, long enough for the heap";
     std::string cipher(plain.size(), '\0');
     UTRC4(key, 10, plain.data(), cipher.data(), static_cast<uint32_t>(plain.size()));
-    std::string hex = "<";
-    for (unsigned char c : cipher) {
-        char h[3];
-        snprintf(h, sizeof h, "%02X", c);
-        hex += h;
-    }
-    hex += ">";
-    std::string literal = "(";
-    for (unsigned char c : cipher) {
-        char o[5];
-        snprintf(o, sizeof o, "\\%03o", c);
-        literal += o;
-    }
-    literal += ")";
+    // The cipher bytes as a string token: each byte written with `format`
+    // between the token's delimiters.
+    auto token = [&](char open, const char* format, char close) {
+        std::string out(1, open);
+        for (unsigned char c : cipher) {
+            char digits[5];
+            snprintf(digits, sizeof digits, format, c);
+            out += digits;
+        }
+        return out + close;
+    };
+    std::string hex = token('<', "%02X", '>');
+    std::string literal = token('(', "\\%03o", ')');
 
     MemIo file(hex + " " + literal + " ()");
     MemIo content(hex);

@@ -92,6 +92,22 @@ struct OpenDoc {
     }
 };
 
+// A file and the status opening it must return.
+struct OpenCase {
+    const char* what;
+    std::string file;
+    int32_t status;
+};
+
+// Opens every case's file and checks the status of the open.
+inline void ExpectOpenStatuses(const std::vector<OpenCase>& cases) {
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenDoc doc(c.file);
+        EXPECT_EQ(doc.status, c.status);
+    }
+}
+
 inline int32_t RecordAttribute(uint32_t item, uint32_t size, const void* data, VwUser u1, VwUser) {
     auto* doc = reinterpret_cast<OpenDoc*>(u1);
     AttributeCall call{item, {}};

@@ -6,6 +6,8 @@
 
 namespace {
 
+using xref_test::ExpectOpenStatuses;
+using xref_test::OpenCase;
 using xref_test::OpenDoc;
 using xref_test::PdfWriter;
 
@@ -180,13 +182,8 @@ TEST(ReadRefTable, DamagedTrailersAndTablesFailWithTheirStatus) {
         if (at != std::string::npos) f.replace(at, from.size(), to);
         return f;
     };
-    struct Case {
-        const char* what;
-        std::string file;
-        int32_t status;
-    };
     const std::string xref_at = std::to_string(w.XrefOffset());
-    std::vector<Case> cases = {
+    std::vector<OpenCase> cases = {
         {"no Size", replace("/Size 9", "/Sise 9"), 15},
         {"Size not an integer", replace("/Size 9", "/Size (9)"), 15},
         {"Prev nowhere", replace("/Root 1 0 R", "/Root 1 0 R /Prev 5"), 9},
@@ -199,11 +196,7 @@ TEST(ReadRefTable, DamagedTrailersAndTablesFailWithTheirStatus) {
         {"file cut inside the table", good.substr(0, w.XrefOffset() + 40), 9},
         {"empty file", "", 9},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        OpenDoc doc(c.file);
-        EXPECT_EQ(doc.status, c.status);
-    }
+    ExpectOpenStatuses(cases);
 }
 
 TEST(ReadRefTable, SizeTooLargeToAllocateIsBoundedByTheFile) {
