@@ -114,8 +114,10 @@ VwIo* VwBlockOpen(VwIo* file, const char* name, int32_t /*mode*/) {
         if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
     VwIoBesideRecord beside;
     memset(&beside, 0, sizeof beside);
+    // A base name that does not fit is not cut: that could open another file.
+    if (strlen(base) >= sizeof beside.name) return VW_BLOCK_OPEN_FAILED;
     beside.parent = file;
-    strncpy(beside.name, base, sizeof beside.name - 1);
+    memcpy(beside.name, base, strlen(base));
     opened = nullptr;
     if (file->open(&opened, VW_OPEN_BESIDE, &beside, 1) == 0 && opened) return opened;
     return VW_BLOCK_OPEN_FAILED;

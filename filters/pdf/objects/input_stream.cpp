@@ -12,8 +12,11 @@ void EmptyWindow(InputStream* stream) {
     stream->end = stream->buffer;
 }
 
+// A host failure code as a 16-bit status. A code whose low 16 bits are zero
+// would read as success, so it becomes -1.
 PdfStatus HostCode(int32_t code) {
-    return static_cast<int16_t>(code);
+    int16_t status = static_cast<int16_t>(code);
+    return status != 0 ? status : -1;
 }
 
 }  // namespace

@@ -84,6 +84,9 @@ PdfStatus SetListSize(List* list, uint16_t element_size, uint32_t capacity, PdfP
     if (capacity < list->count) list->count = capacity;
     if (list->capacity != 0 && list->capacity >= capacity) return PDF_OK;
     if (element_size == 0) return PDF_OK;
+    // Growing with another element size would leave the block shorter than
+    // capacity x the list's own element size.
+    if (list->capacity != 0 && list->element_size != element_size) return PDF_ERR_STRUCTURE;
     if (Grow(list, element_size, capacity, proc)) return PDF_OK;
     return GrowthFailed(list, proc);
 }

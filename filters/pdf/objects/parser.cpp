@@ -61,8 +61,8 @@ PdfStatus ParseArray(PDFObj* obj, InputStream* stream, Owner owner, PdfProc* pro
 // After "stream": white space up to a line end, then one CR, CR LF or LF.
 void SkipStreamLineEnd(InputStream* stream) {
     uint8_t c = 0;
-    while (IOLookChar(stream, &c) == PDF_OK && c != '\r' && c != '\n' &&
-           (c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0))
+    // NUL is not white space here: it may be the first byte of the data.
+    while (IOLookChar(stream, &c) == PDF_OK && (c == ' ' || c == '\t' || c == '\v' || c == '\f'))
         IOGetChar(stream, &c);
     if (IOLookChar(stream, &c) != PDF_OK) return;
     if (c == '\n') {

@@ -96,6 +96,10 @@ TEST(InputStream, FailingSeekReturnsSignExtendedCodeAndKeepsStream) {
     io.seek_error = 0xFFFF;
     EXPECT_EQ(IOSetInputStreamPos(&s, 50), -1);
     EXPECT_EQ(IOSetInputStreamPos(&s, -5), -1);
+    // A host code with zero low 16 bits is still a failure.
+    io.seek_error = 0x10000;
+    EXPECT_EQ(IOSetInputStreamPos(&s, 50), -1);
+    EXPECT_EQ(IOSetInputStreamPos(&s, -5), -1);
     io.seek_error = 0;
     EXPECT_EQ(IOGetInputStreamPos(&s), 11u);
     ASSERT_EQ(IOGetChar(&s, &c), 0);
@@ -228,6 +232,18 @@ TEST(BlockWrappers, PassThroughAndOpenFallsBackToBaseNameBeside) {
     EXPECT_EQ(calls[0],
               std::make_pair(int32_t{VW_OPEN_FILE}, std::string("C:\\docs/sub:font.pfb")));
     EXPECT_EQ(calls[1], std::make_pair(int32_t{VW_OPEN_BESIDE}, std::string("font.pfb")));
+
+    // A base name of 255 bytes fits the record; a longer one is not cut short
+    // into the name of some other file.
+    calls.clear();
+    std::string fits = "dir/" + std::string(255, 'n');
+    EXPECT_EQ(VwBlockOpen(io.Io(), fits.c_str(), 0), other.Io());
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].second, std::string(255, 'n'));
+    calls.clear();
+    std::string too_long = "dir/" + std::string(256, 'n');
+    EXPECT_EQ(VwBlockOpen(io.Io(), too_long.c_str(), 0), VW_BLOCK_OPEN_FAILED);
+    EXPECT_EQ(calls.size(), 1u);
 
     io.io.open = [](VwIo**, int32_t, void*, int32_t) -> int32_t { return 1; };
     EXPECT_EQ(VwBlockOpen(io.Io(), "plain", 0), VW_BLOCK_OPEN_FAILED);

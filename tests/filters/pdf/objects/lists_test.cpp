@@ -37,6 +37,9 @@ TEST(Lists, GrowthStepsAndCountCut) {
     uint64_t wide = 1;
     EXPECT_NE(AddElementToList(&list, &wide, sizeof wide, proc), 0);
     EXPECT_EQ(list.count, 5u);
+    EXPECT_NE(SetListSize(&list, sizeof(uint16_t), 40, proc), 0);
+    EXPECT_EQ(list.capacity, 16u);
+    EXPECT_EQ(list.element_size, sizeof(uint32_t));
     uint32_t v = 99;
     SetListElement(&list, &wide, 2, sizeof wide, proc);
     SetListElement(&list, &v, 16, sizeof v, proc);

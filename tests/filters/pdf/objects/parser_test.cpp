@@ -92,6 +92,14 @@ TEST(Parser, ObjectTable) {
     }
 }
 
+TEST(Parser, NulAfterStreamKeywordIsData) {
+    TestProc proc;
+    Parsed p = Parse(std::string("<</Length 3>>stream\0ab endstream", 32), proc);
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.object, "stream@19<<Length=3>>");
+    EXPECT_EQ(proc.Blocks(), 0u);
+}
+
 TEST(Parser, ObjectNumberIsHandedDownToNestedValues) {
     TestProc proc;
     MemIo io("[<</A [(x) 1 0 R]>> /N]");
