@@ -34,6 +34,14 @@ PdfStatus ReadObject(PDFObj* obj, InputStream* stream, uint16_t* kind, PdfProc* 
 
 }  // namespace
 
+uint32_t ReadableSectionCount(const PdfProc* proc) {
+    return proc->res.page_count < UINT16_MAX ? proc->res.page_count : UINT16_MAX;
+}
+
+bool OnLastSection(const PdfProc* proc) {
+    return static_cast<uint32_t>(proc->doc.f.section) + 1 >= ReadableSectionCount(proc);
+}
+
 void FreeCmd(Cmd* cmd, PdfProc* proc) {
     FreePDFObj(&cmd->op, proc);
     for (uint8_t i = 0; i < cmd->count && i < PDF_MAX_OPERANDS; ++i)
@@ -82,9 +90,9 @@ PdfStatus SetNextPageStream(InputStream* stream, uint16_t* kind, PdfProc* proc) 
         return PDF_OK;
     }
 
-    *kind = static_cast<uint16_t>(doc->section + 1) != static_cast<uint16_t>(proc->res.page_count)
-                ? PDF_ELEMENT_END_SECTION
-                : PDF_ELEMENT_END_DOCUMENT;
+    // Compared in full width: a page count of 65536 or more taken as 16 bits
+    // would end the document on an early page.
+    *kind = OnLastSection(proc) ? PDF_ELEMENT_END_DOCUMENT : PDF_ELEMENT_END_SECTION;
     return PDF_OK;
 }
 

@@ -15,6 +15,15 @@ enum {
     PDF_ELEMENT_END_SECTION = 3,
 };
 
+// ---- Sections (command_parser.cpp) ----------------------------------------
+// Pages the section loop reaches. The section number is 16-bit and stops at
+// 65535, so at most 65535 pages are read and section 65535 always lies past
+// the end: a larger page tree can neither repeat a page forever nor wrap.
+uint32_t ReadableSectionCount(const PdfProc* proc);
+// True on the last readable page, and when there are no pages at all: the end
+// of what is read there is the end of the document.
+bool OnLastSection(const PdfProc* proc);
+
 // ---- Commands (command_parser.cpp) ----------------------------------------
 // Reads one command (operands, then the operator keyword) from the page's open
 // content stream, at the saved byte position, moving on to the page's next

@@ -17,15 +17,8 @@ namespace {
 constexpr uint32_t kSectionType = 6;
 constexpr uint32_t kSectionCharSet = 0x14E40100;
 
-// True on the last page, and when there are no pages at all: the end of what
-// is read there is the end of the document.
-bool OnLastPage(const PdfProc* proc) {
-    uint32_t pages = proc->res.page_count;
-    return pages == 0 || static_cast<uint32_t>(proc->doc.f.section) + 1 >= pages;
-}
-
 uint16_t EndKind(const PdfProc* proc) {
-    return OnLastPage(proc) ? PDF_ELEMENT_END_DOCUMENT : PDF_ELEMENT_END_SECTION;
+    return OnLastSection(proc) ? PDF_ELEMENT_END_DOCUMENT : PDF_ELEMENT_END_SECTION;
 }
 
 void CloseContentStream(PdfProc* proc) {
@@ -96,7 +89,7 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
         proc->res.props_reported = 1;
     }
 
-    if (doc->section >= proc->res.page_count) return PDF_OK;
+    if (doc->section >= ReadableSectionCount(proc)) return PDF_OK;
 
     PdfStatus status = GetPageInfo(doc->section, proc);
     if (status != PDF_OK) {
@@ -147,12 +140,12 @@ int32_t VwStreamRead(VwFile, PdfProc* proc) {
         return PDF_OK;
     }
     // A read in a section past the last page finds the document ended.
-    if (doc->section >= pages) {
+    if (doc->section >= ReadableSectionCount(proc)) {
         HostEmitBreak(proc, SO_BREAK_DOCUMENT, 0);
         return PDF_OK;
     }
     if (page->stream_count <= 0 || doc->stream_index >= page->stream_count) {
-        HostEmitBreak(proc, OnLastPage(proc) ? SO_BREAK_DOCUMENT : SO_BREAK_SECTION, 0);
+        HostEmitBreak(proc, OnLastSection(proc) ? SO_BREAK_DOCUMENT : SO_BREAK_SECTION, 0);
         return PDF_OK;
     }
 
@@ -165,7 +158,7 @@ int32_t VwStreamRead(VwFile, PdfProc* proc) {
 
     if (doc->stream_index < 0 ||
         OpenPageStreamN(doc->section, static_cast<uint16_t>(doc->stream_index), proc) != PDF_OK) {
-        HostEmitBreak(proc, OnLastPage(proc) ? SO_BREAK_DOCUMENT : SO_BREAK_SECTION, 0);
+        HostEmitBreak(proc, OnLastSection(proc) ? SO_BREAK_DOCUMENT : SO_BREAK_SECTION, 0);
         return PDF_OK;
     }
 

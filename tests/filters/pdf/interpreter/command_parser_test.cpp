@@ -60,6 +60,26 @@ TEST_F(ParserTest, EndKindDependsOnTheLastPage) {
     EXPECT_EQ(Next(), "0 2 -/0") << "no stream open: at once the end";
 }
 
+TEST_F(ParserTest, EndKindOfLargePageCountsIsNotTakenAs16Bits) {
+    // Section number, page count, kind at the end of the page's streams. Only
+    // 65535 pages are read, so section 65534 is the last one.
+    struct Case {
+        uint16_t section;
+        uint32_t pages;
+        const char* result;
+    } cases[] = {
+        {0, 65537, "0 3 -/0"},     {65534, 65536, "0 2 -/0"}, {65534, 100000, "0 2 -/0"},
+        {65533, 65535, "0 3 -/0"}, {65534, 65535, "0 2 -/0"}, {1, 65538, "0 3 -/0"},
+    };
+    for (const Case& c : cases) {
+        Content("", c.pages);
+        proc->doc.f.section = c.section;
+        proc->doc.f.stream_index = 0;
+        proc->doc.f.stream_pos = 0;
+        EXPECT_EQ(Next(), c.result) << c.section << " of " << c.pages;
+    }
+}
+
 TEST_F(ParserTest, SavedPositionFollowsEveryObject) {
     std::string text = "10 20 m 30 40 l";
     Content(text);

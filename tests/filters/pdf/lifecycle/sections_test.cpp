@@ -331,6 +331,30 @@ TEST(Sections, ReadingOnAfterTheEndRepeatsTheEnd) {
     EXPECT_EQ(h.Take(), "b2 b2") << "the last page's end stays the document's end";
 }
 
+TEST(Sections, SectionNumberStopsBeforeItWouldRepeatAPage) {
+    // A page tree larger than 65535 pages (faked here by the count): the
+    // section number stops at 65535, which is past the end, so the host is
+    // not handed the same page again and again. 65534 is the last page read.
+    Host h(Document({{"q"}, {"q"}}));
+    ASSERT_EQ(h.Section(), 0);
+    h.proc()->res.page_count = 70000;
+    EXPECT_EQ(h.Read(), 0);
+    EXPECT_EQ(h.Take(), "b3") << "page 0 of 70000 ends only its section";
+    h.proc()->doc.f.section = 65534;
+    EXPECT_EQ(h.Section(), 0);
+    EXPECT_EQ(h.proc()->doc.f.section, 65535);
+    std::vector<std::string> past = h.TakeLines();
+    ASSERT_EQ(past.size(), 2u) << "section type and character set only";
+    EXPECT_TRUE(Is(past[0], "SODeclareSectionType"));
+    EXPECT_TRUE(Is(past[1], "SOSetSectionCharSet"));
+    EXPECT_EQ(h.Read(), 0);
+    EXPECT_EQ(h.Take(), "b2") << "no page is read there";
+    EXPECT_EQ(h.Section(), 0);
+    EXPECT_EQ(h.proc()->doc.f.section, 65535);
+    EXPECT_EQ(h.Read(), 0);
+    EXPECT_EQ(h.Take(), "b2") << "and it stays the end";
+}
+
 TEST(Sections, OneBoundaryBreakPerFinishedObject) {
     struct Case {
         uint8_t flags;
