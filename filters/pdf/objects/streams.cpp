@@ -169,11 +169,11 @@ PdfStatus GetDecodeParms(PDFObj* dict, uint32_t block[3], uint8_t code, PdfProc*
             BoolEntry(dict, "EncodedByteAlign", &align, proc);
             BoolEntry(dict, "EndOfBlock", &eob, proc);
             BoolEntry(dict, "BlackIs1", &black, proc);
-            if (IntEntry(dict, "Columns", &v, &present, proc)) {
-                w2 = static_cast<uint32_t>(v);
-                if (IntEntry(dict, "Rows", &v, &present, proc))
-                    w2 = (w2 & 0xFFFF) | (static_cast<uint32_t>(v) << 16);
-            }
+            // Columns replaces the whole word; Rows, given with or without
+            // Columns, then takes the high half.
+            if (IntEntry(dict, "Columns", &v, &present, proc)) w2 = static_cast<uint32_t>(v);
+            if (IntEntry(dict, "Rows", &v, &present, proc))
+                w2 = (w2 & 0xFFFF) | (static_cast<uint32_t>(v) << 16);
             block[0] = w0;
             block[1] = (black << 24) | (eob << 16) | (align << 8) | eol;
             block[2] = w2;

@@ -172,6 +172,13 @@ bool EntryEmpty(const XrefEntry* e) {
     return e->offset == 0 && e->generation == 0;
 }
 
+// Memory ran out: not a sign of a missing or damaged table.
+bool IsMemoryStatus(PdfStatus st) {
+    return st == PDF_ERR_MEMORY || st == PDF_ERR_LIST_MEMORY;
+}
+
+int ReadOneTable(VwIo* file, uint32_t* offset, uint16_t* found, PdfStatus* failure, PdfProc* proc);
+
 }  // namespace
 
 int32_t GetPDFVersion(VwIo* file) {
@@ -299,10 +306,17 @@ PdfStatus ReadRefTable(VwIo* file, uint32_t offset, PDFObj* trailer, PdfProc* pr
         }
         seen[seen_count++] = offset;
         uint32_t remembered = offset;
-        int more = ReadOneRefTable(file, &offset, &found, proc);
-        if (!found && proc->res.offset_correction != 0) {
+        PdfStatus failure = 0;
+        int more = ReadOneTable(file, &offset, &found, &failure, proc);
+        if (!found && !failure && proc->res.offset_correction != 0) {
             offset = remembered + static_cast<uint32_t>(proc->res.offset_correction);
-            more = ReadOneRefTable(file, &offset, &found, proc);
+            more = ReadOneTable(file, &offset, &found, &failure, proc);
+        }
+        // Memory ran out (a table that could not grow has been emptied): the
+        // open fails with that status instead of going on with entries lost.
+        if (failure != 0) {
+            PdfFree(proc, seen);
+            return failure;
         }
         if (!found || !more) break;
     }
@@ -312,8 +326,14 @@ PdfStatus ReadRefTable(VwIo* file, uint32_t offset, PDFObj* trailer, PdfProc* pr
     return 0;
 }
 
-int ReadOneRefTable(VwIo* file, uint32_t* offset, uint16_t* found, PdfProc* proc) {
+namespace {
+
+// ReadOneRefTable, also telling when memory ran out (the table could not
+// grow, or the trailer could not be parsed): *failure receives that status so
+// that it is not taken for a missing table.
+int ReadOneTable(VwIo* file, uint32_t* offset, uint16_t* found, PdfStatus* failure, PdfProc* proc) {
     *found = 0;
+    *failure = 0;
     InputStream in;
     if (PositionStream(&in, file, *offset) != 0) return 0;
     if (SkipWhite(&in) != 0) return 0;
@@ -337,9 +357,12 @@ int ReadOneRefTable(VwIo* file, uint32_t* offset, uint16_t* found, PdfProc* proc
         if (SkipWhite(&in) != 0) return 0;
         if (first + count > bound) return 0;
         if (first + count > table->count) {
-            if (SetListSize(table, sizeof(XrefEntry), static_cast<uint32_t>(first + count), proc) !=
-                0)
+            PdfStatus st =
+                SetListSize(table, sizeof(XrefEntry), static_cast<uint32_t>(first + count), proc);
+            if (st != 0) {
+                *failure = st;
                 return 0;
+            }
             table->count = table->capacity;
         }
         if (!LockList(table)) return 0;
@@ -391,16 +414,19 @@ int ReadOneRefTable(VwIo* file, uint32_t* offset, uint16_t* found, PdfProc* proc
 
     PDFObj token;
     memset(&token, 0, sizeof token);
-    if (GetPDFToken(&token, &in, proc) != 0 || token.type != PDF_KEYWORD ||
-        strcmp(PDFObjText(&token), "trailer") != 0) {
+    PdfStatus st = GetPDFToken(&token, &in, proc);
+    if (st != 0 || token.type != PDF_KEYWORD || strcmp(PDFObjText(&token), "trailer") != 0) {
         FreePDFObj(&token, proc);
+        if (IsMemoryStatus(st)) *failure = st;
         return 0;
     }
     FreePDFObj(&token, proc);
     PDFObj dict;
     memset(&dict, 0, sizeof dict);
-    if (GetPDFObj(&dict, &in, proc) != 0 || dict.type != PDF_DICTIONARY) {
+    st = GetPDFObj(&dict, &in, proc);
+    if (st != 0 || dict.type != PDF_DICTIONARY) {
         FreePDFObj(&dict, proc);
+        if (IsMemoryStatus(st)) *failure = st;
         return 0;
     }
     *found = 1;
@@ -415,4 +441,11 @@ int ReadOneRefTable(VwIo* file, uint32_t* offset, uint16_t* found, PdfProc* proc
     FreePDFObj(&prev, proc);
     FreePDFObj(&dict, proc);
     return more;
+}
+
+}  // namespace
+
+int ReadOneRefTable(VwIo* file, uint32_t* offset, uint16_t* found, PdfProc* proc) {
+    PdfStatus failure = 0;
+    return ReadOneTable(file, offset, found, &failure, proc);
 }

@@ -143,6 +143,7 @@ TEST(GetDecodeParms, ParameterBlocksByFilter) {
          "/EndOfLine true /Columns 100 /Rows 7 >>",
          11, 0, 0x00030004, 0x00000101, 0x00070064},
         {"<< /K 0 /DamagedRowsBeforeError 3 >>", 11, 0, 0, 0x00010000, 1728},
+        {"<< /Rows 50 >>", 11, 0, 0, 0x00010000, 0x003206C0},
         {"<< /Predictor 12 >>", 5, 0, 0, 0, 0},
     };
     StreamDoc s("");

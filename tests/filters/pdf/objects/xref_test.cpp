@@ -237,4 +237,37 @@ TEST(ReadRefTable, AllocationFailureForTheTableIsReported) {
     KordClose(io);
 }
 
+TEST(ReadRefTable, TableThatCannotGrowFailsWithTheMemoryStatus) {
+    // Size 1 makes the first subsection grow the table; every allocation
+    // failure in turn must give a memory status, never "no table".
+    PdfWriter w = TwoPages();
+    std::string file = w.Build();
+    file.replace(file.rfind("/Size 9"), 7, "/Size 1");
+    VwIo* io = KordOpenMemory(file.data(), file.size());
+    PdfProc* proc = VwAllocProc();
+    uint32_t slot = 0;
+    VwLocalUp(1, &slot, proc);
+    proc->res.file = io;
+    proc->res.entry_format = -1;
+    PDFObj trailer{};
+    const uint32_t offset = ReadPDFTrailer(io, &trailer, proc);
+    ASSERT_EQ(offset, w.XrefOffset());
+    PdfStatus status = -1;
+    for (int32_t k = 0; k < 64 && status != 0; ++k) {
+        SCOPED_TRACE(k);
+        PdfHeapFailAfter(proc, k);
+        status = ReadRefTable(io, offset, &trailer, proc);
+        PdfHeapFailAfter(proc, -1);
+        if (status != 0) {
+            EXPECT_TRUE(status == 30 || status == 13) << status;
+        }
+        DestroyList(&proc->res.xref, proc);
+    }
+    EXPECT_EQ(status, 0);
+    FreePDFObj(&trailer, proc);
+    EXPECT_EQ(proc->res.heap.blocks, 0u);
+    VwFreeProc(proc);
+    KordClose(io);
+}
+
 }  // namespace
