@@ -60,7 +60,7 @@ PdfStatus ProcessDocProperties(PdfProc* proc);
 // Property id of an Info key (exact, case-sensitive), or 62 for any other key.
 uint32_t GetPropertyType(const char* key);
 
-// ---- Embedded-object stream (special.cpp) ----------------------------------
+// ---- Embedded-object stream (embedded_stream.cpp) --------------------------
 // The routines of the stream object VwDoSpecial hands out, in I/O-object
 // positions 1, 2, 4, 5, 6 and 7.
 enum {

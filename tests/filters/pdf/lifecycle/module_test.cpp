@@ -12,19 +12,11 @@
 #include "core/common/vw_host.h"
 #include "host/io/host_io.h"
 #include "host/recorder/recorder.h"
+#include "tests/support/commands.h"
 
 namespace {
 
-std::string Capture(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+using kord::test::Capture;
 
 // Names of the symbols `nm` lists with the given options, one per line.
 std::set<std::string> Symbols(const std::string& options, const std::string& types) {
@@ -71,8 +63,8 @@ TEST(Module, HoldsNoWritableDataOfItsOwn) {
             continue;
         // The static tables hold routine pointers, so they live in the
         // relocated read-only section rather than plain read-only data.
-        std::string section = Capture("objdump -t '" KORD_MODULE "' | awk '$NF == \"" + name +
-                                      "\" {print $(NF-2)}'");
+        std::string section =
+            Capture("objdump -t '" KORD_MODULE "' | awk '$NF == \"" + name + "\" {print $(NF-2)}'");
         EXPECT_EQ(section, ".data.rel.ro\n") << name;
     }
 }

@@ -15,10 +15,14 @@
 
 #include "host/driver/driver.h"
 #include "tests/filters/pdf/objects/xref_fixture.h"
+#include "tests/support/commands.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kord::test::Capture;
+using kord::test::HaveTool;
+using kord::test::RunQuiet;
 using xref_test::OpenDoc;
 
 // Producers: MiKTeX pdfTeX, pdfTeX (several versions), Apache FOP, GNU
@@ -32,26 +36,6 @@ const char* const kCandidates[] = {
     "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
     "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
 };
-
-bool HaveTool(const char* name) {
-    std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-bool RunQuiet(const std::string& cmd) {
-    return std::system(("(" + cmd + ") >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Capture(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

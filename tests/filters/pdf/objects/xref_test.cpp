@@ -214,27 +214,43 @@ TEST(ReadRefTable, SizeTooLargeToAllocateIsBoundedByTheFile) {
     EXPECT_EQ(doc.Resolve(1000, &out), 15);
 }
 
+// A file whose trailer has been read, ready for ReadRefTable; checks at the
+// end that every block the reads allocated was released.
+struct TableReader {
+    explicit TableReader(const std::string& bytes)
+        : io(KordOpenMemory(bytes.data(), bytes.size())), proc(VwAllocProc()) {
+        uint32_t slot = 0;
+        VwLocalUp(1, &slot, proc);
+        proc->res.file = io;
+        proc->res.entry_format = -1;
+        offset = ReadPDFTrailer(io, &trailer, proc);
+    }
+    ~TableReader() {
+        FreePDFObj(&trailer, proc);
+        DestroyList(&proc->res.xref, proc);
+        EXPECT_EQ(proc->res.heap.blocks, 0u);
+        VwFreeProc(proc);
+        KordClose(io);
+    }
+    // ReadRefTable with the allocation after the first k failing.
+    PdfStatus ReadFailingAfter(int32_t k) {
+        PdfHeapFailAfter(proc, k);
+        PdfStatus status = ReadRefTable(io, offset, &trailer, proc);
+        PdfHeapFailAfter(proc, -1);
+        return status;
+    }
+    VwIo* io;
+    PdfProc* proc;
+    PDFObj trailer{};
+    uint32_t offset = 0;
+};
+
 TEST(ReadRefTable, AllocationFailureForTheTableIsReported) {
     PdfWriter w = TwoPages();
-    const std::string file = w.Build();
-    VwIo* io = KordOpenMemory(file.data(), file.size());
-    PdfProc* proc = VwAllocProc();
-    uint32_t slot = 0;
-    VwLocalUp(1, &slot, proc);
-    proc->res.file = io;
-    proc->res.entry_format = -1;
-    PDFObj trailer{};
-    uint32_t offset = ReadPDFTrailer(io, &trailer, proc);
-    ASSERT_EQ(offset, w.XrefOffset());
-    ASSERT_EQ(trailer.type, static_cast<uint32_t>(PDF_DICTIONARY));
-    PdfHeapFailAfter(proc, 0);
-    EXPECT_NE(ReadRefTable(io, offset, &trailer, proc), 0);
-    PdfHeapFailAfter(proc, -1);
-    FreePDFObj(&trailer, proc);
-    DestroyList(&proc->res.xref, proc);
-    EXPECT_EQ(proc->res.heap.blocks, 0u);
-    VwFreeProc(proc);
-    KordClose(io);
+    TableReader r(w.Build());
+    ASSERT_EQ(r.offset, w.XrefOffset());
+    ASSERT_EQ(r.trailer.type, static_cast<uint32_t>(PDF_DICTIONARY));
+    EXPECT_NE(r.ReadFailingAfter(0), 0);
 }
 
 TEST(ReadRefTable, TableThatCannotGrowFailsWithTheMemoryStatus) {
@@ -243,31 +259,18 @@ TEST(ReadRefTable, TableThatCannotGrowFailsWithTheMemoryStatus) {
     PdfWriter w = TwoPages();
     std::string file = w.Build();
     file.replace(file.rfind("/Size 9"), 7, "/Size 1");
-    VwIo* io = KordOpenMemory(file.data(), file.size());
-    PdfProc* proc = VwAllocProc();
-    uint32_t slot = 0;
-    VwLocalUp(1, &slot, proc);
-    proc->res.file = io;
-    proc->res.entry_format = -1;
-    PDFObj trailer{};
-    const uint32_t offset = ReadPDFTrailer(io, &trailer, proc);
-    ASSERT_EQ(offset, w.XrefOffset());
+    TableReader r(file);
+    ASSERT_EQ(r.offset, w.XrefOffset());
     PdfStatus status = -1;
     for (int32_t k = 0; k < 64 && status != 0; ++k) {
         SCOPED_TRACE(k);
-        PdfHeapFailAfter(proc, k);
-        status = ReadRefTable(io, offset, &trailer, proc);
-        PdfHeapFailAfter(proc, -1);
+        status = r.ReadFailingAfter(k);
         if (status != 0) {
             EXPECT_TRUE(status == 30 || status == 13) << status;
         }
-        DestroyList(&proc->res.xref, proc);
+        DestroyList(&r.proc->res.xref, r.proc);
     }
     EXPECT_EQ(status, 0);
-    FreePDFObj(&trailer, proc);
-    EXPECT_EQ(proc->res.heap.blocks, 0u);
-    VwFreeProc(proc);
-    KordClose(io);
 }
 
 }  // namespace
