@@ -5,6 +5,8 @@
 
 #include <nettle/sha2.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -116,8 +118,9 @@ class Run {
         if (Open()) {
             if (o_.on_open) o_.on_open(proc_);
             // The reference host peeks at the open document for its page
-            // count, so that a skipped last page ends the loop.
-            page_count_ = proc_->res.page_count;
+            // count, so that a skipped last page ends the loop. The section
+            // number is 16 bits wide, so no more than 65535 sections are read.
+            page_count_ = std::min<uint32_t>(proc_->res.page_count, UINT16_MAX);
             ReadDocument();
             if (saved_ && bail_out_ == 0) Replay();
         }
@@ -132,6 +135,7 @@ class Run {
         t_.free_proc(proc_);
 
         result_.fatal_code = rec_.fatal_code;
+        result_.fatal_count = rec_.fatal_count;
         result_.bail_out = bail_out_;
         result_.lines = rec_.lines();
         return std::move(result_);
@@ -201,6 +205,8 @@ class Run {
                 result_.sections++;
                 TakeImages();
                 if (bail_out_ != 0 || rec_.fatal_count != fatals || status == PDF_ERR_REPORTED) {
+                    if (bail_out_ == 0 && rec_.fatal_count == fatals)
+                        result_.unreported_status = status;
                     pos_.ended = true;
                     return;
                 }
@@ -216,6 +222,7 @@ class Run {
                 }
             }
             if (result_.read_calls >= o_.max_read_calls) {
+                result_.read_limit = true;
                 pos_.ended = true;
                 return;
             }
@@ -225,6 +232,8 @@ class Run {
             result_.read_calls++;
             TakeImages();
             bool stop = bail_out_ != 0 || rec_.fatal_count != fatals || status != 0;
+            if (status != 0 && bail_out_ == 0 && rec_.fatal_count == fatals)
+                result_.unreported_status = status;
             if (rec_.end_break == SO_BREAK_DOCUMENT) {
                 result_.reached_end = true;
                 stop = true;

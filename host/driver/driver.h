@@ -37,11 +37,16 @@ struct DriveResult {
     bool opened = false;             // the host could open the file (else nothing was called)
     int32_t open_status = 0;         // VwStreamOpen's result
     int32_t fatal_code = 0;          // first SOReportFatal code, 0 if none
+    int fatal_count = 0;             // SOReportFatal calls
     bool reached_end = false;        // break 2 was seen
     int sections = 0;                // VwStreamSection calls made
     int read_calls = 0;              // VwStreamRead calls made
     int32_t bail_out = 0;            // code of a UTBailOut that stopped the document, 0 if none
+    bool read_limit = false;         // max_read_calls stopped a document that had not ended
     std::vector<std::string> lines;  // the trace
+    // Nonzero status of a section or read call that stopped the document
+    // although no error was reported, 0 if none.
+    int32_t unreported_status = 0;
 };
 
 // Runs the document at `path` (opened as a kind-1 file by the host).

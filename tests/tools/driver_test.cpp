@@ -156,6 +156,8 @@ TEST(Driver, ReadCallsAreBounded) {
     DriveResult r = DriveBytes(PdfWriter::SimpleDocument(3).Build(), o);
     EXPECT_EQ(r.read_calls, 1);
     EXPECT_FALSE(r.reached_end);
+    EXPECT_TRUE(r.read_limit);
+    EXPECT_FALSE(DriveBytes(PdfWriter::SimpleDocument(3).Build(), DriveOptions{}).read_limit);
     EXPECT_EQ(Entries(r.lines).back(), "VwStreamClose");
 }
 

@@ -116,7 +116,8 @@ TEST_F(PdfImport, WrongArgumentsExitWithTwo) {
     std::string path = Write("one.pdf", PdfWriter::SimpleDocument(1).Build());
     for (const std::string& args : std::vector<std::string>{
              "", "nosuchcommand " + path, "trace", "trace --bogus " + path,
-             "trace --interface " + path, "trace --pages 3-1 " + path, "trace --jobs 0 " + path,
+             "trace --interface " + path, "trace --pages 3-1 " + path, "trace --pages 0 " + path,
+             "trace --replay 0 " + path, "trace --jobs 0 " + path, "trace --jobs x " + path,
              "stream " + path, "stream " + path + " x", "stream " + path + " 4 0 9"}) {
         Output o = Run(args);
         EXPECT_EQ(o.exit, 2) << args;
@@ -229,6 +230,31 @@ TEST_F(PdfImport, TraceOptionsReachTheDriver) {
     size_t reads = 0, pos = 0;
     while ((pos = o.out.find("\"VwStreamRead\"", pos)) != std::string::npos) ++reads, ++pos;
     EXPECT_EQ(reads, 1u);
+}
+
+TEST_F(PdfImport, RefusedDecodersEndTheDocumentWithExitOne) {
+    struct Case {
+        const char* option;
+        const char* filter;
+    };
+    const Case cases[] = {{"--refuse-lzw", "/LZWDecode"}, {"--refuse-dct", "/DCTDecode"}};
+    for (const Case& c : cases) {
+        PdfWriter w = PdfWriter::SimpleDocument(2);
+        w.Stream(4, std::string("/Filter ") + c.filter, std::string("\x80\x0b\x60\x50\x22", 5));
+        std::string path = Write("refused.pdf", w.Build());
+        Output refused = Run(std::string("trace ") + c.option + " " + path);
+        EXPECT_EQ(refused.exit, 1) << c.option;
+        EXPECT_NE(refused.err.find(path), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("270"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.out.find(R"({"entry": "VwStreamRead", "status": 270})"),
+                  std::string::npos)
+            << c.option;
+        // The other decoder's refusal leaves this file alone.
+        const char* other =
+            c.option == std::string("--refuse-lzw") ? "--refuse-dct" : "--refuse-lzw";
+        Output read = Run(std::string("trace ") + other + " " + path);
+        EXPECT_EQ(read.out.find("270"), std::string::npos) << other;
+    }
 }
 
 }  // namespace

@@ -188,9 +188,19 @@ void Judge(const std::string& file, const kord::DriveResult& r, FileOutput* o) {
         o->err = "pdfimport: " + file + ": the filter abandoned the call (" +
                  pdfimport::DescribeStatus(r.bail_out) + ")\n";
         o->exit = kFatal;
-    } else if (r.fatal_code != 0) {
+    } else if (r.fatal_count != 0) {
         o->err = "pdfimport: " + file + ": fatal error (" +
                  pdfimport::DescribeStatus(r.fatal_code) + ")\n";
+        o->exit = kFatal;
+    } else if (r.unreported_status != 0) {
+        // A stop the filter did not explain is still not a document read to
+        // its end.
+        o->err = "pdfimport: " + file + ": the filter stopped without reporting an error (" +
+                 pdfimport::DescribeStatus(r.unreported_status) + ")\n";
+        o->exit = kFatal;
+    } else if (r.read_limit) {
+        o->err = "pdfimport: " + file + ": the document did not end after " +
+                 std::to_string(r.read_calls) + " read calls\n";
         o->exit = kFatal;
     }
 }
