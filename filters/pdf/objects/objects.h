@@ -51,13 +51,12 @@ double PDFObjNumber(const PDFObj* obj);
 // ---- Lists and handle arrays (lists.cpp, handle_array.cpp) ---------------
 void InitList(List* list, PdfProc* proc);
 PdfStatus SetListSize(List* list, uint16_t element_size, uint32_t capacity, PdfProc* proc);
-PdfStatus AddElementToList(List* list, const void* element, uint16_t element_size,
-                           PdfProc* proc);
+PdfStatus AddElementToList(List* list, const void* element, uint16_t element_size, PdfProc* proc);
 void SetListElement(List* list, const void* element, uint32_t index, uint16_t element_size,
                     PdfProc* proc);
 PdfStatus AddElementToPDFObjList(PDFObjList* list, const PDFObj* obj, PdfProc* proc);
-PdfStatus AddElementToPDFDictEntryList(PDFDictEntryList* list, const char* key,
-                                       const PDFObj* value, PdfProc* proc);
+PdfStatus AddElementToPDFDictEntryList(PDFDictEntryList* list, const char* key, const PDFObj* value,
+                                       PdfProc* proc);
 PdfStatus CopyList(List* dest, const List* src, PdfProc* proc);
 PdfStatus CopyPDFObjList(PDFObjList* dest, PDFObjList* src, PdfProc* proc);
 PdfStatus CopyPDFDictEntryList(PDFDictEntryList* dest, PDFDictEntryList* src, PdfProc* proc);
@@ -122,8 +121,7 @@ PdfStatus GetFilterArrayDirectly(PDFObj* value, StreamProps* props, PdfProc* pro
 PdfStatus GetDecodeParms(PDFObj* dict, uint32_t block[3], uint8_t code, PdfProc* proc);
 PdfStatus ReadDecodeParmsObj(PDFObj* value, StreamProps* props, PdfProc* proc);
 PdfStatus GetStreamProp(PDFObj* stream, StreamProps* props, PdfProc* proc);
-PdfStatus OpenStream(const StreamProps* props, StreamRecord* record, VwIo* file,
-                     PdfProc* proc);
+PdfStatus OpenStream(const StreamProps* props, StreamRecord* record, VwIo* file, PdfProc* proc);
 void CloseStream(StreamRecord* record, PdfProc* proc);
 PdfStatus OpenPageStream(PDFObj* stream, StreamRecord* record, PdfProc* proc);
 PdfStatus OpenPageStreamN(uint16_t page, uint16_t index, PdfProc* proc);
