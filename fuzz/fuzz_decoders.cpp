@@ -60,16 +60,16 @@ struct LayerRecord {
 
 // The decoder record the filter would build for the selector and parameter
 // bytes: words packed as the filter packs each filter's DecodeParms.
-void BuildRecord(const uint8_t* spec, VwIo* source, LayerRecord* out) {
+void BuildRecord(const uint8_t* desc, VwIo* source, LayerRecord* out) {
     static const uint32_t kCodes[] = {VW_FILTER_ASCII85,  VW_FILTER_ASCIIHEX, VW_FILTER_RUNLENGTH,
                                       VW_FILTER_FLATE,    VW_FILTER_LZW,      VW_FILTER_DCT,
                                       VW_FILTER_CCITTFAX, VW_FILTER_RC4};
-    const uint8_t* p = spec + 1;
+    const uint8_t* p = desc + 1;
     VwIoDecoderRecord& r = out->record;
     r = VwIoDecoderRecord{};
     r.source = source;
-    r.code = kCodes[spec[0] % 8];
-    if (spec[0] & 0x80) {
+    r.code = kCodes[desc[0] % 8];
+    if (desc[0] & 0x80) {
         // Words no filter would send: the host must refuse or bound them.
         r.w0 = static_cast<uint32_t>(static_cast<int16_t>(Word16(p)));
         if (p[2] & 1) r.w0 = (r.w0 & 0xFFFF) | uint32_t{p[2]} << 16;
