@@ -1,6 +1,8 @@
 // Square roots for the text geometry: the argument is scaled into 1..16 by
 // powers of 16, a start value comes from the table of roots of 0..16, and
 // Newton's iteration refines it.
+#include <cmath>
+
 #include "filters/pdf/interpreter/interpreter.h"
 #include "filters/pdf/vsd_pdf.h"
 
@@ -8,7 +10,7 @@ double SQRT(double x) {
     if (x < 0.0) x = -x;
     // Zero would never scale up to 1; NaN and infinity would never scale at
     // all, so they are handed back as they are.
-    if (x == 0.0 || x != x || x > 1.7976931348623157e308) return x;
+    if (x == 0.0 || !std::isfinite(x)) return x;
 
     int k = 0;
     while (x > 16.0) {

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint16_t kImageWithMask = 17;
 constexpr int32_t kStatusBadOpen = -2;
 constexpr int32_t kStatusBadRead = -4;
 constexpr int32_t kStatusNoInfo = -7;
@@ -34,7 +33,6 @@ SpecialStream* FromHandle(VwIo* io) {
 }
 
 bool IsEmpty(const StreamProps& props) {
-    static_assert(sizeof(StreamProps) == 64);
     const auto* bytes = reinterpret_cast<const uint8_t*>(&props);
     for (size_t i = 0; i < sizeof props; ++i)
         if (bytes[i]) return false;
@@ -70,7 +68,7 @@ PdfStatus OpenImageStreams(SpecialStream* s) {
         CloseAll(s);
         return kStatusOpenFailed;
     }
-    if (s->image.kind == kImageWithMask &&
+    if (s->image.kind == PDF_IMAGE_MASK_STREAM &&
         OpenStream(&s->image.mask, &s->mask, proc->res.file, proc) != 0) {
         CloseAll(s);
         return kStatusOpenFailed;
@@ -142,7 +140,7 @@ int32_t PDFSpecialRead(VwIo* stream, void* buffer, uint32_t count, uint32_t* got
             return n == count ? 0 : kStatusShort;
         }
         case PDF_SPECIAL_SELECT_MASK: {
-            if (s->image.kind != kImageWithMask || count == 0 || !s->mask.top)
+            if (s->image.kind != PDF_IMAGE_MASK_STREAM || count == 0 || !s->mask.top)
                 return kStatusBadRead;
             const int32_t status = s->mask.top->seek(s->mask.top, VW_SEEK_SET, 0);
             if (status != 0) return status;

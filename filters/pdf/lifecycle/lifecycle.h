@@ -7,6 +7,15 @@
 #include "filters/pdf/pdf_records.h"
 #include "filters/pdf/vs_pdf.h"
 
+// Host ids the document is described with: the type of every section (also
+// handed back in the open record), the default single-byte character set and
+// the character set of UTF-16 text.
+enum : uint32_t {
+    PDF_SECTION_TYPE = 6,
+    PDF_CHARSET_SINGLE_BYTE = 0x14E40100u,
+    PDF_CHARSET_UTF16 = 0x14B00000u,
+};
+
 // ---- Per-document memory (heap.cpp) ----------------------------------------
 // Every block the filter allocates for a document is chained in proc->res.heap,
 // so a call abandoned by UTBailOut leaks nothing: PdfHeapReleaseAll frees what
@@ -51,6 +60,10 @@ int32_t HostDeclareFontWidths(PdfProc* proc, const void* pairs, uint32_t count,
 // ---- Open and close (open_close.cpp) --------------------------------------
 // Reads trailer, cross-reference chain, encryption and page list.
 PdfStatus GetContentInfo(PdfProc* proc);
+// Reads the trailer dictionary of `file` and the offset of its cross-reference
+// section; 9 when there is no file, no trailer or one that is no dictionary.
+// The caller frees *trailer in every case.
+PdfStatus ReadTrailerDict(VwFile file, PDFObj* trailer, uint32_t* offset, PdfProc* proc);
 // Releases everything the document holds (host I/O objects, then every heap
 // block); safe to call twice and on a block that never opened a document.
 void ReleaseDocument(PdfProc* proc);
@@ -64,7 +77,7 @@ uint32_t GetPropertyType(const char* key);
 // The routines of the stream object VwDoSpecial hands out, in I/O-object
 // positions 1, 2, 4, 5, 6 and 7.
 enum {
-    PDF_SPECIAL_OPEN_KIND = 20480,
+    PDF_SPECIAL_OPEN_KIND = VW_OPEN_SPECIAL,
     PDF_SPECIAL_SEEK_DATA = 20481,  // seek origin: the image data, from its start
     PDF_SPECIAL_SELECT_RECORD = 0x1001,
     PDF_SPECIAL_SELECT_MASK = 0x1002,

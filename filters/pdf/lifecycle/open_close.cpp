@@ -8,9 +8,8 @@
 
 namespace {
 
+// What ReadPDFTrailer answers when it finds no trailer.
 constexpr uint32_t kNoTrailer = 0xFFFFFFFFu;
-constexpr uint32_t kSectionType = 6;
-constexpr uint32_t kDefaultCharSet = 0x14E40100u;
 // Pages' Count only presizes the page list; a damaged Count must not ask for
 // an absurd block. Sections are numbered in 16 bits, so no more can be read.
 constexpr uint32_t kMaxPagePresize = 0x10000;
@@ -102,13 +101,18 @@ void ClearDocument(PdfProc* proc) {
 
 }  // namespace
 
+PdfStatus ReadTrailerDict(VwFile file, PDFObj* trailer, uint32_t* offset, PdfProc* proc) {
+    if (!file) return PDF_ERR_NO_TRAILER;
+    *offset = ReadPDFTrailer(file, trailer, proc);
+    if (*offset == kNoTrailer || trailer->type != PDF_DICTIONARY) return PDF_ERR_NO_TRAILER;
+    return PDF_OK;
+}
+
 PdfStatus GetContentInfo(PdfProc* proc) {
     VwFile file = proc->res.file;
-    if (!file) return PDF_ERR_NO_TRAILER;
     PDFObj trailer{};
-    const uint32_t offset = ReadPDFTrailer(file, &trailer, proc);
-    PdfStatus status = PDF_OK;
-    if (offset == kNoTrailer || trailer.type != PDF_DICTIONARY) status = PDF_ERR_NO_TRAILER;
+    uint32_t offset = 0;
+    PdfStatus status = ReadTrailerDict(file, &trailer, &offset, proc);
     if (status == PDF_OK) status = ReadRefTable(file, offset, &trailer, proc);
     if (status == PDF_OK) status = SetUpDecryption(&trailer, proc);
     if (status == PDF_OK) status = LoadPageList(&trailer, proc);
@@ -171,8 +175,8 @@ int32_t VwStreamOpen(VwFile file, int32_t type_id, int32_t /*ignored*/, void* op
             memset(record->name, 0, 4);
             memcpy(record->name, "PDF", 3);
             proc->res.options = record->word0;
-            record->word0 = kSectionType;
-            record->word1 = kDefaultCharSet;
+            record->word0 = PDF_SECTION_TYPE;
+            record->word1 = PDF_CHARSET_SINGLE_BYTE;
         }
         proc->res.version = static_cast<int16_t>(file ? GetPDFVersion(file) : -1);
         status = GetContentInfo(proc);

@@ -10,10 +10,7 @@ namespace {
 
 constexpr uint32_t kPropertyTag = 0xA0010004u;
 constexpr uint32_t kKeyNameTag = 0x201C0000u;
-constexpr uint32_t kSingleByteCharSet = 0x14E40100u;
-constexpr uint32_t kUtf16CharSet = 0x14B00000u;
 constexpr uint32_t kOtherProperty = 62;
-constexpr uint32_t kNoTrailer = 0xFFFFFFFFu;
 
 void EmitBytes(PdfProc* proc, const uint8_t* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i) HostEmitChar(proc, bytes[i]);
@@ -22,11 +19,11 @@ void EmitBytes(PdfProc* proc, const uint8_t* bytes, size_t length) {
 // A string value: UTF-16BE after a byte-order mark, else single bytes.
 void EmitValue(PdfProc* proc, const uint8_t* bytes, size_t length) {
     if (length > 1 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
-        HostSelectCharSet(proc, kUtf16CharSet);
+        HostSelectCharSet(proc, PDF_CHARSET_UTF16);
         for (size_t i = 2; i + 1 < length; i += 2)
             HostEmitChar(proc, static_cast<uint32_t>(bytes[i]) << 8 | bytes[i + 1]);
     } else {
-        HostSelectCharSet(proc, kSingleByteCharSet);
+        HostSelectCharSet(proc, PDF_CHARSET_SINGLE_BYTE);
         EmitBytes(proc, bytes, length);
     }
 }
@@ -38,10 +35,10 @@ PdfStatus EmitProperties(PDFObj* info, PdfProc* proc) {
         return PDF_OK;
     }
     uint32_t others = 0;
-    const auto* base = static_cast<uint8_t*>(entries->data);
+    auto* base = static_cast<uint8_t*>(entries->data);
     for (uint32_t i = 0; i < entries->count; ++i) {
-        auto* entry = reinterpret_cast<PDFDictEntry*>(
-            const_cast<uint8_t*>(base) + static_cast<size_t>(i) * entries->element_size);
+        auto* entry =
+            reinterpret_cast<PDFDictEntry*>(base + static_cast<size_t>(i) * entries->element_size);
         PDFObj* value = &entry->value;
         // Values stored as indirect strings are reported like direct ones.
         PDFObj resolved{};
@@ -59,7 +56,7 @@ PdfStatus EmitProperties(PDFObj* info, PdfProc* proc) {
         HostBeginTag(proc, kPropertyTag, index, &id);
         if (id >= kOtherProperty) {
             HostBeginTag(proc, kKeyNameTag, index, &id);
-            HostSelectCharSet(proc, kSingleByteCharSet);
+            HostSelectCharSet(proc, PDF_CHARSET_SINGLE_BYTE);
             if (key) EmitBytes(proc, reinterpret_cast<const uint8_t*>(key), strlen(key));
             HostEndTag(proc, kKeyNameTag, index);
         }
@@ -85,10 +82,9 @@ uint32_t GetPropertyType(const char* key) {
 }
 
 PdfStatus ProcessDocProperties(PdfProc* proc) {
-    if (!proc->res.file) return PDF_ERR_NO_TRAILER;
     PDFObj trailer{};
-    const uint32_t offset = ReadPDFTrailer(proc->res.file, &trailer, proc);
-    if (offset == kNoTrailer || trailer.type != PDF_DICTIONARY) {
+    uint32_t offset = 0;
+    if (ReadTrailerDict(proc->res.file, &trailer, &offset, proc) != PDF_OK) {
         FreePDFObj(&trailer, proc);
         return PDF_ERR_NO_TRAILER;
     }

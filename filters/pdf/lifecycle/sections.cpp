@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kSectionType = 6;
-constexpr uint32_t kSectionCharSet = 0x14E40100;
-
 uint16_t EndKind(const PdfProc* proc) {
     return OnLastSection(proc) ? PDF_ELEMENT_END_DOCUMENT : PDF_ELEMENT_END_SECTION;
 }
@@ -63,8 +60,8 @@ PdfStatus GetNextSectionElement(Shape* shape, uint16_t* kind, PdfProc* proc) {
 
 int32_t VwStreamSection(VwFile, PdfProc* proc) {
     PdfDocFields* doc = &proc->doc.f;
-    HostDeclareSectionType(proc, kSectionType, 0, 0);
-    HostSetSectionCharSet(proc, kSectionCharSet, 0, 0);
+    HostDeclareSectionType(proc, PDF_SECTION_TYPE, 0, 0);
+    HostSetSectionCharSet(proc, PDF_CHARSET_SINGLE_BYTE, 0, 0);
 
     doc->stream_pos = 0;
     doc->stream_index = 0;
@@ -78,8 +75,8 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
     if (proc->res.props_reported) {
         if (doc->section < UINT16_MAX) ++doc->section;
     } else {
-        QueryRefusal(UT_OPTION_REFUSE_LZW, 0x2, proc);
-        QueryRefusal(UT_OPTION_REFUSE_DCT, 0x4, proc);
+        QueryRefusal(UT_OPTION_REFUSE_LZW, VW_OPEN_REFUSE_LZW, proc);
+        QueryRefusal(UT_OPTION_REFUSE_DCT, VW_OPEN_REFUSE_DCT, proc);
         doc->section = 0;
         PdfStatus status = ProcessDocProperties(proc);
         if (status != PDF_OK) {
@@ -96,7 +93,6 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
         HostReportFatal(proc, status);
         return PDF_ERR_REPORTED;
     }
-    doc->stream_index = 0;
 
     PdfStatus fonts = ReadPageFonts(nullptr, proc);
     proc->res.loaded_fonts_page = doc->section;
@@ -112,19 +108,15 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
     shape->work.rotation_offsets[1] = 0;
     shape->saved.attrs_changed = 1;
 
-    uint32_t geometry[12] = {48,
-                             static_cast<uint32_t>(page->page_box[0]),
-                             static_cast<uint32_t>(page->page_box[1]),
-                             static_cast<uint32_t>(page->page_box[2]),
-                             static_cast<uint32_t>(page->page_box[3]),
-                             72,
-                             72,
-                             2,
-                             0xFFFFFF,
-                             0,
-                             0xFFFFFF,
-                             0};
-    HostDeclarePageGeometry(proc, geometry);
+    PageGeometryRecord geometry{};
+    geometry.size = sizeof geometry;
+    memcpy(geometry.page_box, page->page_box, sizeof geometry.page_box);
+    geometry.value72[0] = 72;
+    geometry.value72[1] = 72;
+    geometry.value2 = 2;
+    geometry.value_ffffff1 = 0xFFFFFF;
+    geometry.value_ffffff2 = 0xFFFFFF;
+    HostDeclarePageGeometry(proc, &geometry);
     HostSetTaggedValue(proc, 27, 641, 0, 0);
     return fonts;
 }

@@ -1,12 +1,11 @@
-// Test host for the lifecycle tests: an in-memory file that opens byte
-// windows, output routines that record each call as a short text line, and
-// a document helper that drives alloc, routines, open, close and free.
+// Test host for the lifecycle tests: the host's memory file with a count of
+// live objects, output routines that record each call as a short text line,
+// and a document helper that drives alloc, routines, open, close and free.
 #ifndef TESTS_FILTERS_PDF_LIFECYCLE_LIFECYCLE_FIXTURE_H
 #define TESTS_FILTERS_PDF_LIFECYCLE_LIFECYCLE_FIXTURE_H
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -18,68 +17,91 @@
 #include "filters/pdf/lifecycle/lifecycle.h"
 #include "filters/pdf/pdf_records.h"
 #include "filters/pdf/vs_pdf.h"
+#include "host/io/host_io.h"
 
 namespace lifecycle_test {
 
-// A file over a byte string; kind 8 opens windows on it (and on windows).
+// A host memory file (KordOpenMemory) that counts its live objects: the file
+// and every window and decoding layer opened on it, or on those, is wrapped
+// so that its close brings the shared count down again.
 struct MemFile {
     VwIo io{};
-    std::string bytes;
-    uint32_t pos = 0;
-    int* open_count = nullptr;  // live objects, shared with windows
+    VwIo* inner = nullptr;      // the host's object
+    int* open_count = nullptr;  // live objects, shared with windows and layers
 
     static MemFile* Of(VwIo* io) { return reinterpret_cast<MemFile*>(io); }
 
     static int32_t Close(VwIo* io) {
         MemFile* f = Of(io);
+        const int32_t status = f->inner->close(f->inner);
         if (f->open_count) --*f->open_count;
         delete f;
-        return 0;
+        return status;
     }
     static int32_t Read(VwIo* io, void* buffer, uint32_t count, uint32_t* got) {
-        MemFile* f = Of(io);
-        uint32_t n = 0;
-        if (f->pos < f->bytes.size())
-            n = std::min<uint32_t>(count, static_cast<uint32_t>(f->bytes.size() - f->pos));
-        memcpy(buffer, f->bytes.data() + f->pos, n);
-        f->pos += n;
-        *got = n;
-        return 0;
+        VwIo* inner = Of(io)->inner;
+        return inner->read(inner, buffer, count, got);
     }
     static int32_t Seek(VwIo* io, int32_t origin, int32_t offset) {
-        MemFile* f = Of(io);
-        int64_t base = (origin & 0xFFFF) == VW_SEEK_END ? static_cast<int64_t>(f->bytes.size()) : 0;
-        int64_t p = base + offset;
-        if (p < 0) return -1;
-        f->pos = static_cast<uint32_t>(p);
-        return 0;
+        VwIo* inner = Of(io)->inner;
+        return inner->seek(inner, origin, offset);
     }
     static int32_t Tell(VwIo* io, uint32_t* position) {
-        *position = Of(io)->pos;
-        return 0;
+        VwIo* inner = Of(io)->inner;
+        return inner->tell(inner, position);
     }
-    static int32_t Open(VwIo** out, int32_t kind, void* record, int32_t) {
-        if (kind != VW_OPEN_RANGE) return -1;
-        auto* r = static_cast<VwIoRangeRecord*>(record);
-        MemFile* parent = Of(r->parent);
-        if (r->first > parent->bytes.size()) return -1;
-        std::string window;
-        if (r->last >= r->first)
-            window = parent->bytes.substr(r->first, static_cast<size_t>(r->last) - r->first + 1);
-        *out = &Make(window, parent->open_count)->io;
-        return 0;
+    static int32_t GetInfo(VwIo* io, int32_t id, void* buffer) {
+        VwIo* inner = Of(io)->inner;
+        return inner->getinfo(inner, id, buffer);
     }
-    static MemFile* Make(std::string bytes, int* open_count = nullptr) {
+    // The record names a wrapped object; the host opens on the one inside.
+    template <typename Record>
+    static int32_t OpenOn(VwIo** out, int32_t kind, Record record, VwIo* Record::*named,
+                          int32_t flags) {
+        MemFile* parent = Of(record.*named);
+        record.*named = parent->inner;
+        VwIo* opened = nullptr;
+        const int32_t status = parent->inner->open(&opened, kind, &record, flags);
+        if (status == 0) *out = &Wrap(opened, parent->open_count)->io;
+        return status;
+    }
+    // The end of an object, its position left as it was.
+    static uint32_t SizeOf(VwIo* io) {
+        uint32_t saved = 0, size = 0;
+        io->tell(io, &saved);
+        io->seek(io, VW_SEEK_END, 0);
+        io->tell(io, &size);
+        io->seek(io, VW_SEEK_SET, static_cast<int32_t>(saved));
+        return size;
+    }
+    static int32_t Open(VwIo** out, int32_t kind, void* record, int32_t flags) {
+        if (kind == VW_OPEN_RANGE) {
+            auto* range = static_cast<VwIoRangeRecord*>(record);
+            // The host would make this window empty; refusing it lets the
+            // tests reach the filter's handling of a failed open.
+            if (range->first > SizeOf(range->parent)) return -1;
+            return OpenOn(out, kind, *range, &VwIoRangeRecord::parent, flags);
+        }
+        if (kind == VW_OPEN_DECODER)
+            return OpenOn(out, kind, *static_cast<VwIoDecoderRecord*>(record),
+                          &VwIoDecoderRecord::source, flags);
+        return -1;
+    }
+    static MemFile* Wrap(VwIo* inner, int* open_count) {
         auto* f = new MemFile;
         f->io.close = &Close;
         f->io.read = &Read;
         f->io.seek = &Seek;
         f->io.tell = &Tell;
+        f->io.getinfo = &GetInfo;
         f->io.open = &Open;
-        f->bytes = std::move(bytes);
+        f->inner = inner;
         f->open_count = open_count;
         if (open_count) ++*open_count;
         return f;
+    }
+    static MemFile* Make(const std::string& bytes, int* open_count = nullptr) {
+        return Wrap(KordOpenMemory(bytes.data(), bytes.size()), open_count);
     }
 };
 
@@ -161,8 +183,8 @@ struct Doc {
     VwOpenRecord record{};
     int32_t status = 0;
 
-    explicit Doc(std::string bytes) {
-        file = MemFile::Make(std::move(bytes), &live_files);
+    explicit Doc(const std::string& bytes) {
+        file = MemFile::Make(bytes, &live_files);
         proc = VwAllocProc();
         InstallRecorder(proc, &log);
     }

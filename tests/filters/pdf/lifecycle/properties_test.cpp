@@ -5,6 +5,7 @@
 
 #include "core/common/libkord_ut.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
+#include "host/io/host_io.h"
 #include "tests/filters/pdf/lifecycle/lifecycle_fixture.h"
 #include "tests/support/pdf_writer.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 using kord::test::PdfWriter;
 using lifecycle_test::Doc;
-using lifecycle_test::MemFile;
 
 // A one-page document whose trailer points Info at object 9 with this body.
 std::string WithInfo(const std::string& info, const std::string& info_ref = "/Info 9 0 R") {
@@ -107,12 +107,13 @@ TEST(ProcessDocProperties, UnreadableTrailerIs9) {
     Doc doc(WithInfo("<< /Title (x) >>"));
     ASSERT_EQ(doc.Open(), 0);
     // The file the document reads from has lost its trailer since the open.
-    MemFile* other = MemFile::Make("%PDF-1.4\nnothing here\n");
-    doc.proc->res.file = &other->io;
+    const std::string lost = "%PDF-1.4\nnothing here\n";
+    VwIo* other = KordOpenMemory(lost.data(), lost.size());
+    doc.proc->res.file = other;
     EXPECT_EQ(ProcessDocProperties(doc.proc), PDF_ERR_NO_TRAILER);
     EXPECT_EQ(doc.log.Joined(), "");
     doc.proc->res.file = &doc.file->io;
-    MemFile::Close(&other->io);
+    KordClose(other);
 }
 
 TEST(GetPropertyType, ExactCaseSensitiveNames) {
