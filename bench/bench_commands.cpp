@@ -39,16 +39,8 @@ Fixture Make(size_t stream_bytes) {
               reinterpret_cast<const Bytef*>(content.data()), content.size(), 6);
     packed.resize(size);
 
-    kord::test::PdfWriter w;
-    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.Object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /MediaBox [0 0 612 792] >>");
-    for (int page : {3, 5}) {
-        w.Object(page,
-                 "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(page + 1) + " 0 R >>");
-        w.Stream(page + 1, "/Filter /FlateDecode", packed);
-    }
-    w.Trailer("/Root 1 0 R");
-    return {w.Build(), 2 * commands};
+    return {kord::test::PdfWriter::SimpleDocument(2, packed, "", "/Filter /FlateDecode").Build(),
+            2 * commands};
 }
 
 void BM_Commands(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/common/libkord_ut.h"
+#include "filters/pdf/lifecycle/lifecycle.h"
 #include "filters/pdf/pdf_records.h"
 #include "filters/pdf/vs_pdf.h"
 #include "host/io/host_io.h"
@@ -19,9 +20,6 @@ namespace kord {
 
 namespace {
 
-constexpr uint32_t kSelectRecord = 0x1001;
-constexpr uint32_t kSelectData = 0x1003;
-constexpr uint32_t kImageRecordSize = 624;
 constexpr uint32_t kImageChunk = 32768;
 // An image stream that decodes to more than this is cut off there.
 constexpr uint64_t kImageLimit = uint64_t{512} << 20;
@@ -69,16 +67,6 @@ Table GetTable(int version) {
     t.set_section_data = Entry<VwSetSectionDataFn>(rtns, VW_RTN_SET_SECTION_DATA);
     if (version >= 19) t.do_special = Entry<VwDoSpecialFn>(rtns, VW_RTN_DO_SPECIAL);
     return t;
-}
-
-std::string Hex(const uint8_t* bytes, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
 }
 
 // The size the filter reports for an information item (a big-endian u16).
@@ -300,15 +288,15 @@ class Run {
         }
         if (opened) {
             std::vector<uint8_t> buf(kImageChunk);
-            uint32_t word = kSelectRecord;
+            uint32_t word = PDF_SPECIAL_SELECT_RECORD;
             int32_t status = Call("PDFSpecialRead", [&] {
-                return stream->read(stream, buf.data(), kImageRecordSize, &word);
+                return stream->read(stream, buf.data(), PDF_IMAGE_RECORD_SIZE, &word);
             });
             sha256_ctx sha;
             sha256_init(&sha);
             uint64_t total = 0;
             while (status == 0 && bail_out_ == 0 && total < kImageLimit) {
-                word = kSelectData;
+                word = PDF_SPECIAL_SELECT_DATA;
                 status = Call("PDFSpecialRead",
                               [&] { return stream->read(stream, buf.data(), kImageChunk, &word); });
                 uint32_t got = 0;
@@ -326,7 +314,7 @@ class Run {
             if (bail_out_ == 0) {
                 rec_.AddLine("{\"entry\": \"image\", \"index\": " + std::to_string(index) +
                              ", \"bytes\": " + std::to_string(total) + ", \"sha256\": \"" +
-                             Hex(digest, sizeof digest) + "\"}");
+                             HexBytes(digest, sizeof digest) + "\"}");
             }
         }
         try {
@@ -351,11 +339,6 @@ class Run {
     std::vector<uint8_t> section_data_;
 };
 
-void ApplyHostOptions(const DriveOptions& o) {
-    UTSetGlobalOption(UT_OPTION_REFUSE_LZW, 1, o.refuse_lzw ? 1 : 0);
-    UTSetGlobalOption(UT_OPTION_REFUSE_DCT, 1, o.refuse_dct ? 1 : 0);
-}
-
 DriveResult DriveIo(VwIo* io, const DriveOptions& options) {
     if (io == nullptr) return DriveResult{};
     ApplyHostOptions(options);
@@ -365,6 +348,11 @@ DriveResult DriveIo(VwIo* io, const DriveOptions& options) {
 }
 
 }  // namespace
+
+void ApplyHostOptions(const DriveOptions& o) {
+    UTSetGlobalOption(UT_OPTION_REFUSE_LZW, 1, o.refuse_lzw ? 1 : 0);
+    UTSetGlobalOption(UT_OPTION_REFUSE_DCT, 1, o.refuse_dct ? 1 : 0);
+}
 
 DriveResult DriveFile(const std::string& path, const DriveOptions& options) {
     return DriveIo(KordOpenFile(path.c_str()), options);

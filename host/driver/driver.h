@@ -49,6 +49,10 @@ struct DriveResult {
     int32_t unreported_status = 0;
 };
 
+// Sets the process-wide host options of `options` (the refused decoders);
+// DriveFile and DriveBytes do so before each document.
+void ApplyHostOptions(const DriveOptions& options);
+
 // Runs the document at `path` (opened as a kind-1 file by the host).
 DriveResult DriveFile(const std::string& path, const DriveOptions& options);
 // Runs a document held in memory.

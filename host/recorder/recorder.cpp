@@ -11,12 +11,6 @@ namespace kord {
 
 namespace {
 
-// Fixed record sizes of the routines without a size argument.
-constexpr size_t kPageGeometrySize = 48;
-constexpr size_t kEmbeddedObjectSize = 160;
-constexpr size_t kFrameSize = 188;
-constexpr size_t kBrushSize = 20;
-
 constexpr char kHex[] = "0123456789abcdef";
 
 int32_t Word(const void* base, size_t i) {
@@ -64,15 +58,7 @@ class Line {
     // A record as 32-bit words, or as hex when its size is not a multiple of 4.
     Line& Record(const void* data, size_t size) {
         if (data == nullptr || size == 0) return Raw("words", "[]");
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        if (size % 4 != 0) {
-            std::string hex = "\"";
-            for (size_t i = 0; i < size; ++i) {
-                hex += kHex[bytes[i] >> 4];
-                hex += kHex[bytes[i] & 15];
-            }
-            return Raw("hex", hex + "\"");
-        }
+        if (size % 4 != 0) return Raw("hex", "\"" + HexBytes(data, size) + "\"");
         std::string words = "[";
         for (size_t i = 0; i < size / 4; ++i) {
             if (i) words += ", ";
@@ -182,7 +168,7 @@ int32_t DeclareFont(uint32_t font, uint32_t flags, const void* record, VwUser u1
 int32_t DeclarePageGeometry(const void* record, VwUser u1, VwUser) {
     Recorder* r = Rec(u1);
     r->AddCall(SO_DECLARE_PAGE_GEOMETRY, Line("SODeclarePageGeometry", SO_DECLARE_PAGE_GEOMETRY)
-                                             .Record(record, kPageGeometrySize)
+                                             .Record(record, sizeof(PageGeometryRecord))
                                              .Done());
     return 0;
 }
@@ -205,7 +191,7 @@ int32_t SetGraphicAttribute(uint32_t item, uint32_t size, const void* data, VwUs
 
 int32_t EmitEmbeddedObject(const void* record, VwUser u1, VwUser) {
     Rec(u1)->AddCall(SO_EMIT_EMBEDDED_OBJECT, Line("SOEmitEmbeddedObject", SO_EMIT_EMBEDDED_OBJECT)
-                                                  .Record(record, kEmbeddedObjectSize)
+                                                  .Record(record, sizeof(EmbeddedObjectRecord))
                                                   .Done());
     return 0;
 }
@@ -231,7 +217,7 @@ int32_t EmitFrame(uint32_t arg, int32_t index, const void* record, VwUser u1, Vw
     Rec(u1)->AddCall(SO_EMIT_FRAME, Line("SOEmitFrame", SO_EMIT_FRAME)
                                         .Int("arg", arg)
                                         .Int("index", index)
-                                        .Record(record, kFrameSize)
+                                        .Record(record, sizeof(FrameRecord))
                                         .Done());
     return 0;
 }
@@ -253,9 +239,10 @@ int32_t CreateBrush(const void* record, uint32_t* brush, VwUser u1, VwUser) {
     Recorder* r = Rec(u1);
     uint32_t id = r->next_brush++;
     if (brush) *brush = id;
-    r->AddCall(
-        SO_CREATE_BRUSH,
-        Line("SOCreateBrush", SO_CREATE_BRUSH).Record(record, kBrushSize).Int("brush", id).Done());
+    r->AddCall(SO_CREATE_BRUSH, Line("SOCreateBrush", SO_CREATE_BRUSH)
+                                    .Record(record, sizeof(GradientBrushRecord))
+                                    .Int("brush", id)
+                                    .Done());
     return 0;
 }
 
@@ -408,6 +395,17 @@ std::string JsonQuote(std::string_view bytes) {
 }
 std::string JsonQuoteUtf8(std::string_view text) {
     return Quote(text, false);
+}
+
+std::string HexBytes(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    std::string out;
+    out.reserve(2 * size);
+    for (size_t i = 0; i < size; ++i) {
+        out += kHex[bytes[i] >> 4];
+        out += kHex[bytes[i] & 15];
+    }
+    return out;
 }
 
 std::string EntryLine(std::string_view name) {

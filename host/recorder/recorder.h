@@ -4,6 +4,7 @@
 #ifndef HOST_RECORDER_RECORDER_H
 #define HOST_RECORDER_RECORDER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,6 +63,8 @@ class Recorder {
 std::string JsonQuote(std::string_view bytes);
 // A JSON string of UTF-8 text: only `"`, `\` and control characters escaped.
 std::string JsonQuoteUtf8(std::string_view text);
+// Lowercase hex digits of `size` bytes, without quotes.
+std::string HexBytes(const void* data, size_t size);
 // {"entry": NAME} and {"entry": NAME, "status": S}.
 std::string EntryLine(std::string_view name);
 std::string EntryLine(std::string_view name, int32_t status);

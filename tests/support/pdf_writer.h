@@ -69,10 +69,12 @@ class PdfWriter {
     size_t Offset(uint32_t number) const { return offsets_.at(number); }
     size_t XrefOffset() const { return xref_offset_; }
 
-    // A document of `pages` pages, each with the given content stream; objects
-    // 1 catalog, 2 page tree, then page i at 3 + 2i and its content at 4 + 2i.
+    // A document of `pages` pages, each with the given content stream (and
+    // its dict entries, e.g. a /Filter); objects 1 catalog, 2 page tree, then
+    // page i at 3 + 2i and its content at 4 + 2i.
     static PdfWriter SimpleDocument(int pages, const std::string& content = "",
-                                    const std::string& page_extra = "") {
+                                    const std::string& page_extra = "",
+                                    const std::string& content_entries = "") {
         PdfWriter w;
         std::string kids;
         for (int i = 0; i < pages; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
@@ -82,7 +84,7 @@ class PdfWriter {
         for (int i = 0; i < pages; ++i) {
             w.Object(3 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents " +
                                     std::to_string(4 + 2 * i) + " 0 R " + page_extra + " >>");
-            w.Stream(4 + 2 * i, "", content);
+            w.Stream(4 + 2 * i, content_entries, content);
         }
         w.Trailer("/Root 1 0 R");
         return w;

@@ -283,8 +283,7 @@ int StreamCommand(const Args& a) {
         Usage();
         return kCannotOpen;
     }
-    UTSetGlobalOption(UT_OPTION_REFUSE_LZW, 1, a.drive.refuse_lzw ? 1 : 0);
-    UTSetGlobalOption(UT_OPTION_REFUSE_DCT, 1, a.drive.refuse_dct ? 1 : 0);
+    kord::ApplyHostOptions(a.drive);
 
     VwIo* io = KordOpenFile(file.c_str());
     if (io == nullptr) return Fail(file, "cannot open the file", kCannotOpen);
@@ -305,7 +304,7 @@ int StreamCommand(const Args& a) {
     std::memset(&obj, 0, sizeof obj);
     StreamRecord sr;
     std::memset(&sr, 0, sizeof sr);
-    bool opened_doc = false, got_obj = false, opened_stream = false;
+    bool got_obj = false, opened_stream = false;
     try {
         VwOpenRecord open{};
         int32_t status = VwStreamOpen(io, VW_TYPE_PDF, 0, &open, proc);
@@ -314,7 +313,6 @@ int StreamCommand(const Args& a) {
                         "the filter refused the file (" + pdfimport::DescribeStatus(status) + ")",
                         kCannotOpen);
         } else {
-            opened_doc = true;
             if (a.drive.refuse_lzw) proc->res.options |= VW_OPEN_REFUSE_LZW;
             if (a.drive.refuse_dct) proc->res.options |= VW_OPEN_REFUSE_DCT;
             ref.type = PDF_REFERENCE;
@@ -370,7 +368,6 @@ int StreamCommand(const Args& a) {
     std::fflush(stdout);
     if (opened_stream) CloseStream(&sr, proc);
     if (got_obj) FreePDFObj(&obj, proc);
-    (void)opened_doc;
     VwStreamClose(io, proc);
     VwFreeProc(proc);
     KordClose(io);
@@ -394,9 +391,6 @@ int main(int argc, char** argv) {
         Usage();
         return kCannotOpen;
     }
-    // The host options are process-wide: set them once, before any job runs.
-    UTSetGlobalOption(UT_OPTION_REFUSE_LZW, 1, a.drive.refuse_lzw ? 1 : 0);
-    UTSetGlobalOption(UT_OPTION_REFUSE_DCT, 1, a.drive.refuse_dct ? 1 : 0);
     const kord::DriveOptions& options = a.drive;
     if (a.command == "info")
         return ForEachFile(a.operands, a.jobs,

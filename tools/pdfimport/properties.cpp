@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/common/vw_host.h"
+#include "filters/pdf/vsd_pdf.h"
 
 namespace pdfimport {
 
@@ -13,16 +14,6 @@ namespace {
 constexpr uint32_t kTagProperty = 0xA0010004;
 constexpr uint32_t kTagKeyName = 0x201C0000;
 constexpr uint32_t kCharsetUtf16 = 0x14B00000;
-
-// Property ids of the keys the filter knows; other keys come with their name.
-struct KnownKey {
-    uint32_t id;
-    const char* name;
-};
-constexpr KnownKey kKnownKeys[] = {
-    {6, "Title"},    {5, "Subject"},   {4, "Author"},        {2, "Keywords"},
-    {38, "Creator"}, {40, "Producer"}, {23, "CreationDate"}, {46, "ModDate"},
-};
 
 // PDFDocEncoding where it differs from Latin-1: 0x18-0x1F and 0x80-0xA0
 // (0 marks an undefined code).
@@ -33,8 +24,7 @@ constexpr uint16_t kHigh[33] = {
     0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0x0000, 0x20AC,
 };
 
-}  // namespace
-
+// Appends the UTF-8 form of a Unicode code point (U+FFFD for invalid ones).
 void AppendUtf8(std::string* out, uint32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
     if (cp < 0x80) {
@@ -54,6 +44,7 @@ void AppendUtf8(std::string* out, uint32_t cp) {
     }
 }
 
+// UTF-8 of a PDFDocEncoding byte string.
 std::string PdfDocToUtf8(const std::vector<uint32_t>& bytes) {
     std::string out;
     for (uint32_t b : bytes) {
@@ -70,6 +61,7 @@ std::string PdfDocToUtf8(const std::vector<uint32_t>& bytes) {
     return out;
 }
 
+// UTF-8 of UTF-16 code units; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(const std::vector<uint32_t>& units) {
     std::string out;
     for (size_t i = 0; i < units.size(); ++i) {
@@ -87,6 +79,7 @@ std::string Utf16ToUtf8(const std::vector<uint32_t>& units) {
     return out;
 }
 
+// The integer after "key": in a trace line; false when absent.
 bool LineField(const std::string& line, const char* key, int64_t* value) {
     std::string needle = std::string("\"") + key + "\": ";
     size_t at = line.find(needle);
@@ -99,6 +92,8 @@ bool LineField(const std::string& line, const char* key, int64_t* value) {
     *value = v;
     return true;
 }
+
+}  // namespace
 
 void PropertyCollector::Take(int32_t id, const std::string& line) {
     int64_t v = 0;
@@ -121,9 +116,11 @@ void PropertyCollector::Take(int32_t id, const std::string& line) {
             if (v == kTagKeyName) {
                 in_key_ = false;
             } else if (v == kTagProperty && in_property_) {
+                // Keys of the filter's property table come by id only, other
+                // keys with their name.
                 std::string key;
-                for (const KnownKey& k : kKnownKeys)
-                    if (k.id == property_id_) key = k.name;
+                for (const PdfPropertyEntry& k : PdfInit.properties)
+                    if (k.id == property_id_) key.assign(k.name, strnlen(k.name, sizeof k.name));
                 if (key.empty()) key = PdfDocToUtf8(key_);
                 props_.emplace_back(
                     key, charset_ == kCharsetUtf16 ? Utf16ToUtf8(value_) : PdfDocToUtf8(value_));

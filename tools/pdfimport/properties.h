@@ -10,13 +10,6 @@
 
 namespace pdfimport {
 
-// Appends the UTF-8 form of a Unicode code point (U+FFFD for invalid ones).
-void AppendUtf8(std::string* out, uint32_t cp);
-// UTF-8 of a PDFDocEncoding byte string.
-std::string PdfDocToUtf8(const std::vector<uint32_t>& bytes);
-// UTF-8 of UTF-16 code units; unpaired surrogates become U+FFFD.
-std::string Utf16ToUtf8(const std::vector<uint32_t>& units);
-
 class PropertyCollector {
   public:
     // One trace line of output routine `id`.
@@ -33,9 +26,6 @@ class PropertyCollector {
     std::vector<uint32_t> value_;
     std::vector<std::pair<std::string, std::string>> props_;
 };
-
-// The integer after "key": in a trace line; false when absent.
-bool LineField(const std::string& line, const char* key, int64_t* value);
 
 }  // namespace pdfimport
 
