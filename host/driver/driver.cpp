@@ -303,7 +303,7 @@ class Run {
                 if (bail_out_ == 0) {
                     if (status == 0)
                         got = kImageChunk;
-                    else if (status == -9 && word <= kImageChunk)
+                    else if (status == PDF_SPECIAL_SHORT_READ && word <= kImageChunk)
                         got = word;
                 }
                 sha256_update(&sha, got, buf.data());

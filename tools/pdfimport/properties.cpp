@@ -5,15 +5,12 @@
 #include <cstring>
 
 #include "core/common/vw_host.h"
+#include "filters/pdf/lifecycle/lifecycle.h"
 #include "filters/pdf/vsd_pdf.h"
 
 namespace pdfimport {
 
 namespace {
-
-constexpr uint32_t kTagProperty = 0xA0010004;
-constexpr uint32_t kTagKeyName = 0x201C0000;
-constexpr uint32_t kCharsetUtf16 = 0x14B00000;
 
 // PDFDocEncoding where it differs from Latin-1: 0x18-0x1F and 0x80-0xA0
 // (0 marks an undefined code).
@@ -100,30 +97,30 @@ void PropertyCollector::Take(int32_t id, const std::string& line) {
     switch (id) {
         case SO_BEGIN_TAG:
             if (!LineField(line, "tag", &v)) return;
-            if (v == kTagProperty) {
+            if (v == PDF_TAG_PROPERTY) {
                 in_property_ = true;
                 in_key_ = false;
                 property_id_ = 0;
                 if (LineField(line, "record", &v)) property_id_ = static_cast<uint32_t>(v);
                 key_.clear();
                 value_.clear();
-            } else if (v == kTagKeyName && in_property_) {
+            } else if (v == PDF_TAG_KEY_NAME && in_property_) {
                 in_key_ = true;
             }
             return;
         case SO_END_TAG:
             if (!LineField(line, "tag", &v)) return;
-            if (v == kTagKeyName) {
+            if (v == PDF_TAG_KEY_NAME) {
                 in_key_ = false;
-            } else if (v == kTagProperty && in_property_) {
+            } else if (v == PDF_TAG_PROPERTY && in_property_) {
                 // Keys of the filter's property table come by id only, other
                 // keys with their name.
                 std::string key;
                 for (const PdfPropertyEntry& k : PdfInit.properties)
                     if (k.id == property_id_) key.assign(k.name, strnlen(k.name, sizeof k.name));
                 if (key.empty()) key = PdfDocToUtf8(key_);
-                props_.emplace_back(
-                    key, charset_ == kCharsetUtf16 ? Utf16ToUtf8(value_) : PdfDocToUtf8(value_));
+                props_.emplace_back(key, charset_ == PDF_CHARSET_UTF16 ? Utf16ToUtf8(value_)
+                                                                       : PdfDocToUtf8(value_));
                 in_property_ = false;
             }
             return;

@@ -11,7 +11,6 @@ namespace {
 constexpr int32_t kStatusBadOpen = -2;
 constexpr int32_t kStatusBadRead = -4;
 constexpr int32_t kStatusNoInfo = -7;
-constexpr int32_t kStatusShort = -9;
 constexpr int32_t kStatusOpenFailed = -10;
 
 struct SpecialStream {
@@ -52,7 +51,7 @@ int32_t ReadStream(StreamRecord* stream, void* buffer, uint32_t count, uint32_t*
     const int32_t status = stream->top->read(stream->top, buffer, count, &n);
     if (status != 0) return status;
     *got = n;
-    return n == count ? 0 : kStatusShort;
+    return n == count ? 0 : PDF_SPECIAL_SHORT_READ;
 }
 
 PdfStatus OpenImageStreams(SpecialStream* s) {
@@ -137,7 +136,7 @@ int32_t PDFSpecialRead(VwIo* stream, void* buffer, uint32_t count, uint32_t* got
             const uint32_t n = count < sizeof(ImageRecord) ? count : sizeof(ImageRecord);
             memcpy(buffer, &s->image, n);
             *got = n;
-            return n == count ? 0 : kStatusShort;
+            return n == count ? 0 : PDF_SPECIAL_SHORT_READ;
         }
         case PDF_SPECIAL_SELECT_MASK: {
             if (s->image.kind != PDF_IMAGE_MASK_STREAM || count == 0 || !s->mask.top)

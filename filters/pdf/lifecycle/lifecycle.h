@@ -8,12 +8,15 @@
 #include "filters/pdf/vs_pdf.h"
 
 // Host ids the document is described with: the type of every section (also
-// handed back in the open record), the default single-byte character set and
-// the character set of UTF-16 text.
+// handed back in the open record), the default single-byte character set,
+// the character set of UTF-16 text, and the tags of one document property and
+// of the name of a key outside the property table.
 enum : uint32_t {
     PDF_SECTION_TYPE = 6,
     PDF_CHARSET_SINGLE_BYTE = 0x14E40100u,
     PDF_CHARSET_UTF16 = 0x14B00000u,
+    PDF_TAG_PROPERTY = 0xA0010004u,
+    PDF_TAG_KEY_NAME = 0x201C0000u,
 };
 
 // ---- Per-document memory (heap.cpp) ----------------------------------------
@@ -82,6 +85,7 @@ enum {
     PDF_SPECIAL_SELECT_RECORD = 0x1001,
     PDF_SPECIAL_SELECT_MASK = 0x1002,
     PDF_SPECIAL_SELECT_DATA = 0x1003,
+    PDF_SPECIAL_SHORT_READ = -9,  // fewer bytes than asked were read
 };
 extern "C" {
 PDF_EXPORT int32_t PDFSpecialClose(VwIo* stream);

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kPropertyTag = 0xA0010004u;
-constexpr uint32_t kKeyNameTag = 0x201C0000u;
 constexpr uint32_t kOtherProperty = 62;
 
 void EmitBytes(PdfProc* proc, const uint8_t* bytes, size_t length) {
@@ -53,18 +51,18 @@ PdfStatus EmitProperties(PDFObj* info, PdfProc* proc) {
         uint32_t id = GetPropertyType(key ? key : "");
         if (id == kOtherProperty) id += others++;
         const auto index = static_cast<int32_t>(i);
-        HostBeginTag(proc, kPropertyTag, index, &id);
+        HostBeginTag(proc, PDF_TAG_PROPERTY, index, &id);
         if (id >= kOtherProperty) {
-            HostBeginTag(proc, kKeyNameTag, index, &id);
+            HostBeginTag(proc, PDF_TAG_KEY_NAME, index, &id);
             HostSelectCharSet(proc, PDF_CHARSET_SINGLE_BYTE);
             if (key) EmitBytes(proc, reinterpret_cast<const uint8_t*>(key), strlen(key));
-            HostEndTag(proc, kKeyNameTag, index);
+            HostEndTag(proc, PDF_TAG_KEY_NAME, index);
         }
         const auto* text = reinterpret_cast<const uint8_t*>(PDFObjText(value));
         EmitValue(proc, text, text ? value->length : 0);
         UnlockPDFObj(value);
         FreePDFObj(&resolved, proc);
-        HostEndTag(proc, kPropertyTag, -1);
+        HostEndTag(proc, PDF_TAG_PROPERTY, -1);
     }
     UnLockList(entries);
     UnlockPDFObj(info);
