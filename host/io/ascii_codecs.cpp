@@ -46,35 +46,28 @@ class AsciiHexDecoder : public Decoder {
     bool done_ = false;
 };
 
-class Ascii85Decoder : public Decoder {
+// Each group's bytes are written at the end of row_ and delivered from there.
+class Ascii85Decoder : public RowDecoder {
   public:
-    explicit Ascii85Decoder(ByteSource* source) : in_(source) {}
-    size_t Decode(uint8_t* out, size_t cap) override {
-        size_t n = 0;
-        while (n < cap) {
-            if (pending_pos_ < pending_len_) {
-                out[n++] = pending_[pending_pos_++];
-                continue;
-            }
-            if (done_) break;
-            NextGroup();
-        }
-        return n;
+    explicit Ascii85Decoder(ByteSource* source) : in_(source) {
+        row_.resize(4);
+        row_pos_ = row_.size();
     }
 
   private:
-    // Decodes the next group of up to five digits into pending_.
-    void NextGroup() {
-        pending_pos_ = pending_len_ = 0;
+    // Decodes the next group of up to five digits into row_; false when no
+    // bytes are left.
+    bool NextRow() override {
+        if (done_) return false;
         uint64_t value = 0;
         int digits = 0;
         while (digits < 5) {
             int c = in_.Next();
             if (IsPdfWhitespace(c)) continue;
             if (c == 'z' && digits == 0) {
-                memset(pending_, 0, 4);
-                pending_len_ = 4;
-                return;
+                memset(row_.data(), 0, 4);
+                row_pos_ = 0;
+                return true;
             }
             if (c < '!' || c > 'u') {
                 // "~>" ends the data; so does any other byte (damage).
@@ -84,25 +77,17 @@ class Ascii85Decoder : public Decoder {
             value = value * 85 + static_cast<uint64_t>(c - '!');
             ++digits;
         }
-        if (digits == 0) return;
-        if (digits == 1) {
-            done_ = true;  // a lone digit encodes nothing
-            return;
-        }
+        if (digits < 2) return false;  // a lone digit encodes nothing
         int bytes = digits - 1;
         for (int i = digits; i < 5; ++i) value = value * 85 + 84;
-        if (value > UINT32_MAX) {
-            done_ = true;
-            return;
-        }
-        for (int i = 0; i < bytes; ++i) pending_[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-        pending_len_ = bytes;
+        if (value > UINT32_MAX) return false;
+        row_pos_ = static_cast<size_t>(4 - bytes);
+        for (int i = 0; i < bytes; ++i)
+            row_[row_pos_ + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+        return true;
     }
 
     SourceBytes in_;
-    uint8_t pending_[4];
-    int pending_pos_ = 0;
-    int pending_len_ = 0;
     bool done_ = false;
 };
 

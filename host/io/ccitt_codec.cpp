@@ -22,7 +22,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/io/codec.h"
+#include "host/io/decoders.h"
 
 namespace kord::io {
 namespace {
@@ -237,7 +237,7 @@ const CodeTable& ModeTable() {
 // Most-significant-bit-first reader over the encoded bytes.
 class BitReader {
   public:
-    explicit BitReader(ByteSource* source) : source_(source) {}
+    explicit BitReader(ByteSource* source) : in_(source) {}
 
     // The next n (<= 32) bits, zero-padded when the data ends; *available
     // tells how many of them are real.
@@ -284,27 +284,16 @@ class BitReader {
   private:
     void Fill() {
         while (count_ <= 56) {
-            if (pos_ == len_) {
-                if (eof_) {
-                    return;
-                }
-                len_ = std::min(source_->Read(buf_, sizeof buf_), sizeof buf_);
-                pos_ = 0;
-                if (len_ == 0) {
-                    eof_ = true;
-                    return;
-                }
+            int c = in_.Next();
+            if (c < 0) {
+                return;
             }
-            acc_ = (acc_ << 8) | buf_[pos_++];
+            acc_ = (acc_ << 8) | static_cast<uint32_t>(c);
             count_ += 8;
         }
     }
 
-    ByteSource* source_;
-    uint8_t buf_[4096];
-    size_t pos_ = 0;
-    size_t len_ = 0;
-    bool eof_ = false;
+    SourceBytes in_;
     uint64_t acc_ = 0;  // the low count_ bits are unread data
     int count_ = 0;
     uint64_t consumed_ = 0;
@@ -501,15 +490,31 @@ class CcittDecoder final : public RowDecoder {
         return true;
     }
 
+    // Sets the bits of pixels [from, to) in row_.
+    void SetBits(int from, int to) {
+        if (from >= to) {
+            return;
+        }
+        size_t first = static_cast<size_t>(from) >> 3;
+        size_t last = static_cast<size_t>(to - 1) >> 3;
+        auto head = static_cast<uint8_t>(0xFFU >> (from & 7));
+        auto tail = static_cast<uint8_t>(0xFF00U >> (((to - 1) & 7) + 1));
+        if (first == last) {
+            row_[first] |= head & tail;
+            return;
+        }
+        row_[first] |= head;
+        std::memset(row_.data() + first + 1, 0xFF, last - first - 1);
+        row_[last] |= tail;
+    }
+
     // Packs the recorded changes into row_.
     void RenderRow() {
         std::fill(row_.begin(), row_.end(), uint8_t{0});
         for (size_t c = 0; c < changes_.size(); c += 2) {
             int from = changes_[c];
             int to = c + 1 < changes_.size() ? changes_[c + 1] : columns_;
-            for (int x = from; x < to; ++x) {
-                row_[static_cast<size_t>(x) >> 3] |= static_cast<uint8_t>(0x80U >> (x & 7));
-            }
+            SetBits(from, to);
         }
         if (!black_is_1_) {
             for (uint8_t& byte : row_) {

@@ -53,8 +53,9 @@ class RowDecoder : public Decoder {
     }
 
   protected:
-    // Decodes the next row into row_ and sets row_pos_ to 0; false at the
-    // end of the data.
+    // Decodes the next row into row_ and sets row_pos_ to its first byte to
+    // deliver (the bytes from there to row_'s end are handed out); false at
+    // the end of the data.
     virtual bool NextRow() = 0;
 
     std::vector<uint8_t> row_;

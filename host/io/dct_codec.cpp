@@ -160,7 +160,7 @@ class DctDecoder final : public RowDecoder {
         if (stride == 0 || stride > kMaxRowBytes) {
             return false;
         }
-        scanline_.resize(stride);
+        row_.resize(stride);
         // Warnings from here on come from the scan data itself.
         err_.warnings = 0;
         return true;
@@ -181,8 +181,8 @@ class DctDecoder final : public RowDecoder {
 
     // Decodes the next scanline into row_; false at the end of the image or
     // when the data is damaged (the damaged row is not delivered).
+    // row_ keeps its size from Start on; it is emptied when the data ends.
     bool NextRow() override {
-        row_.clear();
         row_pos_ = 0;
         if (!started_) {
             started_ = true;
@@ -191,21 +191,18 @@ class DctDecoder final : public RowDecoder {
             }
         }
         if (cinfo_.output_scanline >= cinfo_.output_height) {
+            row_.clear();
             return false;
         }
         unsigned before = err_.warnings;
-        if (!ReadScanline()) {
-            return false;
-        }
         // A warning while a single-scan image decodes means its data is
         // corrupt or cut short: this row holds filler, stop before it.
         // Multi-scan images are fully absorbed before the first row, so
         // what they deliver is whatever the scans refined.
-        if (err_.warnings != before && !jpeg_has_multiple_scans(&cinfo_)) {
+        if (!ReadScanline() || (err_.warnings != before && !jpeg_has_multiple_scans(&cinfo_))) {
+            row_.clear();
             return false;
         }
-        row_.swap(scanline_);
-        scanline_.resize(row_.size());
         return true;
     }
 
@@ -213,7 +210,7 @@ class DctDecoder final : public RowDecoder {
         if (setjmp(err_.jump)) {
             return false;
         }
-        JSAMPROW rows[1] = {scanline_.data()};
+        JSAMPROW rows[1] = {row_.data()};
         return jpeg_read_scanlines(&cinfo_, rows, 1) == 1;
     }
 
@@ -226,7 +223,6 @@ class DctDecoder final : public RowDecoder {
     bool created_ = false;
     bool started_ = false;
     std::vector<uint8_t> data_;
-    std::vector<uint8_t> scanline_;
 };
 
 }  // namespace

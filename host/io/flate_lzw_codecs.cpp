@@ -82,7 +82,8 @@ class FlateDecoder : public Decoder {
 // LZW with 9- to 12-bit codes, most significant bit first, clear code 256
 // and end code 257. With early change the code width grows one code early.
 // A full table stays as it is until the next clear code.
-class LzwDecoder : public Decoder {
+// Each code's string is written at the end of row_ and delivered from there.
+class LzwDecoder : public RowDecoder {
   public:
     LzwDecoder(ByteSource* source, bool early_change) : in_(source), early_(early_change ? 1 : 0) {
         for (int i = 0; i < 256; ++i) {
@@ -92,21 +93,8 @@ class LzwDecoder : public Decoder {
             length_[i] = 1;
         }
         Reset();
-    }
-
-    size_t Decode(uint8_t* out, size_t cap) override {
-        size_t n = 0;
-        while (n < cap) {
-            if (pending_pos_ < pending_len_) {
-                size_t k = std::min<size_t>(pending_len_ - pending_pos_, cap - n);
-                memcpy(out + n, pending_ + pending_pos_, k);
-                n += k;
-                pending_pos_ += k;
-                continue;
-            }
-            if (done_ || !NextCode()) break;
-        }
-        return n;
+        row_.resize(kTableSize);
+        row_pos_ = row_.size();
     }
 
   private:
@@ -129,12 +117,11 @@ class LzwDecoder : public Decoder {
         return static_cast<int>((bit_buffer_ >> bit_count_) & ((1u << bits_) - 1));
     }
 
-    // Reads one code and puts its string into pending_; false at the end.
-    bool NextCode() {
+    // Reads one code and puts its string into row_; false at the end.
+    bool NextRow() override {
         for (;;) {
             int code = ReadCode();
             if (code < 0 || code == 257) {
-                done_ = true;
                 return false;
             }
             if (code == 256) {
@@ -143,16 +130,13 @@ class LzwDecoder : public Decoder {
             }
             if (previous_ < 0) {
                 if (code > 255) {  // first code after a clear must be a byte
-                    done_ = true;
                     return false;
                 }
                 Emit(code);
                 previous_ = code;
                 return true;
             }
-            if (code > next_ || (code == next_ && next_ >= kTableSize) || code == 256 ||
-                code == 257) {
-                done_ = true;
+            if (code > next_ || (code == next_ && next_ >= kTableSize)) {
                 return false;
             }
             uint8_t first = code < next_ ? first_[code] : first_[previous_];
@@ -171,13 +155,12 @@ class LzwDecoder : public Decoder {
     }
 
     void Emit(int code) {
-        int len = length_[code];
-        for (int i = len - 1, c = code; i >= 0; --i) {
-            pending_[i] = suffix_[c];
+        size_t i = row_.size();
+        for (int c = code, len = length_[code]; len > 0; --len) {
+            row_[--i] = suffix_[c];
             c = prefix_[c];
         }
-        pending_pos_ = 0;
-        pending_len_ = static_cast<size_t>(len);
+        row_pos_ = i;
     }
 
     SourceBytes in_;
@@ -191,10 +174,6 @@ class LzwDecoder : public Decoder {
     int previous_ = -1;
     uint32_t bit_buffer_ = 0;
     int bit_count_ = 0;
-    uint8_t pending_[kTableSize];
-    size_t pending_pos_ = 0;
-    size_t pending_len_ = 0;
-    bool done_ = false;
 };
 
 class Rc4Decoder : public Decoder {

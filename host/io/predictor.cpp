@@ -15,7 +15,9 @@ uint64_t RowBytes(const PredictorParams& p) {
     return (uint64_t{p.columns} * p.colors * p.bits + 7) / 8;
 }
 
-class PredictorDecoder : public Decoder {
+// Delivers each row from row_: PNG rows keep their type byte at row_[0],
+// so their data starts at row_pos_ 1.
+class PredictorDecoder : public RowDecoder {
   public:
     PredictorDecoder(std::unique_ptr<Decoder> inner, const PredictorParams& params)
         : inner_(std::move(inner)),
@@ -23,29 +25,13 @@ class PredictorDecoder : public Decoder {
           png_(params.predictor >= 10),
           row_bytes_(static_cast<size_t>(RowBytes(params))),
           pixel_bytes_(std::max<size_t>(1, (size_t{params.colors} * params.bits + 7) / 8)),
-          row_(row_bytes_ + 1),
           previous_(row_bytes_, 0) {}
 
-    size_t Decode(uint8_t* out, size_t cap) override {
-        size_t n = 0;
-        while (n < cap) {
-            if (out_pos_ < out_len_) {
-                size_t k = std::min(out_len_ - out_pos_, cap - n);
-                memcpy(out + n, Data() + out_pos_, k);
-                n += k;
-                out_pos_ += k;
-                continue;
-            }
-            if (done_ || !NextRow()) break;
-        }
-        return n;
-    }
-
   private:
-    uint8_t* Data() { return png_ ? row_.data() + 1 : row_.data(); }
-
-    bool NextRow() {
+    bool NextRow() override {
+        if (done_) return false;
         size_t want = row_bytes_ + (png_ ? 1 : 0);
+        row_.resize(want);
         size_t have = 0;
         while (have < want) {
             size_t got = inner_->Decode(row_.data() + have, want - have);
@@ -54,16 +40,16 @@ class PredictorDecoder : public Decoder {
         }
         if (have < want) done_ = true;  // a short last row is still undone
         size_t data = png_ ? (have > 0 ? have - 1 : 0) : have;
+        row_.resize(data == 0 ? 0 : have);
         if (data == 0) {
-            done_ = true;
+            row_pos_ = 0;
             return false;
         }
         if (png_)
             UndoPng(row_[0], row_.data() + 1, data);
         else
             UndoTiff(row_.data(), data);
-        out_pos_ = 0;
-        out_len_ = data;
+        row_pos_ = png_ ? 1 : 0;
         return true;
     }
 
@@ -138,10 +124,7 @@ class PredictorDecoder : public Decoder {
     bool png_;
     size_t row_bytes_;
     size_t pixel_bytes_;
-    std::vector<uint8_t> row_;
     std::vector<uint8_t> previous_;
-    size_t out_pos_ = 0;
-    size_t out_len_ = 0;
     bool done_ = false;
 };
 
