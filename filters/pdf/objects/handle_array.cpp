@@ -10,13 +10,11 @@ void InitHandleArray(HandleArray* array) {
 
 uint32_t AddElementToHandleArray(HandleArray* array, HandleWord word, PdfProc* proc) {
     if (array->capacity == 0 || array->count >= array->capacity) {
-        uint32_t capacity = array->capacity == 0 ? 8 : array->capacity + 4;
-        void* block = nullptr;
-        if (array->capacity < UINT32_MAX - 4) {
-            block = array->capacity == 0
-                        ? PdfCalloc(proc, capacity * sizeof(HandleWord))
-                        : PdfRealloc(proc, array->block, capacity * sizeof(HandleWord));
-        }
+        const uint32_t capacity = PdfNextCapacity(array->capacity);
+        void* block = capacity == 0
+                          ? nullptr
+                          : PdfGrowBlock(array->block, array->capacity * sizeof(HandleWord),
+                                         capacity * sizeof(HandleWord), proc);
         if (!block) {
             // The array keeps what it holds: its words are owned pointers the
             // owner still has to release.
@@ -24,12 +22,7 @@ uint32_t AddElementToHandleArray(HandleArray* array, HandleWord word, PdfProc* p
             return PDF_HANDLE_ADD_FAILED;
         }
         auto* words = static_cast<HandleWord*>(block);
-        if (array->capacity == 0) {
-            if (array->block) PdfFree(proc, array->block);
-            array->count = 0;
-        } else {
-            memset(words + array->capacity, 0, (capacity - array->capacity) * sizeof(HandleWord));
-        }
+        if (array->capacity == 0) array->count = 0;
         array->block = words;
         array->data = words;
         array->capacity = capacity;

@@ -11,24 +11,16 @@ namespace {
 // Grows the block to capacity n of z-byte elements, zeroing the new space.
 // On failure the list is left exactly as it was.
 bool Grow(List* list, uint16_t z, uint32_t n, PdfProc* proc) {
-    size_t bytes = static_cast<size_t>(z) * n;
-    if (list->capacity == 0) {
-        void* block = PdfCalloc(proc, bytes);
-        if (!block) return false;
-        if (list->block) PdfFree(proc, list->block);
-        list->element_size = z;
-        list->capacity = n;
-        list->count = 0;
-        list->block = block;
-        list->data = block;
-        return true;
-    }
-    void* block = PdfRealloc(proc, list->block, bytes);
+    void* block = PdfGrowBlock(list->block, static_cast<size_t>(list->capacity) * z,
+                               static_cast<size_t>(z) * n, proc);
     if (!block) return false;
-    size_t old_bytes = static_cast<size_t>(list->capacity) * z;
-    if (bytes > old_bytes) memset(static_cast<uint8_t*>(block) + old_bytes, 0, bytes - old_bytes);
+    if (list->capacity == 0) {
+        list->element_size = z;
+        list->count = 0;
+    } else {
+        list->lock = 0;
+    }
     list->capacity = n;
-    list->lock = 0;
     list->block = block;
     list->data = block;
     return true;
@@ -44,17 +36,13 @@ PdfStatus GrowthFailed(List* list, PdfProc* proc) {
     return PDF_ERR_LIST_MEMORY;
 }
 
-uint32_t NextCapacity(uint32_t capacity) {
-    return capacity == 0 ? 8 : capacity + 4;
-}
-
 // Makes room for one more element of size z (the list's own size, or a
 // list with nothing allocated). Deep lists pass a destroyer so
 // that what their elements own is released when the list has to be emptied.
 PdfStatus MakeRoom(List* list, uint16_t z, PdfProc* proc, void (*destroy)(List*, PdfProc*)) {
     if (list->capacity >= list->count + 1ull) return PDF_OK;
-    if (list->capacity == UINT32_MAX) return GrowthFailed(list, proc);
-    if (Grow(list, z, NextCapacity(list->capacity), proc)) return PDF_OK;
+    const uint32_t capacity = PdfNextCapacity(list->capacity);
+    if (capacity != 0 && Grow(list, z, capacity, proc)) return PDF_OK;
     if (destroy) {
         destroy(list, proc);
         HostReportFatal(proc, PDF_ERR_LIST_MEMORY);
@@ -63,17 +51,29 @@ PdfStatus MakeRoom(List* list, uint16_t z, PdfProc* proc, void (*destroy)(List*,
     return GrowthFailed(list, proc);
 }
 
-void DestroyEntries(List* list, PdfProc* proc) {
-    auto* entries = static_cast<PDFDictEntry*>(list->block);
-    for (uint32_t i = 0; entries && i < list->count; ++i) DestroyPDFDictEntry(&entries[i], proc);
-    DestroyList(list, proc);
-}
-
 uint8_t* Slot(List* list, uint32_t index) {
     return static_cast<uint8_t*>(list->block) + static_cast<size_t>(index) * list->element_size;
 }
 
 }  // namespace
+
+void* PdfGrowBlock(void* block, size_t old_bytes, size_t new_bytes, PdfProc* proc) {
+    if (old_bytes == 0) {
+        void* fresh = PdfCalloc(proc, new_bytes);
+        if (fresh && block) PdfFree(proc, block);
+        return fresh;
+    }
+    void* grown = PdfRealloc(proc, block, new_bytes);
+    if (grown && new_bytes > old_bytes)
+        memset(static_cast<uint8_t*>(grown) + old_bytes, 0, new_bytes - old_bytes);
+    return grown;
+}
+
+void PdfDestroyDictEntryList(PDFDictEntryList* list, PdfProc* proc) {
+    auto* entries = static_cast<PDFDictEntry*>(list->block);
+    for (uint32_t i = 0; entries && i < list->count; ++i) DestroyPDFDictEntry(&entries[i], proc);
+    DestroyList(list, proc);
+}
 
 void InitList(List* list, PdfProc* /*proc*/) {
     memset(list, 0, sizeof *list);
@@ -143,7 +143,7 @@ PdfStatus AddElementToPDFDictEntryList(PDFDictEntryList* list, const char* key, 
         entry.key_on_heap = 1;
     }
     PdfStatus status = CopyPDFObj(&entry.value, value, proc);
-    if (status == PDF_OK) status = MakeRoom(list, z, proc, DestroyEntries);
+    if (status == PDF_OK) status = MakeRoom(list, z, proc, PdfDestroyDictEntryList);
     if (status != PDF_OK) {
         DestroyPDFDictEntry(&entry, proc);
         return status;
@@ -191,7 +191,7 @@ PdfStatus CopyPDFDictEntryList(PDFDictEntryList* dest, PDFDictEntryList* src, Pd
         status = AddElementToPDFDictEntryList(dest, PDFDictEntryKey(&entries[i]), &entries[i].value,
                                               proc);
         if (status != PDF_OK) {
-            DestroyEntries(dest, proc);
+            PdfDestroyDictEntryList(dest, proc);
             return status;
         }
     }

@@ -30,8 +30,32 @@ PdfStatus GetDictObjIn(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc
                        PdfParseContext* ctx);
 PdfStatus GetStreamLengthIn(PDFObj* stream, int32_t* length, PdfProc* proc, PdfParseContext* ctx);
 
+// True when the bytes already in the window show that the next two tokens
+// are not "g R" (an integer, then the keyword R); false when they may be, or
+// when the window ends before that is certain.
+bool PdfSurelyNoGenerationAndR(const InputStream* stream);
+
 // True when the object is the keyword with this text.
 bool PdfIsKeyword(PDFObj* obj, const char* text);
+
+// Releases what the entries of a dictionary list own, then the list.
+void PdfDestroyDictEntryList(PDFDictEntryList* list, PdfProc* proc);
+
+// Bytes of the RC4 key of one object: the file key and five more, at most 16.
+uint32_t PdfObjKeyLength(const PdfProc* proc);
+
+// Capacity of a growing block container (List, HandleArray) after one step:
+// 8 at first, then 4 more; 0 when it cannot grow any further.
+inline uint32_t PdfNextCapacity(uint32_t capacity) {
+    if (capacity == 0) return 8;
+    return capacity <= UINT32_MAX - 4 ? capacity + 4 : 0;
+}
+
+// Grows a container's heap block from old_bytes to new_bytes, zeroing the new
+// bytes. With old_bytes 0 the container gets a fresh zeroed block and a stale
+// block is released. Null when memory runs out; the old block is then as it
+// was.
+void* PdfGrowBlock(void* block, size_t old_bytes, size_t new_bytes, PdfProc* proc);
 
 // Locks a container whose elements live in one heap block (List,
 // HandleArray): while locked, `data` is the block's address. 0 when there

@@ -1,5 +1,6 @@
 // The object parser: arrays, dictionaries, streams and references built from
-// tokens, with one-token look-ahead on whole-window snapshots.
+// tokens, with look-ahead on whole-window snapshots where a token decides
+// what came before it ("stream" after a dictionary, "g R" after an integer).
 #include <string.h>
 
 #include "filters/pdf/lifecycle/lifecycle.h"
@@ -32,29 +33,37 @@ PdfStatus MakeContainer(PDFObj* obj, uint32_t type, Owner owner, PdfProc* proc) 
     return status;
 }
 
+PdfStatus ParseFromToken(PDFObj* obj, PDFObj* token, InputStream* stream, Owner owner,
+                         PdfProc* proc, PdfParseContext* ctx);
+
 PdfStatus ParseArray(PDFObj* obj, InputStream* stream, Owner owner, PdfProc* proc,
                      PdfParseContext* ctx) {
     PdfStatus status = MakeContainer(obj, PDF_ARRAY, owner, proc);
     if (status != PDF_OK) return Fail(obj, status, proc);
-    InputStream before;
     for (;;) {
-        CopyInputStreamContent(&before, stream);
-        PDFObj look;
-        status = ReadToken(&look, stream, owner, proc);
-        bool closed = status == PDF_OK && PdfIsKeyword(&look, "]");
-        FreePDFObj(&look, proc);
-        if (status != PDF_OK) return Fail(obj, status, proc);
-        if (closed) return PDF_OK;
+        // The token that closes the array, or the first of its next element.
+        PDFObj token;
+        status = ReadToken(&token, stream, owner, proc);
+        if (status != PDF_OK || PdfIsKeyword(&token, "]")) {
+            FreePDFObj(&token, proc);
+            return status == PDF_OK ? PDF_OK : Fail(obj, status, proc);
+        }
+        const uint32_t after_token = IOGetInputStreamPos(stream);
         PDFObj element;
         memset(&element, 0, sizeof element);
         element.obj_number = owner.number;
         element.obj_generation = owner.generation;
-        status = ParsePDFObjIn(&element, &before, proc, ctx);
-        if (status != PDF_OK) return Fail(obj, status, proc);
-        status = AddElementToPDFObjList(PDFObjArray(obj), &element, proc);
-        FreePDFObj(&element, proc);
-        if (status != PDF_OK) return Fail(obj, status, proc);
-        CopyInputStreamContent(stream, &before);
+        status = ParseFromToken(&element, &token, stream, owner, proc, ctx);
+        if (status == PDF_OK) {
+            status = AddElementToPDFObjList(PDFObjArray(obj), &element, proc);
+            FreePDFObj(&element, proc);
+        }
+        if (status != PDF_OK) {
+            // A failed element leaves the stream after its first token.
+            if (after_token <= INT32_MAX)
+                IOSetInputStreamPos(stream, static_cast<int32_t>(after_token));
+            return Fail(obj, status, proc);
+        }
     }
 }
 
@@ -165,8 +174,10 @@ PdfStatus ParseDictionary(PDFObj* obj, InputStream* stream, Owner owner, PdfProc
     return PDF_OK;
 }
 
-// An integer may start a reference "n g R".
+// An integer may start a reference "n g R". The look-ahead on a snapshot is
+// taken only when the bytes in the window leave that open.
 void ParseIntegerOrReference(PDFObj* obj, InputStream* stream, Owner owner, PdfProc* proc) {
+    if (PdfSurelyNoGenerationAndR(stream)) return;
     InputStream ahead;
     CopyInputStreamContent(&ahead, stream);
     PDFObj generation, r;
@@ -188,6 +199,31 @@ void ParseIntegerOrReference(PDFObj* obj, InputStream* stream, Owner owner, PdfP
     FreePDFObj(&r, proc);
 }
 
+// The object whose first token, already read, is in token (which is
+// consumed).
+PdfStatus ParseFromToken(PDFObj* obj, PDFObj* token, InputStream* stream, Owner owner,
+                         PdfProc* proc, PdfParseContext* ctx) {
+    bool array = PdfIsKeyword(token, "[");
+    bool dictionary = !array && PdfIsKeyword(token, "<<");
+    if (array || dictionary) {
+        FreePDFObj(token, proc);
+        if (ctx->depth >= kPdfMaxObjectDepth) {
+            ctx->depth_exceeded = true;
+            return Fail(obj, kPdfStatusTooDeep, proc);
+        }
+        ++ctx->depth;
+        PdfStatus status = array ? ParseArray(obj, stream, owner, proc, ctx)
+                                 : ParseDictionary(obj, stream, owner, proc, ctx);
+        --ctx->depth;
+        if (status != PDF_OK) return status;
+    } else {
+        MovePDFObj(obj, token, proc);
+        if (obj->type == PDF_INTEGER) ParseIntegerOrReference(obj, stream, owner, proc);
+    }
+    UnlockPDFObj(obj);
+    return PDF_OK;
+}
+
 }  // namespace
 
 PdfStatus ParsePDFObjIn(PDFObj* obj, InputStream* stream, PdfProc* proc, PdfParseContext* ctx) {
@@ -198,25 +234,7 @@ PdfStatus ParsePDFObjIn(PDFObj* obj, InputStream* stream, PdfProc* proc, PdfPars
         FreePDFObj(&token, proc);
         return Fail(obj, status, proc);
     }
-    bool array = PdfIsKeyword(&token, "[");
-    bool dictionary = !array && PdfIsKeyword(&token, "<<");
-    if (array || dictionary) {
-        FreePDFObj(&token, proc);
-        if (ctx->depth >= kPdfMaxObjectDepth) {
-            ctx->depth_exceeded = true;
-            return Fail(obj, kPdfStatusTooDeep, proc);
-        }
-        ++ctx->depth;
-        status = array ? ParseArray(obj, stream, owner, proc, ctx)
-                       : ParseDictionary(obj, stream, owner, proc, ctx);
-        --ctx->depth;
-        if (status != PDF_OK) return status;
-    } else {
-        MovePDFObj(obj, &token, proc);
-        if (obj->type == PDF_INTEGER) ParseIntegerOrReference(obj, stream, owner, proc);
-    }
-    UnlockPDFObj(obj);
-    return PDF_OK;
+    return ParseFromToken(obj, &token, stream, owner, proc, ctx);
 }
 
 PdfStatus GetPDFObj(PDFObj* obj, InputStream* stream, PdfProc* proc) {

@@ -76,15 +76,7 @@ void FreePDFObj(PDFObj* obj, PdfProc* proc) {
             break;
         case PDF_DICTIONARY:
         case PDF_STREAM:
-            if (obj->block) {
-                List* list = ContainerOf(obj);
-                if (list->block) {
-                    auto* entries = static_cast<PDFDictEntry*>(list->block);
-                    for (uint32_t i = 0; i < list->count; ++i)
-                        DestroyPDFDictEntry(&entries[i], proc);
-                    DestroyList(list, proc);
-                }
-            }
+            if (obj->block) PdfDestroyDictEntryList(ContainerOf(obj), proc);
             break;
         default:
             break;

@@ -4,7 +4,7 @@
 
 #include "core/common/libkord_ut.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
-#include "filters/pdf/objects/objects.h"
+#include "filters/pdf/objects/objects_internal.h"
 #include "filters/pdf/vsd_pdf.h"
 
 namespace {
@@ -164,4 +164,9 @@ PdfStatus MakeObjKey(uint32_t number, uint32_t generation, uint8_t key[21], PdfP
     key[n + 4] = static_cast<uint8_t>(generation >> 8);
     UTMD5(key, n + 5, key);
     return 0;
+}
+
+uint32_t PdfObjKeyLength(const PdfProc* proc) {
+    const uint32_t n = proc->res.key_length + 5u;
+    return n > 16 ? 16 : n;
 }

@@ -5,7 +5,7 @@
 
 #include "core/common/libkord_ut.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
-#include "filters/pdf/objects/objects.h"
+#include "filters/pdf/objects/objects_internal.h"
 #include "filters/pdf/vsd_pdf.h"
 
 namespace {
@@ -48,9 +48,9 @@ void CloseLayers(StreamRecord* record) {
 
 uint8_t GetFilterType(const char* name) {
     if (!name) return VW_FILTER_UNKNOWN;
+    const size_t length = strlen(name);
     for (const PdfFilterEntry& e : PdfInit.filters)
-        if (strncmp(e.name, name, sizeof e.name) == 0 && strlen(name) < sizeof e.name)
-            return e.code;
+        if (length < sizeof e.name && strncmp(e.name, name, sizeof e.name) == 0) return e.code;
     return VW_FILTER_UNKNOWN;
 }
 
@@ -68,7 +68,7 @@ PdfStatus GetFilterArrayDirectly(PDFObj* value, StreamProps* props, PdfProc* pro
     PDFObjList* list = PDFObjArray(value);
     if (!list) return PDF_ERR_MEMORY;
     const uint32_t start = props->filter_count;
-    if (start + list->count >= 5) {
+    if (start + list->count > PDF_MAX_FILTERS) {
         props->filter_count = 0;
         UnlockPDFObj(value);
         return PDF_ERR_STRUCTURE;
@@ -232,8 +232,9 @@ PdfStatus GetStreamProp(PDFObj* stream, StreamProps* props, PdfProc* proc) {
 
 PdfStatus OpenStream(const StreamProps* props, StreamRecord* record, VwIo* file, PdfProc* proc) {
     memset(record, 0, sizeof *record);
-    if (props->filter_count + 1 >= 6 || props->filter_count > PDF_MAX_FILTERS)
-        return PDF_ERR_STRUCTURE;
+    // One layer for the byte window, one for each filter.
+    static_assert(PDF_MAX_LAYERS == PDF_MAX_FILTERS + 1, "a layer per filter and the window");
+    if (props->filter_count > PDF_MAX_FILTERS) return PDF_ERR_STRUCTURE;
     if (!file || !file->open) return PDF_ERR_STRUCTURE;
 
     VwIoRangeRecord range = {file, props->data_offset, props->data_offset + props->length - 1};
@@ -257,8 +258,7 @@ PdfStatus OpenStream(const StreamProps* props, StreamRecord* record, VwIo* file,
         memset(key, 0, sizeof key);
         VwIoDecoderRecord dec = {record->top, 0, code, 0, 0, 0, nullptr};
         if (code == VW_FILTER_RC4) {
-            uint32_t n = proc->res.key_length + 5u;
-            dec.w0 = n > 16 ? 16 : n;
+            dec.w0 = PdfObjKeyLength(proc);
             MakeObjKey(props->params[i][0], props->params[i][1], key, proc);
             dec.key = key;
         } else {

@@ -142,10 +142,8 @@ PdfStatus DecryptString(PDFObj* obj, const InputStream* stream, PdfProc* proc) {
     memset(key, 0, sizeof key);
     PdfStatus status = MakeObjKey(obj->obj_number, obj->obj_generation, key, proc);
     if (status == PDF_OK) {
-        uint32_t key_length = proc->res.key_length + 5u;
-        if (key_length > 16) key_length = 16;
         uint8_t* bytes = obj->block ? static_cast<uint8_t*>(obj->block) : obj->inline_storage;
-        status = UTRC4(key, key_length, bytes, bytes, obj->length);
+        status = UTRC4(key, PdfObjKeyLength(proc), bytes, bytes, obj->length);
     }
     if (status != PDF_OK) FreePDFObj(obj, proc);
     return status;
@@ -230,8 +228,6 @@ struct HexState {
     uint8_t head[2] = {0, 0};
     uint32_t stored = 0;
     bool in_escape = false;
-    uint8_t escape_codes[6];
-    int escape_count = 0;
 
     bool Utf16() const { return stored >= 2 && head[0] == 0xFE && head[1] == 0xFF; }
 
@@ -245,10 +241,7 @@ struct HexState {
                 return;
             }
         }
-        if (in_escape) {
-            if (escape_count < 6) escape_codes[escape_count++] = byte;
-            return;
-        }
+        if (in_escape) return;
         if (stored < 2) head[stored] = byte;
         ++stored;
         out.Put(byte, proc);
@@ -256,6 +249,23 @@ struct HexState {
 };
 
 }  // namespace
+
+bool PdfSurelyNoGenerationAndR(const InputStream* stream) {
+    const uint8_t* p = stream->cursor;
+    const uint8_t* end = stream->end;
+    // The same white space and token starts as GetPDFToken; a comment is
+    // left to the tokenizer.
+    while (p < end && IsSpaceOrNul(*p)) ++p;
+    if (p == end || *p == '%') return false;
+    if (*p != '-' && !IsDigit(*p)) return true;  // not a number, or a real
+    ++p;
+    while (p < end && IsDigit(*p)) ++p;
+    if (p == end) return false;
+    if (*p == '.') return true;  // a real
+    while (p < end && IsSpaceOrNul(*p)) ++p;
+    if (p == end || *p == '%') return false;
+    return *p != 'R';
+}
 
 PdfStatus GetPDFTokenName(PDFObj* obj, InputStream* stream, PdfProc* proc) {
     uint8_t word[kMaxWord + 1];
@@ -394,21 +404,15 @@ PdfStatus GetPDFToken(PDFObj* obj, InputStream* stream, PdfProc* proc) {
     uint8_t next = 0;
     switch (c) {
         case '<':
-            if (IOLookChar(stream, &next) != PDF_OK) return PDF_ERR_END_OF_DATA;
-            if (next == '<') {
-                IOGetChar(stream, &next);
-                uint8_t word[3] = {'<', '<', 0};
-                return StoreWord(obj, PDF_KEYWORD, word, 2, proc);
-            }
-            return GetPDFTokenHexString(obj, stream, proc);
         case '>':
+            // Doubled, the keyword << or >>; a single < opens a hex string.
             if (IOLookChar(stream, &next) != PDF_OK) return PDF_ERR_END_OF_DATA;
-            if (next == '>') {
+            if (next == c) {
                 IOGetChar(stream, &next);
-                uint8_t word[3] = {'>', '>', 0};
+                uint8_t word[3] = {c, c, 0};
                 return StoreWord(obj, PDF_KEYWORD, word, 2, proc);
             }
-            return PDF_ERR_SYNTAX;
+            return c == '<' ? GetPDFTokenHexString(obj, stream, proc) : PDF_ERR_SYNTAX;
         case '[':
         case ']': {
             uint8_t word[2] = {c, 0};

@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "filters/pdf/lifecycle/lifecycle.h"
-#include "filters/pdf/objects/objects.h"
+#include "filters/pdf/objects/objects_internal.h"
 
 namespace {
 
@@ -415,7 +415,7 @@ int ReadOneTable(VwIo* file, uint32_t* offset, uint16_t* found, PdfStatus* failu
     PDFObj token;
     memset(&token, 0, sizeof token);
     PdfStatus st = GetPDFToken(&token, &in, proc);
-    if (st != 0 || token.type != PDF_KEYWORD || strcmp(PDFObjText(&token), "trailer") != 0) {
+    if (st != 0 || !PdfIsKeyword(&token, "trailer")) {
         FreePDFObj(&token, proc);
         if (IsMemoryStatus(st)) *failure = st;
         return 0;

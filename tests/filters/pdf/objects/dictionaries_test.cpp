@@ -8,11 +8,8 @@ namespace kord::test {
 namespace {
 
 PDFObj ParseText(const std::string& text, TestProc& proc) {
-    MemIo io(text);
-    InputStream s = StreamAt(io);
     PDFObj obj;
-    memset(&obj, 0, sizeof obj);
-    EXPECT_EQ(GetPDFObj(&obj, &s, proc), 0) << text;
+    EXPECT_EQ(kord::test::ParseText(text, &obj, proc), 0) << text;
     return obj;
 }
 

@@ -13,7 +13,7 @@ std::string Pattern(size_t n) {
 }
 
 TEST(InputStream, EndOfDataIsStickyAndLookLeavesOutputUntouched) {
-    MemIo io("xyz");
+    MemFile io("xyz");
     InputStream s = StreamAt(io);
     uint8_t c = 0;
     for (char want : std::string("xyz")) {
@@ -37,7 +37,7 @@ TEST(InputStream, EndOfDataIsStickyAndLookLeavesOutputUntouched) {
 
 TEST(InputStream, ReadsAcrossWindowRefillsAndInterleavesOverOneFile) {
     std::string data = Pattern(3000);
-    MemIo io(data);
+    MemFile io(data);
     InputStream a = StreamAt(io, 0);
     InputStream b = StreamAt(io, 2000);
     std::string got_a, got_b;
@@ -61,7 +61,7 @@ TEST(InputStream, ReadsAcrossWindowRefillsAndInterleavesOverOneFile) {
 }
 
 TEST(InputStream, PositionsFromEitherEnd) {
-    MemIo io(Pattern(300));
+    MemFile io(Pattern(300));
     InputStream s = StreamAt(io);
     struct Case {
         int32_t offset;
@@ -77,7 +77,7 @@ TEST(InputStream, PositionsFromEitherEnd) {
 }
 
 TEST(InputStream, LogicalPositionSurvivesRefill) {
-    MemIo io(Pattern(6000));
+    MemFile io(Pattern(6000));
     InputStream s = StreamAt(io, 5000);
     EXPECT_EQ(IOGetInputStreamPos(&s), 5000u);
     ASSERT_EQ(IOFillInputStreamBuf(&s), 1);
@@ -120,7 +120,7 @@ TEST(InputStream, ReadFailureLooksLikeEndOfData) {
 
 TEST(InputStream, GetBufferFromWindowAndDirect) {
     std::string data = Pattern(300);
-    MemIo io(data);
+    MemFile io(data);
     InputStream s = StreamAt(io);
     uint8_t dest[1024];
     uint32_t got = 99;
@@ -141,7 +141,7 @@ TEST(InputStream, GetBufferFromWindowAndDirect) {
 }
 
 TEST(InputStream, SnapshotCommitsOrDiscards) {
-    MemIo io("abcdefgh");
+    MemFile io("abcdefgh");
     InputStream s = StreamAt(io);
     uint8_t c = 0;
     ASSERT_EQ(IOGetChar(&s, &c), 0);
@@ -161,7 +161,7 @@ TEST(InputStream, SnapshotCommitsOrDiscards) {
 }
 
 TEST(ByteReaders, LittleEndianValues) {
-    MemIo io(std::string("\x01\x02\x03\x04\xFE\xFF\x34\x12", 8));
+    MemFile io(std::string("\x01\x02\x03\x04\xFE\xFF\x34\x12", 8));
     EXPECT_EQ(IOGetDword(io.Io()), 0x04030201u);
     EXPECT_EQ(IOGetShort(io.Io()), -2);
     EXPECT_EQ(IOGetInt(io.Io()), 0x1234);
@@ -172,7 +172,7 @@ TEST(ByteReaders, LittleEndianValues) {
     memcpy(&bits, &d, 8);
     std::string le;
     for (int i = 0; i < 8; ++i) le += static_cast<char>((bits >> (8 * i)) & 0xFF);
-    MemIo dio(le + "\x07\x08");
+    MemFile dio(le + "\x07\x08");
     EXPECT_EQ(IOGetDouble(dio.Io()), d);
     EXPECT_EQ(IOGetLong(dio.Io()), 0x0807);  // short read: missing bytes are 0
 

@@ -104,7 +104,7 @@ TEST(Lists, DictionaryKeysInlineUpToElevenCharacters) {
 
 TEST(Lists, ObjectListCopyIsIndependent) {
     TestProc proc;
-    MemIo io("[[1 (nested string, heap)] /N]");
+    MemFile io("[[1 (nested string, heap)] /N]");
     InputStream s = StreamAt(io);
     PDFObj arr;
     memset(&arr, 0, sizeof arr);
@@ -149,7 +149,7 @@ TEST(Lists, GrowthFailureEmptiesListAndReports30) {
     PDFObjList objs;
     InitList(&objs, proc);
     PDFObj str;
-    MemIo io("(a string that lives on the heap)");
+    MemFile io("(a string that lives on the heap)");
     InputStream s = StreamAt(io);
     memset(&str, 0, sizeof str);
     ASSERT_EQ(GetPDFToken(&str, &s, proc), 0);

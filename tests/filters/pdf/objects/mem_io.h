@@ -1,5 +1,6 @@
-// Test helpers for the object layer: a host I/O object over a string, and a
-// per-document record with a recorder for fatal reports.
+// Test helpers for the object layer: host memory files, an I/O object that
+// fails on demand, and a per-document record with a recorder for fatal
+// reports.
 #ifndef TESTS_FILTERS_PDF_OBJECTS_MEM_IO_H
 #define TESTS_FILTERS_PDF_OBJECTS_MEM_IO_H
 
@@ -7,33 +8,49 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/common/libkord_ut.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
 #include "filters/pdf/objects/objects.h"
+#include "filters/pdf/vs_pdf.h"
+#include "host/io/host_io.h"
+#include "tests/support/pdf_writer.h"
 
 namespace kord::test {
 
-// A VwIo over bytes in memory. Reads past the end deliver fewer bytes.
+// A host memory file over a copy of the bytes (closed at the end of the
+// scope); data keeps the bytes for comparisons.
+struct MemFile {
+    std::string data;
+    VwIo* file;
+
+    explicit MemFile(std::string bytes = "")
+        : data(std::move(bytes)), file(KordOpenMemory(data.data(), data.size())) {}
+    ~MemFile() { KordClose(file); }
+    MemFile(const MemFile&) = delete;
+    MemFile& operator=(const MemFile&) = delete;
+
+    VwIo* Io() { return file; }
+};
+
+// A VwIo over bytes in memory for what the host object cannot do: seeks and
+// reads fail on demand, the position can be read directly and the open
+// routine can be replaced. Reads past the end deliver fewer bytes.
 struct MemIo {
     VwIo io;  // first, so the handle is the object
     std::string data;
     uint32_t pos = 0;
-    int seeks = 0;
-    int reads = 0;
-    int32_t seek_error = 0;                              // nonzero: every seek fails with it
-    int32_t read_error = 0;                              // nonzero: every read fails with it
-    std::vector<std::pair<int32_t, std::string>> opens;  // kind, name
-    int32_t open_succeeds_on_kind = 0;
+    int32_t seek_error = 0;  // nonzero: every seek fails with it
+    int32_t read_error = 0;  // nonzero: every read fails with it
 
     explicit MemIo(std::string bytes = "") : data(std::move(bytes)) {
         memset(&io, 0, sizeof io);
         io.close = [](VwIo*) -> int32_t { return 0; };
         io.read = [](VwIo* self, void* buffer, uint32_t count, uint32_t* got) -> int32_t {
             MemIo* m = From(self);
-            ++m->reads;
             *got = 0;
             if (m->read_error) return m->read_error;
             if (m->pos >= m->data.size()) return 0;
@@ -46,7 +63,6 @@ struct MemIo {
         };
         io.seek = [](VwIo* self, int32_t origin, int32_t offset) -> int32_t {
             MemIo* m = From(self);
-            ++m->seeks;
             if (m->seek_error) return m->seek_error;
             int64_t base =
                 (origin & 0xFFFF) == VW_SEEK_END ? static_cast<int64_t>(m->data.size()) : 0;
@@ -59,43 +75,35 @@ struct MemIo {
             *position = From(self)->pos;
             return 0;
         };
-        io.open = [](VwIo** out, int32_t kind, void* record, int32_t) -> int32_t {
-            // Only reached through the object itself in these tests.
-            (void)out;
-            (void)kind;
-            (void)record;
-            return 1;
-        };
+        // Tests that open through the object put their own routine here.
+        io.open = [](VwIo**, int32_t, void*, int32_t) -> int32_t { return 1; };
     }
     static MemIo* From(VwIo* io) { return reinterpret_cast<MemIo*>(io); }
     VwIo* Io() { return &io; }
 };
 
-// A zeroed per-document record with its allocator ready. Fatal reports are
-// recorded; with throw_on_fatal the report abandons the call as a host would.
+// A per-document record made as a host makes one, with the format version
+// that reads # escapes in names. Fatal reports are recorded; with
+// throw_on_fatal the report abandons the call as a host would.
 struct TestProc {
     PdfProc* proc;
     std::vector<int32_t> fatals;
     bool throw_on_fatal = false;
 
     TestProc() {
-        proc = static_cast<PdfProc*>(calloc(1, sizeof(PdfProc)));
-        PdfHeapInit(proc);
+        proc = VwAllocProc();
         proc->res.version = 4;
-        proc->user[0] = reinterpret_cast<VwUser>(this);
+        VwSetUser(reinterpret_cast<VwUser>(this), 0, proc);
         SOReportFatalFn fatal = [](int32_t code, VwUser u1, VwUser) -> int32_t {
             auto* self = reinterpret_cast<TestProc*>(u1);
             self->fatals.push_back(code);
             if (self->throw_on_fatal) throw kord::BailOut{code};
             return 0;
         };
-        proc->rtns[SO_REPORT_FATAL] =
-            reinterpret_cast<SORtn>(reinterpret_cast<void (*)(void)>(fatal));
+        VwSetSoRtn(SO_REPORT_FATAL,
+                   reinterpret_cast<SORtn>(reinterpret_cast<void (*)(void)>(fatal)), proc);
     }
-    ~TestProc() {
-        PdfHeapReleaseAll(proc);
-        free(proc);
-    }
+    ~TestProc() { VwFreeProc(proc); }
     TestProc(const TestProc&) = delete;
     TestProc& operator=(const TestProc&) = delete;
 
@@ -111,12 +119,21 @@ inline bool AllZero(const void* p, size_t n) {
     return true;
 }
 
-// A stream over a MemIo, positioned at offset.
-inline InputStream StreamAt(MemIo& io, int32_t offset = 0) {
+// A stream over a MemFile or MemIo, positioned at offset.
+template <typename File>
+InputStream StreamAt(File& file, int32_t offset = 0) {
     InputStream s;
-    s.file = io.Io();
+    s.file = file.Io();
     IOSetInputStreamPos(&s, offset);
     return s;
+}
+
+// Parses one object from the start of the text.
+inline PdfStatus ParseText(const std::string& text, PDFObj* obj, PdfProc* proc) {
+    MemFile file(text);
+    InputStream s = StreamAt(file);
+    memset(obj, 0, sizeof *obj);
+    return GetPDFObj(obj, &s, proc);
 }
 
 // The text of a string, name or keyword object.
@@ -185,21 +202,21 @@ struct TestDoc {
         std::string body;
         uint32_t generation = 0;
     };
-    MemIo file;
-    std::vector<uint32_t> offsets;
+    std::unique_ptr<MemFile> file;
 
     TestDoc(TestProc& proc, const std::vector<Obj>& objects, uint32_t size = 0) {
-        std::string text = "%PDF-1.4\n";
+        PdfWriter writer("%PDF-1.4\n");
         uint32_t count = size;
-        for (const Obj& o : objects) count = o.number + 1 > count ? o.number + 1 : count;
-        std::vector<XrefEntry> table(count, XrefEntry{0, 65535, 0});
         for (const Obj& o : objects) {
-            table[o.number] = XrefEntry{static_cast<uint32_t>(text.size()), o.generation, 1};
-            text += std::to_string(o.number) + " " + std::to_string(o.generation) + " obj\n" +
-                    o.body + "\nendobj\n";
+            writer.Object(o.number, o.body, o.generation);
+            count = o.number + 1 > count ? o.number + 1 : count;
         }
-        file.data = text;
-        proc->res.file = file.Io();
+        file = std::make_unique<MemFile>(writer.Build());
+        std::vector<XrefEntry> table(count, XrefEntry{0, 65535, 0});
+        for (const Obj& o : objects)
+            table[o.number] =
+                XrefEntry{static_cast<uint32_t>(writer.Offset(o.number)), o.generation, 1};
+        proc->res.file = file->Io();
         List* xref = &proc->res.xref;
         DestroyList(xref, proc);
         SetListSize(xref, sizeof(XrefEntry), count, proc);

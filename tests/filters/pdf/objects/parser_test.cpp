@@ -15,7 +15,7 @@ struct Parsed {
 };
 
 Parsed Parse(const std::string& text, TestProc& proc) {
-    MemIo io(text);
+    MemFile io(text);
     InputStream s = StreamAt(io);
     PDFObj obj;
     memset(&obj, 0, sizeof obj);
@@ -102,7 +102,7 @@ TEST(Parser, NulAfterStreamKeywordIsData) {
 
 TEST(Parser, ObjectNumberIsHandedDownToNestedValues) {
     TestProc proc;
-    MemIo io("[<</A [(x) 1 0 R]>> /N]");
+    MemFile io("[<</A [(x) 1 0 R]>> /N]");
     InputStream s = StreamAt(io);
     PDFObj obj;
     memset(&obj, 0, sizeof obj);

@@ -6,13 +6,6 @@
 namespace kord::test {
 namespace {
 
-PdfStatus ParseText(const std::string& text, PDFObj* obj, TestProc& proc) {
-    MemIo io(text);
-    InputStream s = StreamAt(io);
-    memset(obj, 0, sizeof *obj);
-    return GetPDFObj(obj, &s, proc);
-}
-
 TEST(PdfObj, InitMakesEmptyContainers) {
     TestProc proc;
     struct Case {

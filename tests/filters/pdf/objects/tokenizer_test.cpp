@@ -49,7 +49,7 @@ std::string Describe(PDFObj* o, PdfStatus status) {
 std::string Tokens(const std::string& text, int16_t version = 4) {
     TestProc proc;
     proc->res.version = version;
-    MemIo io(text);
+    MemFile io(text);
     InputStream s = StreamAt(io);
     std::string out;
     for (int i = 0; i < 50; ++i) {
@@ -150,7 +150,7 @@ TEST(Tokenizer, StorageInlineUnderThirteenBytes) {
         {"<" + std::string(600, 'a') + ">", PDF_STRING, 300, true},
     };
     for (const Case& k : cases) {
-        MemIo io(k.input);
+        MemFile io(k.input);
         InputStream s = StreamAt(io);
         PDFObj obj;
         memset(&obj, 0, sizeof obj);
@@ -177,7 +177,7 @@ TEST(Tokenizer, OverlongStringIsCutAtTheLengthLimitAndReadToItsEnd) {
                                             hex += c == 'L' ? "4C" : c == 'X' ? "58" : "71";
                                         return hex + "> 7";
                                     }()}) {
-        MemIo io(text);
+        MemFile io(text);
         InputStream s = StreamAt(io);
         PDFObj obj;
         memset(&obj, 0, sizeof obj);
@@ -203,7 +203,7 @@ TEST(Tokenizer, AllocationFailureReturns13WithoutPayload) {
                              "0123456789abcdef0123456789abcdef>",
                              "/abcdefghijklmnop", "abcdefghijklmnop"}) {
         TestProc proc;
-        MemIo io(std::string(text) + " " + std::string(200, 'a'));
+        MemFile io(std::string(text) + " " + std::string(200, 'a'));
         InputStream s = StreamAt(io);
         PDFObj obj;
         memset(&obj, 0, sizeof obj);
@@ -242,10 +242,10 @@ TEST(Tokenizer, DecryptsStringsOfIndirectObjectsInTheFile) {
     std::string hex = token('<', "%02X", '>');
     std::string literal = token('(', "\\%03o", ')');
 
-    MemIo file(hex + " " + literal + " ()");
-    MemIo content(hex);
+    MemFile file(hex + " " + literal + " ()");
+    MemFile content(hex);
     proc->res.file = file.Io();
-    auto read = [&](MemIo& io, uint32_t number, std::vector<std::string>* out) {
+    auto read = [&](MemFile& io, uint32_t number, std::vector<std::string>* out) {
         InputStream s = StreamAt(io);
         for (;;) {
             PDFObj obj;
