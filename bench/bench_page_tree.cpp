@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/objects/objects.h"
-#include "filters/pdf/pdf_records.h"
 #include "filters/pdf/vs_pdf.h"
 #include "host/io/host_io.h"
 #include "tests/support/pdf_writer.h"

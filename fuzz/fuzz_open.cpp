@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/common/libkord_ut.h"
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/objects/objects.h"
-#include "filters/pdf/pdf_records.h"
 #include "filters/pdf/vs_pdf.h"
 #include "host/driver/driver.h"
 #include "host/io/host_io.h"

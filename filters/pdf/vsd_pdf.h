@@ -4,7 +4,7 @@
 #define FILTERS_PDF_VSD_PDF_H
 
 #include "filters/pdf/interpreter/handlers.h"
-#include "filters/pdf/pdf_records.h"
+#include "filters/pdf/interpreter/interpreter_records.h"
 #include "filters/pdf/vs_pdf.h"
 
 #ifdef __cplusplus

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "filters/pdf/pdf_records.h"
+#include "filters/pdf/host_records.h"
 
 namespace kord {
 

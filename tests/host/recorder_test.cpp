@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "filters/pdf/pdf_records.h"
+#include "filters/pdf/lifecycle/doc_records.h"
 
 namespace kord {
 namespace {

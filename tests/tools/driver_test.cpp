@@ -11,8 +11,9 @@
 
 #include <nettle/sha2.h>
 
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/lifecycle.h"
 #include "filters/pdf/objects/objects.h"
-#include "filters/pdf/pdf_records.h"
 #include "tests/support/pdf_writer.h"
 
 namespace kord {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/common/libkord_ut.h"
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/objects/objects.h"
 #include "filters/pdf/vs_pdf.h"
 #include "host/driver/driver.h"

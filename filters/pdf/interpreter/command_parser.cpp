@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "filters/pdf/interpreter/interpreter.h"
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/objects/objects.h"
 
 namespace {

@@ -6,7 +6,8 @@
 
 #include "filters/pdf/interpreter/handlers.h"
 #include "filters/pdf/interpreter/interpreter.h"
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/objects/objects.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #ifndef FILTERS_PDF_INTERPRETER_HANDLERS_H
 #define FILTERS_PDF_INTERPRETER_HANDLERS_H
 
-#include "filters/pdf/pdf_records.h"
+#include "filters/pdf/interpreter/interpreter_records.h"
 #include "filters/pdf/vs_pdf.h"
 
 #ifdef __cplusplus

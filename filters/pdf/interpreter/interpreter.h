@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "filters/pdf/pdf_records.h"
+#include "filters/pdf/interpreter/interpreter_records.h"
 
 // Element kinds the parser and the read loop hand back: nothing special, end
 // of the document, end of the section.

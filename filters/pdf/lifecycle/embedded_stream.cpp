@@ -3,6 +3,8 @@
 // mask.
 #include <string.h>
 
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
 #include "filters/pdf/objects/objects.h"
 

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
 #include "filters/pdf/vs_pdf.h"
 #include "filters/pdf/vsd_pdf.h"

@@ -3,7 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/heap.h"
 
 namespace {
 

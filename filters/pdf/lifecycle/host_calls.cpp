@@ -1,6 +1,7 @@
 // Calls into the host's output routine table. A slot still holding SODummy
 // is not called through a cast pointer: the call is skipped and answers 0.
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/host_calls.h"
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/vs_pdf.h"
 
 namespace {

@@ -2,6 +2,9 @@
 // chain, file key, page list) and releasing everything it holds at close.
 #include <string.h>
 
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/heap.h"
+#include "filters/pdf/lifecycle/host_calls.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
 #include "filters/pdf/objects/objects.h"
 #include "filters/pdf/vs_pdf.h"

@@ -2,6 +2,8 @@
 // section as tagged property values.
 #include <string.h>
 
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/host_calls.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
 #include "filters/pdf/objects/objects.h"
 #include "filters/pdf/vsd_pdf.h"

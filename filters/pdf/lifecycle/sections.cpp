@@ -7,7 +7,10 @@
 
 #include "core/common/libkord_ut.h"
 #include "filters/pdf/interpreter/interpreter.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/host_calls.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/sections.h"
 #include "filters/pdf/objects/objects.h"
 #include "filters/pdf/text/text.h"
 #include "filters/pdf/vs_pdf.h"

@@ -2,7 +2,7 @@
 // Parent links. Results are deep copies the caller owns.
 #include <string.h>
 
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/objects/objects_internal.h"
 
 namespace {

@@ -1,7 +1,9 @@
 // Growable arrays of words (pointers or integers), locked like lists.
 #include <string.h>
 
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/heap.h"
+#include "filters/pdf/lifecycle/host_calls.h"
 #include "filters/pdf/objects/objects_internal.h"
 
 void InitHandleArray(HandleArray* array) {

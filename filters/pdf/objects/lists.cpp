@@ -3,7 +3,9 @@
 // only while the list is locked.
 #include <string.h>
 
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/heap.h"
+#include "filters/pdf/lifecycle/host_calls.h"
 #include "filters/pdf/objects/objects_internal.h"
 
 namespace {

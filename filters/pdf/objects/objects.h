@@ -4,7 +4,7 @@
 #ifndef FILTERS_PDF_OBJECTS_OBJECTS_H
 #define FILTERS_PDF_OBJECTS_OBJECTS_H
 
-#include "filters/pdf/pdf_records.h"
+#include "filters/pdf/objects/object_records.h"
 
 // ---- Input window (input_stream.cpp) --------------------------------------
 PdfStatus IOSetInputStreamPos(InputStream* stream, int32_t offset);

@@ -2,7 +2,9 @@
 // one page read into the section data at the start of its section.
 #include <string.h>
 
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/heap.h"
+#include "filters/pdf/lifecycle/host_calls.h"
 #include "filters/pdf/objects/objects.h"
 
 namespace {

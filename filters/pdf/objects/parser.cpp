@@ -3,7 +3,8 @@
 // what came before it ("stream" after a dictionary, "g R" after an integer).
 #include <string.h>
 
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/objects/objects_internal.h"
 
 namespace {

@@ -1,7 +1,8 @@
 // PDFObj: initialise, free, copy, move, lock and unlock, and small accessors.
 #include <string.h>
 
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/objects/objects_internal.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/objects/objects_internal.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include <string.h>
 
 #include "core/common/libkord_ut.h"
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/objects/objects_internal.h"
 #include "filters/pdf/vsd_pdf.h"
 

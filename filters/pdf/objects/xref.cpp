@@ -7,7 +7,8 @@
 // status instead of a huge table or a seek from the wrong end.
 #include <string.h>
 
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/objects/objects_internal.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #ifndef FILTERS_PDF_TEXT_TEXT_H
 #define FILTERS_PDF_TEXT_TEXT_H
 
-#include "filters/pdf/pdf_records.h"
+#include "filters/pdf/interpreter/interpreter_records.h"
 
 // Loads the current page's Font resources into the page font list.
 PdfStatus ReadPageFonts(void* unused, PdfProc* proc);

@@ -1,5 +1,6 @@
 // Text labels: opening, closing and placing them.
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/host_calls.h"
 #include "filters/pdf/text/text.h"
 
 void EndShape(Shape* shape, PdfProc* proc) {

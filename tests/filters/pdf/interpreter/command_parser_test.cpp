@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "host/io/host_io.h"
 #include "tests/filters/pdf/interpreter/interp_fixture.h"
 

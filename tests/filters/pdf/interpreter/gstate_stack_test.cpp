@@ -1,6 +1,8 @@
 #include <cstring>
 
 #include "filters/pdf/interpreter/handlers.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/heap.h"
 #include "tests/filters/pdf/interpreter/interp_fixture.h"
 
 namespace {

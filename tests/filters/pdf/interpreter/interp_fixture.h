@@ -9,7 +9,7 @@
 #include <string>
 
 #include "filters/pdf/interpreter/interpreter.h"
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/objects/objects.h"
 #include "filters/pdf/vs_pdf.h"
 

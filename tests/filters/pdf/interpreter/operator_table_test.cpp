@@ -2,6 +2,7 @@
 #include <string>
 
 #include "filters/pdf/interpreter/handlers.h"
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/vsd_pdf.h"
 #include "tests/filters/pdf/interpreter/interp_fixture.h"
 

@@ -5,7 +5,8 @@
 
 #include <zlib.h>
 
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/heap.h"
 #include "host/io/host_io.h"
 #include "tests/filters/pdf/lifecycle/lifecycle_fixture.h"
 

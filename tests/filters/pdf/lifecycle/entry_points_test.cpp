@@ -5,7 +5,8 @@
 #include <array>
 #include <cstring>
 
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/host_calls.h"
 #include "filters/pdf/vs_pdf.h"
 #include "filters/pdf/vsd_pdf.h"
 #include "tests/filters/pdf/lifecycle/lifecycle_fixture.h"

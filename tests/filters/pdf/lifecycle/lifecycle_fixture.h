@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "filters/pdf/lifecycle/lifecycle.h"
-#include "filters/pdf/pdf_records.h"
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/vs_pdf.h"
 #include "host/io/host_io.h"
 

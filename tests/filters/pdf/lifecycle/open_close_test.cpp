@@ -5,7 +5,8 @@
 #include <string>
 
 #include "core/common/libkord_ut.h"
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/objects/objects.h"
 #include "tests/filters/pdf/lifecycle/lifecycle_fixture.h"
 #include "tests/support/pdf_writer.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/common/libkord_ut.h"
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
 #include "host/io/host_io.h"
 #include "tests/filters/pdf/lifecycle/lifecycle_fixture.h"

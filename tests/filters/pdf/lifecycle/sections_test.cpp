@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "filters/pdf/interpreter/interpreter.h"
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/vs_pdf.h"
 #include "host/driver/driver.h"
 #include "host/io/host_io.h"

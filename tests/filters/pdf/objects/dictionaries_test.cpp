@@ -2,6 +2,7 @@
 // stream lengths.
 #include <gtest/gtest.h>
 
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "tests/filters/pdf/objects/mem_io.h"
 
 namespace kord::test {

@@ -1,6 +1,7 @@
 // Lists, object and entry lists, handle arrays; growth and its failure.
 #include <gtest/gtest.h>
 
+#include "filters/pdf/lifecycle/heap.h"
 #include "tests/filters/pdf/objects/mem_io.h"
 
 namespace kord::test {

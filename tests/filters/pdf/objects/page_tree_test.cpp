@@ -1,5 +1,6 @@
 // Flattening the page tree, its loop and depth guards, and the attributes of
 // a page read into the section data.
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "tests/filters/pdf/objects/xref_fixture.h"
 
 namespace {

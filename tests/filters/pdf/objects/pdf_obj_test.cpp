@@ -1,6 +1,7 @@
 // PDFObj records: init, free, copy, move, lock.
 #include <gtest/gtest.h>
 
+#include "filters/pdf/lifecycle/heap.h"
 #include "tests/filters/pdf/objects/mem_io.h"
 
 namespace kord::test {

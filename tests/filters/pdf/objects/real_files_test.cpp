@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "host/driver/driver.h"
 #include "tests/filters/pdf/objects/xref_fixture.h"
 #include "tests/support/commands.h"

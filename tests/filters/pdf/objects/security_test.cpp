@@ -3,6 +3,7 @@
 // with the per-object key.
 #include <functional>
 
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "tests/filters/pdf/objects/xref_fixture.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // host decoding layers built for a stream.
 #include <zlib.h>
 
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "tests/filters/pdf/objects/xref_fixture.h"
 
 namespace {

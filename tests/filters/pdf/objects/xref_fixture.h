@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "core/common/libkord_ut.h"
-#include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/objects/objects.h"
-#include "filters/pdf/pdf_records.h"
 #include "filters/pdf/vs_pdf.h"
 #include "host/io/host_io.h"
 #include "tests/support/pdf_writer.h"

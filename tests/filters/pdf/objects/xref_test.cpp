@@ -2,6 +2,8 @@
 // damaged files and the bounds that protect against hostile ones.
 #include <regex>
 
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/heap.h"
 #include "tests/filters/pdf/objects/xref_fixture.h"
 
 namespace {

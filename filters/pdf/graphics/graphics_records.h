@@ -1,0 +1,42 @@
+// Records of the graphics subsystem that stay inside the filter: brush kinds,
+// the matrix, path runs and the path constants.
+#ifndef FILTERS_PDF_GRAPHICS_GRAPHICS_RECORDS_H
+#define FILTERS_PDF_GRAPHICS_GRAPHICS_RECORDS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "filters/pdf/host_records.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum { PDF_BRUSH_PLAIN = 0, PDF_BRUSH_TILING = 2, PDF_BRUSH_GRADIENT = 6 };
+
+// Row-vector convention: (x, y) maps to (a x + c y + e, b x + d y + f).
+typedef struct Matrix {
+    double a, b, c, d, e, f;
+} Matrix;
+
+// One run of a path, owned by the path list.
+typedef struct GraphicalShape {
+    uint32_t kind;      // 1 polyline, 3 Bezier
+    PathPoint* points;  // heap block
+    PathPoint* cursor;  // send position; points after each append, null when sent
+    uint32_t capacity;  // points; 8 at creation, grows by 16
+    uint32_t count;     // points in use
+    uint16_t closed;    // h closed the subpath this run ends
+} GraphicalShape;
+
+enum {
+    PDF_PATH_POINTS_PER_CHUNK = 128,  // points per object 787
+    PDF_CLIP_TAGS = 32,               // clip tags held per q level
+    PDF_CLIP_COLLECT = 16,            // clip tags re-selected at Q
+};
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+#endif  // FILTERS_PDF_GRAPHICS_GRAPHICS_RECORDS_H

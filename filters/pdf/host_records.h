@@ -1,0 +1,477 @@
+// Records whose bytes the host sees, and the filter constants it reads: the
+// page geometry, font records and width pairs, colour spaces and gradient
+// brushes, transforms, path points and painting records, text placement,
+// image, embedded-object and frame records. Host-side code includes this
+// header and nothing else of the filter's state.
+//
+// Field order and widths follow the records' definitions; each layout is
+// checked below. Pointer-bearing fields (the widths of a font record, the
+// blocks of an Indexed colour space) take the native width.
+#ifndef FILTERS_PDF_HOST_RECORDS_H
+#define FILTERS_PDF_HOST_RECORDS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "filters/pdf/objects/object_records.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- Constants the host reads ------------------------------------------
+
+// Host ids the document is described with: the type of every section (also
+// handed back in the open record), the default single-byte character set,
+// the character set of UTF-16 text, and the tags of one document property and
+// of the name of a key outside the property table.
+enum : uint32_t {
+    PDF_SECTION_TYPE = 6,
+    PDF_CHARSET_SINGLE_BYTE = 0x14E40100u,
+    PDF_CHARSET_UTF16 = 0x14B00000u,
+    PDF_TAG_PROPERTY = 0xA0010004u,
+    PDF_TAG_KEY_NAME = 0x201C0000u,
+};
+
+// Embedded-object stream: the routines of the stream object VwDoSpecial hands
+// out sit in I/O-object positions 1, 2, 4, 5, 6 and 7; the host selects what a
+// read returns with these words.
+enum {
+    PDF_SPECIAL_OPEN_KIND = VW_OPEN_SPECIAL,
+    PDF_SPECIAL_SEEK_DATA = 20481,  // seek origin: the image data, from its start
+    PDF_SPECIAL_SELECT_RECORD = 0x1001,
+    PDF_SPECIAL_SELECT_MASK = 0x1002,
+    PDF_SPECIAL_SELECT_DATA = 0x1003,
+    PDF_SPECIAL_SHORT_READ = -9,  // fewer bytes than asked were read
+};
+
+// Sizes of the two regions the host saves and restores.
+enum { PDF_DOC_DATA_SIZE = 5672, PDF_SECTION_DATA_SIZE = 40 };
+
+// ---- Page geometry ------------------------------------------------------
+
+// Page geometry record sent at section start, 48 bytes of 32-bit words.
+typedef struct PageGeometryRecord {
+    uint32_t size;           // 48
+    int32_t page_box[4];     // after rotation: left, bottom, right, top
+    uint32_t value72[2];     // 72 and 72
+    uint32_t value2;         // 2
+    uint32_t value_ffffff1;  // 0xFFFFFF
+    uint32_t zero1;
+    uint32_t value_ffffff2;  // 0xFFFFFF
+    uint32_t zero2;
+} PageGeometryRecord;
+
+// ---- Fonts ----------------------------------------------------------------
+
+// One code-width pair: the elements of a CID font's width list and of the
+// width table handed to the host, 8 bytes.
+typedef struct WidthPair {
+    uint32_t code;
+    uint32_t width;  // 1/1000 em
+} WidthPair;
+
+// Widths of a simple font (Type1, MMType1, TrueType, standard 14).
+typedef struct FontWidthsSimple {
+    uint16_t* widths;        // 256 widths by code, 1/1000 em, owned by the font cache
+    uint16_t missing_width;  // FontDescriptor MissingWidth, default 0
+    uint8_t first_char;      // default 0
+    uint8_t last_char;       // default 255
+    double adjustment;       // 1/1000 em added to every width
+} FontWidthsSimple;
+
+// Widths of a CID or Type 0 font.
+typedef struct FontWidthsCid {
+    List pairs;   // WidthPair, sorted by code
+    uint16_t dw;  // default width, 1000 unless DW says otherwise
+} FontWidthsCid;
+
+// One font of the page font list and of the font cache; also the record the
+// host receives when a font is declared or selected by record.
+typedef struct FontRecord {
+    // Naming: the host's name (from BaseFont, "Type3" for Type 3 fonts) and
+    // the key in the Font resource dictionary, both zero-terminated.
+    char name[32];
+    char resource[16];
+    // Character set and host font classification.
+    uint32_t charset;  // host character-set id
+    uint16_t family;   // 1 no descriptor, 2 serif, 3 sans serif, 4 fixed pitch, 5 script,
+                       // 7 symbolic; | 0x8000 multi-byte without Unicode mapping
+    uint8_t style;     // 0x01 bold, 0x02 italic, 0x04 small caps, 0x10 all caps,
+                       // 0x20 superscript, 0x40 subscript
+    uint8_t spare1;
+    // How codes are read.
+    uint16_t two_byte;       // codes go through a CMap or CID collection
+    uint16_t has_tounicode;  // a ToUnicode stream exists
+    uint16_t vertical;       // vertical writing
+    uint32_t encoding;       // encoding code
+    uint32_t font_type;      // 1 Type0, 2 Type1, 3 MMType1, 4 Type3, 5 TrueType,
+                             // 6 CIDFontType0, 7 CIDFontType2, 8 standard 14
+    StreamProps tounicode;   // where the ToUnicode CMap is
+    // Object keys (number, generation): an indirect Encoding dictionary with
+    // Differences, or 0; the font dictionary, key of the font and widths caches.
+    uint32_t differences[2];
+    uint32_t font_obj[2];
+    // Widths: the space width, the host's width-table id and the number of
+    // pairs declared with it, and the slot in the page font list.
+    uint16_t space_width;  // 1/1000 em, default 500
+    uint16_t spare2;
+    uint32_t widths_id;
+    uint16_t index;
+    uint16_t width_pairs;
+    uint32_t spare3;
+    union {
+        FontWidthsSimple simple;
+        FontWidthsCid cid;
+    } widths;
+    uint16_t spare4;
+} FontRecord;
+
+// ---- Colour -------------------------------------------------------------
+
+enum { PDF_COLOR_SPACE_SIZE = 160 };
+
+// Colour-space types.
+enum {
+    PDF_CS_NONE = 0x100,  // a name not in the table, or not identified yet
+    PDF_CS_DEVICE_RGB = 0x101,
+    PDF_CS_DEVICE_GRAY = 0x102,
+    PDF_CS_DEVICE_CMYK = 0x103,
+    PDF_CS_CAL_RGB = 0x104,
+    PDF_CS_CAL_GRAY = 0x105,
+    PDF_CS_LAB = 0x106,
+    PDF_CS_ICC_BASED = 0x107,
+    PDF_CS_DEVICE_N = 0x108,
+    PDF_CS_SEPARATION = 0x109,
+    PDF_CS_INDEXED = 0x10A,
+    PDF_CS_PATTERN = 0x10B,
+    PDF_CS_RESOURCE = 0x10C,  // a named resource space being read
+};
+
+typedef struct ColorSpace ColorSpace;
+
+// Parameters of an Indexed space; the base record and the palette are owned.
+typedef struct CsIndexed {
+    ColorSpace* base_block;  // owned base colour-space record
+    ColorSpace* base;        // valid while locked
+    uint16_t count;          // hival + 1
+    uint16_t lock;
+    uint8_t* palette_block;  // owned, count * base components bytes
+    uint8_t* palette;        // valid while locked
+} CsIndexed;
+
+// Colour-space record, 160 bytes. The type word lies at offset 8, which puts
+// it at offset 16 of an image record; the parameters follow at offset 16.
+struct ColorSpace {
+    uint32_t lead[2];  // zero
+    uint32_t type;     // PDF_CS_*
+    uint32_t spare;
+    union {
+        // CalGray: defaults white 1 1 1, black 0 0 0, gamma 1.
+        struct {
+            double white[3];
+            double black[3];
+            double gamma;
+        } cal_gray;
+        // CalRGB: defaults white 1 1 1, black 0, gammas 1, identity matrix
+        // (in the order of the Matrix entry).
+        struct {
+            double white[3];
+            double black[3];
+            double gamma[3];
+            double matrix[9];
+        } cal_rgb;
+        // Lab: defaults white 1 1 1, black 0, range -100 100 -100 100.
+        struct {
+            double white[3];
+            double black[3];
+            double range[4];  // a min, a max, b min, b max
+        } lab;
+        uint16_t components;  // ICCBased N, DeviceN colorant count
+        CsIndexed indexed;
+        uint8_t raw[PDF_COLOR_SPACE_SIZE - 16];
+    } params;
+};
+
+// Gradient brush record handed to the host when a brush is created, 20 bytes.
+typedef struct GradientBrushRecord {
+    uint32_t style;  // 0 axial (type 2), 1 radial (type 3), 0x80000002 others
+    uint32_t word2;  // 0 axial, 50 otherwise
+    uint32_t word3;  // 100 axial, 50 otherwise
+    uint32_t word4;  // 0
+    uint32_t word5;  // 0xFFFFFFFF
+} GradientBrushRecord;
+
+// ---- Transforms and paths -----------------------------------------------
+
+// Host transform entry, 40 bytes. Ratios are (numerator << 16) |
+// (denominator & 0xFFFF), both signed 16-bit.
+typedef struct TransformEntry {
+    uint32_t flags;    // 0x02 angle, 0x04/0x08 offsets, 0x10/0x20 scales,
+                       // 0x40/0x80 shears; 0x01 alone resets
+    int32_t origin_x;  // text entry: rounded text origin; CTM entry: 0
+    int32_t origin_y;
+    int32_t x_offset;  // user-space units
+    int32_t y_offset;
+    uint32_t x_scale;  // ratio
+    uint32_t y_scale;  // ratio
+    uint32_t shear1;   // ratio
+    uint32_t shear2;   // ratio
+    int32_t angle;     // tenths of a degree
+} TransformEntry;
+
+enum {
+    PDF_TRANSFORM_RESET = 1,
+    PDF_TRANSFORM_ROTATION = 14,
+    PDF_TRANSFORM_PAGE = 62,
+    PDF_TRANSFORM_MATRIX = 252,
+    PDF_TRANSFORM_MAX_ENTRIES = 2,
+};
+
+// Host transform list: a count and that many entries (4 + 40 * count bytes
+// are sent); at most the matrix entry and the page-rotation entry.
+typedef struct TransformList {
+    uint32_t count;
+    TransformEntry entries[PDF_TRANSFORM_MAX_ENTRIES];
+} TransformList;
+
+// A path point in user space, rounded; also the host's point format.
+typedef struct PathPoint {
+    int32_t x;
+    int32_t y;
+} PathPoint;
+
+// Host records of path painting, 32-bit fields.
+typedef struct PenRecord {  // attribute 257
+    uint32_t pen_style;     // zero-extended
+    int32_t width_x;
+    int32_t width_y;
+    uint32_t color;
+} PenRecord;
+
+typedef struct BrushRecord {  // attribute 258
+    uint32_t brush_style;     // zero-extended
+    uint32_t color;
+    uint32_t brush_value;
+} BrushRecord;
+
+typedef struct PathGroupHeader {  // object 778
+    uint32_t size;                // 24
+    int32_t crop_box[4];          // as the section data stores it
+    uint32_t zero;
+} PathGroupHeader;
+
+typedef struct PathRunHeader {  // object 775
+    uint32_t kind;              // 1 polyline, 3 Bezier
+    uint32_t count;             // points
+} PathRunHeader;
+
+// Clip re-selection by tag number (attribute 272).
+typedef struct ClipSelectRecord {
+    uint32_t tag;
+    uint32_t mode;  // 17
+} ClipSelectRecord;
+
+// ---- Text placement -----------------------------------------------------
+
+// Host records of text placement, 32-bit signed fields.
+typedef struct TextAtPointRecord {  // object 786, 16 bytes
+    int32_t x;
+    int32_t y;
+    int32_t value24;  // 24
+    int32_t zero;
+} TextAtPointRecord;
+
+typedef struct CharacterBoxRecord {  // object 804, 40 bytes
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+    int32_t zero1[2];
+    int32_t angle;  // tenths of a degree: 900 turned, 0 upright
+    int32_t left2;  // left again
+    int32_t top2;   // top again
+    int32_t zero2;
+} CharacterBoxRecord;
+
+// ---- Images and embedded objects ---------------------------------------
+
+enum {
+    PDF_IMAGE_RECORD_SIZE = 624,
+    PDF_IMAGE_PLAIN = 16,
+    PDF_IMAGE_MASK_STREAM = 17,
+    PDF_IMAGE_COLOR_KEY = 18,
+};
+
+// Host-visible image record, 624 bytes, read by the host through the
+// embedded-object stream.
+typedef struct ImageRecord {
+    uint16_t kind;  // PDF_IMAGE_*
+    uint8_t zero2[6];
+    // The image: colour space, sample format and size.
+    ColorSpace cs;
+    uint16_t bits;        // per component
+    uint16_t components;  // per sample
+    uint32_t width;
+    uint32_t height;
+    uint8_t zero180[4];
+    // The mask image of kind 17.
+    ColorSpace mask_cs;
+    uint8_t mask_bits;
+    uint8_t mask_components;
+    uint8_t zero346[2];
+    uint32_t mask_width;
+    uint32_t mask_height;
+    // Flags.
+    uint16_t image_mask;  // stencil mask painted in the fill colour
+    uint16_t interpolate;
+    uint16_t decode_flag;  // decode values present
+    uint16_t flip;
+    // Colour key of kind 18: midpoints in bits 16-23, 8-15 and 0-7.
+    uint32_t color_key;
+    // Decode values; inline images keep their content stream's properties
+    // over values 9 to 16.
+    union {
+        double decode[16];
+        struct {
+            double decode_head[8];
+            StreamProps content;  // inline images: the holding content stream
+        } inl;
+    } d;
+    // Where the bytes are: image data, mask data.
+    StreamProps data;
+    StreamProps mask;
+} ImageRecord;
+
+// Embedded-object record handed to the host, 160 bytes, 32-bit fields.
+typedef struct EmbeddedObjectGroup {
+    uint32_t words[5];  // 0, 0, 1, 0, 0
+} EmbeddedObjectGroup;
+
+enum {
+    PDF_EMBEDDED_RECORD_SIZE = 160,
+    PDF_EMBEDDED_FILE_TYPE_STREAM = 0x0649,  // bytes come through the stream
+    PDF_EMBEDDED_FILE_TYPE_DIRECT = 0,       // JPEG bytes straight from the file
+    PDF_EMBEDDED_XOBJECT = 1,                // object types
+    PDF_EMBEDDED_INLINE = 2,
+};
+
+typedef struct EmbeddedObjectRecord {
+    uint32_t size;          // 160
+    uint32_t value2;        // 2
+    uint32_t value1a;       // 1
+    uint32_t file_type_id;  // PDF_EMBEDDED_FILE_TYPE_*
+    uint32_t value1b;       // 1
+    uint32_t value1c;       // 1
+    uint32_t zero24[4];
+    uint32_t value1d;  // 1
+    uint32_t value1e;  // 1
+    EmbeddedObjectGroup groups[4];
+    uint32_t value10;    // 10
+    uint32_t object_id;  // obtained from the host
+    uint32_t zero136[6];
+} EmbeddedObjectRecord;
+
+// Frame of an embedded object, 188 bytes, 32-bit fields, in page
+// coordinates of the displayed page (y downwards, rotation applied).
+enum { PDF_FRAME_RECORD_SIZE = 188 };
+
+typedef struct FrameRecord {
+    uint32_t value1;  // 1
+    uint32_t value2;  // 2
+    int32_t x;        // left edge of the image box
+    int32_t y;        // top edge of the image box
+    int32_t zero16;
+    int32_t crop_right;   // crop box x2 as the section data stores it
+    int32_t crop_bottom;  // crop box y2 as the section data stores it
+    uint32_t zero28[11];
+    uint32_t value24;  // 24
+    int32_t width;
+    int32_t height;
+    uint32_t zero84[4];
+    uint32_t value1b;  // 1
+    uint32_t zero104[21];
+} FrameRecord;
+
+#ifdef __cplusplus
+}  // extern "C"
+
+static_assert(sizeof(ColorSpace) == PDF_COLOR_SPACE_SIZE, "colour-space record size");
+static_assert(sizeof(ImageRecord) == PDF_IMAGE_RECORD_SIZE, "image record size");
+static_assert(offsetof(ImageRecord, cs) == 8 && offsetof(ImageRecord, bits) == 168 &&
+                  offsetof(ImageRecord, mask_cs) == 184 &&
+                  offsetof(ImageRecord, mask_bits) == 344 &&
+                  offsetof(ImageRecord, image_mask) == 356 &&
+                  offsetof(ImageRecord, color_key) == 364 && offsetof(ImageRecord, d) == 368 &&
+                  offsetof(ImageRecord, d.inl.content) == 432 &&
+                  offsetof(ImageRecord, data) == 496 && offsetof(ImageRecord, mask) == 560,
+              "image record layout");
+
+// Host-visible records.
+static_assert(sizeof(PageGeometryRecord) == 48, "page geometry record size");
+static_assert(offsetof(PageGeometryRecord, value72) == 20 &&
+                  offsetof(PageGeometryRecord, value_ffffff1) == 32 &&
+                  offsetof(PageGeometryRecord, zero2) == 44,
+              "page geometry record layout");
+static_assert(offsetof(ColorSpace, type) == 8 && offsetof(ColorSpace, params) == 16 &&
+                  sizeof(((ColorSpace*)nullptr)->params.cal_rgb) <= PDF_COLOR_SPACE_SIZE - 16,
+              "colour-space record layout");
+static_assert(offsetof(ImageRecord, cs.type) == 16 && offsetof(ImageRecord, components) == 170 &&
+                  offsetof(ImageRecord, width) == 172 && offsetof(ImageRecord, height) == 176 &&
+                  offsetof(ImageRecord, mask_components) == 345 &&
+                  offsetof(ImageRecord, mask_width) == 348 &&
+                  offsetof(ImageRecord, mask_height) == 352 &&
+                  offsetof(ImageRecord, interpolate) == 358 &&
+                  offsetof(ImageRecord, decode_flag) == 360 && offsetof(ImageRecord, flip) == 362 &&
+                  offsetof(ImageRecord, data.length) == 500,
+              "image record fields");
+static_assert(sizeof(EmbeddedObjectRecord) == PDF_EMBEDDED_RECORD_SIZE, "embedded-object size");
+static_assert(offsetof(EmbeddedObjectRecord, file_type_id) == 12 &&
+                  offsetof(EmbeddedObjectRecord, value1d) == 40 &&
+                  offsetof(EmbeddedObjectRecord, groups) == 48 &&
+                  offsetof(EmbeddedObjectRecord, groups[3]) == 108 &&
+                  offsetof(EmbeddedObjectRecord, value10) == 128 &&
+                  offsetof(EmbeddedObjectRecord, object_id) == 132,
+              "embedded-object record layout");
+static_assert(sizeof(FrameRecord) == PDF_FRAME_RECORD_SIZE, "frame record size");
+static_assert(offsetof(FrameRecord, x) == 8 && offsetof(FrameRecord, crop_bottom) == 24 &&
+                  offsetof(FrameRecord, value24) == 72 && offsetof(FrameRecord, width) == 76 &&
+                  offsetof(FrameRecord, height) == 80 && offsetof(FrameRecord, value1b) == 100,
+              "frame record layout");
+static_assert(sizeof(GradientBrushRecord) == 20, "gradient brush record size");
+static_assert(sizeof(PenRecord) == 16 && sizeof(BrushRecord) == 12 &&
+                  sizeof(PathGroupHeader) == 24 && sizeof(PathRunHeader) == 8 &&
+                  sizeof(ClipSelectRecord) == 8,
+              "path record sizes");
+static_assert(sizeof(TextAtPointRecord) == 16 && sizeof(CharacterBoxRecord) == 40 &&
+                  offsetof(CharacterBoxRecord, angle) == 24,
+              "text placement record sizes");
+static_assert(sizeof(TransformEntry) == 40, "transform entry size");
+static_assert(offsetof(TransformEntry, x_offset) == 12 && offsetof(TransformEntry, x_scale) == 20 &&
+                  offsetof(TransformEntry, shear1) == 28 && offsetof(TransformEntry, angle) == 36,
+              "transform entry layout");
+static_assert(offsetof(TransformList, entries) == 4 && sizeof(TransformList) == 4 + 40 * 2,
+              "transform list layout");
+static_assert(sizeof(PathPoint) == 8, "path point size");
+static_assert(sizeof(WidthPair) == 8, "width pair size");
+// The font record up to its widths is the same on every host; the widths
+// hold a pointer or a List and take the native width.
+static_assert(offsetof(FontRecord, resource) == 32 && offsetof(FontRecord, charset) == 48 &&
+                  offsetof(FontRecord, family) == 52 && offsetof(FontRecord, style) == 54 &&
+                  offsetof(FontRecord, two_byte) == 56 &&
+                  offsetof(FontRecord, has_tounicode) == 58 &&
+                  offsetof(FontRecord, vertical) == 60 && offsetof(FontRecord, encoding) == 64 &&
+                  offsetof(FontRecord, font_type) == 68 && offsetof(FontRecord, tounicode) == 72 &&
+                  offsetof(FontRecord, differences) == 136 &&
+                  offsetof(FontRecord, font_obj) == 144 &&
+                  offsetof(FontRecord, space_width) == 152 &&
+                  offsetof(FontRecord, widths_id) == 156 && offsetof(FontRecord, index) == 160 &&
+                  offsetof(FontRecord, width_pairs) == 162 && offsetof(FontRecord, spare3) == 164 &&
+                  offsetof(FontRecord, widths) == 168,
+              "font record layout");
+
+// Internal records with fixed widths.
+
+#endif
+
+#endif  // FILTERS_PDF_HOST_RECORDS_H

@@ -1,0 +1,127 @@
+// Records of the content-stream interpreter: the parsed command and the page
+// state `Shape`, whose first part q saves and Q restores.
+#ifndef FILTERS_PDF_INTERPRETER_INTERPRETER_RECORDS_H
+#define FILTERS_PDF_INTERPRETER_INTERPRETER_RECORDS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "filters/pdf/graphics/graphics_records.h"
+#include "filters/pdf/text/text_records.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- Commands -----------------------------------------------------------
+
+enum { PDF_MAX_OPERANDS = 8 };
+
+typedef struct Cmd {
+    PDFObj op;
+    PDFObj operands[PDF_MAX_OPERANDS];
+    uint8_t count;
+} Cmd;
+
+// ---- Page state -------------------------------------------------------
+
+// The part of Shape that q saves and Q restores, and that a form XObject
+// saves around its run.
+typedef struct ShapeSaved {
+    // Coordinate transform.
+    Matrix ctm;
+    // Colour: RGB words (red in bits 0-7) and their colour spaces.
+    uint32_t stroke_color;
+    uint32_t fill_color;
+    ColorSpace stroke_cs;
+    ColorSpace fill_cs;
+    // Path construction: 1 after m, 0 after a segment.
+    uint16_t new_subpath;
+    // Line style: dash bits 0-3, cap bits 8-11, join bits 12-15; the width
+    // in user-space units, rounded.
+    uint16_t pen_style;
+    int32_t line_width;
+    // Brush: PDF_BRUSH_* and the id the host gave a gradient brush.
+    uint16_t brush_style;
+    uint32_t brush_value;
+    // Painting: 1 stroke, 2 fill, 3 both; fill rule 1 even-odd, 2 nonzero.
+    uint16_t paint_mode;
+    uint32_t fill_rule;
+    // Clip paths set at this q level, by tag number.
+    uint16_t clip_tags[PDF_CLIP_TAGS];
+    uint16_t clip_tag_count;
+    // Text: font, size, style and spacing must be described again.
+    uint16_t attrs_changed;
+    // Text origin, rounded, x then y (m sets it too).
+    int32_t text_origin[2];
+    // Text state: the selected font (a copy), Tf size, Tc and its changed
+    // flag, Tw, Tr.
+    FontRecord font;
+    double font_size;
+    double char_spacing;
+    uint16_t spacing_changed;
+    double word_spacing;
+    uint32_t render_mode;
+} ShapeSaved;
+
+// Path modes (the shape state) and state flags.
+enum {
+    PDF_PATH_TEXT_BEGUN = 0,
+    PDF_PATH_OPEN = 1,
+    PDF_PATH_ENDED = 2,
+    PDF_PATH_LABEL_OPEN = 3,
+};
+enum {
+    PDF_STATE_TEXT_BEGUN = 0x01,
+    PDF_STATE_TRANSFORM_SENT = 0x02,
+    PDF_STATE_IN_FORM = 0x80,
+};
+
+// The part of Shape that is not saved.
+typedef struct ShapeWorking {
+    // Text matrices: the text matrix, the a b c d of text matrix x CTM over
+    // the text scale, the same after skew removal, the scale, and whether the
+    // two differ by more than 0.001.
+    Matrix text_matrix;
+    double line_matrix[4];
+    double norm_matrix[4];
+    double text_scale;
+    uint16_t matrices_differ;
+    // Pen: distance along the line from its start (text space), and the sum
+    // of TJ displacements since the last character.
+    double advance;
+    double adjustment;
+    // Runs and words: characters in the current label, last report ended a
+    // word, BT seen and no Td, TD or Tm yet.
+    uint16_t label_char_count;
+    uint16_t word_separator;
+    uint16_t first_positioning;
+    // Line and paragraph detection.
+    LineRecord line;
+    double prev_line_end[2];      // where the last text line ended, x and y
+    int32_t rotation_offsets[2];  // page-rotation offsets, x then y
+    // Shape state (PDF_PATH_*) and object flags (PDF_STATE_*).
+    uint8_t path_mode;
+    uint8_t state_flags;
+    double leading;        // -TL
+    double line_start[2];  // start of the current line, page units
+    // Path under construction.
+    HandleArray path_list;  // GraphicalShape pointers, in drawing order
+    uint16_t clip_pending;  // W or W* seen, clip not reported yet
+    PathPoint subpath_start;
+    PathPoint current_point;
+} ShapeWorking;
+
+typedef struct Shape {
+    ShapeSaved saved;
+    ShapeWorking work;
+} Shape;
+
+#ifdef __cplusplus
+}  // extern "C"
+
+static_assert(offsetof(ShapeSaved, ctm) == 0 && offsetof(Shape, work) == sizeof(ShapeSaved),
+              "q saves the first part of Shape");
+#endif
+
+#endif  // FILTERS_PDF_INTERPRETER_INTERPRETER_RECORDS_H

@@ -1,0 +1,142 @@
+// The per-document block `PdfProc`: the document data the host saves and
+// restores (resume position and page state), the section data (page boxes),
+// the document's resources, the routine table and the user words.
+//
+// The document data has its fixed size of 5672 bytes and the section data
+// 40 bytes on every host; the resources hold pointers and take the native
+// width.
+#ifndef FILTERS_PDF_LIFECYCLE_DOC_RECORDS_H
+#define FILTERS_PDF_LIFECYCLE_DOC_RECORDS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "core/common/vw_host.h"
+#include "filters/pdf/interpreter/interpreter_records.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    PDF_GS_STACK_SLOTS = 5,
+    PDF_DECLARED_FONTS = 32,
+    PDF_FORM_SLOTS = 3,
+};
+
+typedef struct PdfDocFields {
+    // Resume position.
+    uint16_t section;      // 0-based section (page) number
+    uint32_t stream_pos;   // position in the decoded content stream
+    int16_t stream_index;  // content stream of the page's Contents
+    // Graphics and text state of the page being read.
+    Shape shape;
+    // Graphics-state stack outside forms: open q levels, stored or not, and
+    // the first five levels' saved parts.
+    uint16_t gs_depth;
+    ShapeSaved gs_stack[PDF_GS_STACK_SLOTS];
+    // Fonts declared to the host: entry i is font id 0x80000000 + i.
+    uint16_t declared_font_count;
+    FontKey declared_fonts[PDF_DECLARED_FONTS];
+    // Images and clips: index of the next image met, and the last clip tag
+    // number given; both travel with the position, so a re-read repeats them.
+    uint32_t embedded_counter;
+    uint16_t clip_tag_counter;
+} PdfDocFields;
+
+// Region 1: saved and restored by the host as opaque bytes.
+typedef union PdfDocData {
+    PdfDocFields f;
+    uint8_t bytes[PDF_DOC_DATA_SIZE];
+} PdfDocData;
+
+// Region 2: the page boxes of the section.
+typedef struct PdfSectionData {
+    uint16_t page_index;
+    int32_t page_box[4];  // after rotation: left, bottom, right, top
+    int32_t media_box[4];
+    int16_t stream_count;  // 0 = none
+    int16_t rotation;      // degrees
+} PdfSectionData;
+
+// Blocks handed out by the document's allocator are chained here, so that a
+// document abandoned in the middle of a call (UTBailOut) can still release
+// everything at close.
+typedef struct PdfHeap {
+    void* head;
+    uint32_t blocks;
+    uint64_t bytes;
+    uint64_t limit;      // 0: no limit other than the process's
+    int32_t fail_after;  // > 0: that many more allocations succeed
+} PdfHeap;
+
+// Region 3: the document's resources, never copied.
+typedef struct PdfResources {
+    // The document file and its properties report.
+    VwFile file;
+    uint16_t props_reported;
+    int16_t version;  // PDF minor version
+    // Decryption.
+    uint8_t file_key[16];
+    uint8_t key_length;
+    uint16_t encrypted;
+    // Cross-reference table.
+    List xref;
+    int32_t offset_correction;
+    int16_t entry_format;  // -1 undecided, 0 fixed, 1 free-form
+    // Page list.
+    PDFObjList pages;
+    uint32_t page_count;
+    // Fonts: the page font list (slot 0 the default font), the font cache
+    // that owns all width storage, and the page whose fonts are loaded.
+    List page_fonts;
+    List font_cache;
+    uint16_t loaded_fonts_page;  // 0xFFFF: none
+    // The open content stream.
+    StreamRecord content;
+    uint16_t content_valid;  // page and index below name the open stream
+    uint16_t content_page;
+    uint16_t content_index;
+    StreamProps content_props;
+    // The loaded Differences map and ToUnicode CMap.
+    FontDifferences differences;
+    CMap cmap;
+    // Image records, in the order images are first met.
+    List images;
+    // Current widths: references to the current font's 256 widths (the second
+    // not for Type 3 fonts), their font key, and the fonts whose widths the
+    // host has (WidthsCacheEntry).
+    uint16_t* cur_widths[2];
+    uint32_t cur_widths_key[2];
+    List widths_cache;
+    // Host open options.
+    uint32_t options;  // VW_OPEN_* bits
+    // Form XObjects: the q stack inside forms (ShapeSaved copies) and one
+    // slot per nested form, nonzero while it runs.
+    HandleArray form_stack;
+    uintptr_t form_slots[PDF_FORM_SLOTS];
+    PdfHeap heap;
+} PdfResources;
+
+struct PdfProc {
+    PdfDocData doc;
+    union {
+        PdfSectionData f;
+        uint8_t bytes[PDF_SECTION_DATA_SIZE];
+    } section;
+    PdfResources res;
+    SORtn rtns[SO_ROUTINE_COUNT + 1];  // id N in entry N; entry 0 unused
+    VwUser user[2];
+};
+
+#ifdef __cplusplus
+}  // extern "C"
+
+static_assert(sizeof(PdfDocData) == PDF_DOC_DATA_SIZE, "document data size");
+static_assert(sizeof(PdfDocFields) <= PDF_DOC_DATA_SIZE, "document data overflows");
+static_assert(sizeof(PdfSectionData) <= PDF_SECTION_DATA_SIZE, "section data overflows");
+static_assert(sizeof(((PdfProc*)nullptr)->section) == PDF_SECTION_DATA_SIZE, "section data size");
+static_assert(offsetof(PdfProc, section) == PDF_DOC_DATA_SIZE, "regions are consecutive");
+#endif
+
+#endif  // FILTERS_PDF_LIFECYCLE_DOC_RECORDS_H

@@ -1,0 +1,141 @@
+// Records of the object layer: objects, containers, dictionary entries, the
+// input window, cross-reference entries and stream stacks. Pointer-bearing
+// fields take the native width.
+#ifndef FILTERS_PDF_OBJECTS_OBJECT_RECORDS_H
+#define FILTERS_PDF_OBJECTS_OBJECT_RECORDS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "core/common/vw_host.h"
+#include "core/common/vw_io.h"
+#include "filters/pdf/pdf_status.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- Objects and containers -------------------------------------------
+
+enum {
+    PDF_NONE = 0,
+    PDF_BOOLEAN = 1,
+    PDF_INTEGER = 2,
+    PDF_REAL = 3,
+    PDF_STRING = 4,
+    PDF_NAME = 5,
+    PDF_NULL = 6,
+    PDF_ARRAY = 7,
+    PDF_DICTIONARY = 8,
+    PDF_STREAM = 9,
+    PDF_REFERENCE = 10,
+    PDF_KEYWORD = 11,
+    PDF_END_OF_DATA = 12,
+};
+
+// Growable container of fixed-size elements. All-zero is a valid empty list.
+typedef struct List {
+    void* data;   // first element; valid while locked
+    void* block;  // heap block of capacity * element size bytes
+    uint32_t count;
+    uint32_t capacity;
+    uint16_t element_size;
+    uint16_t lock;
+} List;
+
+typedef List PDFObjList;
+typedef List PDFDictEntryList;
+
+// Growable array of words. Words take the native width so that they can hold
+// the pointers the path builder and the form stack keep in them.
+typedef uintptr_t HandleWord;
+typedef struct HandleArray {
+    HandleWord* block;
+    HandleWord* data;  // valid while locked
+    uint32_t count;
+    uint32_t capacity;  // in words
+    uint16_t lock;
+} HandleArray;
+
+enum { PDF_INLINE_SIZE = 12 };
+
+typedef struct PDFObj {
+    union {
+        int32_t integer;
+        uint16_t boolean;
+        double real;
+        struct {
+            uint32_t number;
+            uint32_t generation;
+        } ref;
+        void* data;  // payload types, valid while locked
+    } value;
+    void* block;  // heap block owned by the object
+    uint32_t type;
+    uint16_t length;
+    uint16_t lock;
+    uint32_t obj_number;
+    uint32_t obj_generation;
+    uint8_t inline_storage[PDF_INLINE_SIZE];
+} PDFObj;
+
+// Block of a stream object: its dictionary entries, then the data offset.
+typedef struct PDFStreamBlock {
+    PDFDictEntryList dict;
+    uint32_t data_offset;  // 0xFFFFFFFF while not known
+} PDFStreamBlock;
+
+typedef struct PDFDictEntry {
+    char* key;  // re-derived on every use
+    char inline_key[PDF_INLINE_SIZE];
+    uint16_t key_on_heap;
+    char* heap_key;
+    PDFObj value;
+} PDFDictEntry;
+
+// ---- Input --------------------------------------------------------------
+
+enum { PDF_INPUT_WINDOW = 1024 };
+
+typedef struct InputStream {
+    uint8_t* cursor;
+    uint8_t* end;
+    VwIo* file;
+    uint8_t buffer[PDF_INPUT_WINDOW];
+    uint32_t buffer_position;
+} InputStream;
+
+// ---- Cross-reference ----------------------------------------------------
+
+typedef struct XrefEntry {
+    uint32_t offset;
+    uint32_t generation;
+    uint16_t in_use;
+} XrefEntry;
+
+// ---- Streams ------------------------------------------------------------
+
+enum { PDF_MAX_FILTERS = 4, PDF_MAX_LAYERS = 5 };
+
+typedef struct StreamProps {
+    uint32_t data_offset;
+    uint32_t length;
+    uint8_t filter_count;
+    uint8_t codes[7];
+    uint32_t params[PDF_MAX_FILTERS][3];
+} StreamProps;
+
+typedef struct StreamRecord {
+    uint8_t layer_count;
+    VwIo* layers[PDF_MAX_LAYERS];
+    VwIo* top;
+} StreamRecord;
+
+#ifdef __cplusplus
+}  // extern "C"
+
+static_assert(sizeof(StreamProps) == 64, "stream properties size");
+static_assert(sizeof(XrefEntry) == 12, "cross-reference entry size");
+#endif
+
+#endif  // FILTERS_PDF_OBJECTS_OBJECT_RECORDS_H
