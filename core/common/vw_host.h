@@ -166,6 +166,11 @@ enum {
     VW_OPEN_TEXT_ONLY = 1u << 0,
     VW_OPEN_REFUSE_LZW = 1u << 1,
     VW_OPEN_REFUSE_DCT = 1u << 2,
+    // Extensions: with these bits clear the filter reads exactly as designed.
+    VW_OPEN_EXT_MODERN = 1u << 3,      // cross-reference and object streams, AES, table rebuild
+    VW_OPEN_EXT_TYPE3_TEXT = 1u << 4,  // text of Type 3 fonts whose glyph names are known
+    VW_OPEN_EXT_TOLERANT = 1u << 5,    // a failing content command is skipped, not fatal
+    VW_OPEN_EXTENSIONS = VW_OPEN_EXT_MODERN | VW_OPEN_EXT_TYPE3_TEXT | VW_OPEN_EXT_TOLERANT,
 };
 
 // File-type ids of the two types the filter serves.

@@ -158,7 +158,7 @@ class Run {
 
     bool Open() {
         VwOpenRecord open{};
-        open.word0 = o_.text_only ? VW_OPEN_TEXT_ONLY : 0;
+        open.word0 = (o_.text_only ? VW_OPEN_TEXT_ONLY : 0) | (o_.extensions & VW_OPEN_EXTENSIONS);
         int32_t status = 0;
         bool bailed = false;
         try {
