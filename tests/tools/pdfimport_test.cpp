@@ -118,11 +118,28 @@ TEST_F(PdfImport, WrongArgumentsExitWithTwo) {
              "", "nosuchcommand " + path, "trace", "trace --bogus " + path,
              "trace --interface " + path, "trace --pages 3-1 " + path, "trace --pages 0 " + path,
              "trace --replay 0 " + path, "trace --jobs 0 " + path, "trace --jobs x " + path,
-             "stream " + path, "stream " + path + " x", "stream " + path + " 4 0 9"}) {
+             "stream " + path, "stream " + path + " x", "stream " + path + " 4 0 9", "trace -o",
+             "trace -x " + path, "--bogus"}) {
         Output o = Run(args);
         EXPECT_EQ(o.exit, 2) << args;
         EXPECT_EQ(o.out, "") << args;
     }
+}
+
+TEST_F(PdfImport, VersionPrintsTheProjectVersion) {
+    Output o = Run("--version");
+    EXPECT_EQ(o.exit, 0);
+    EXPECT_EQ(o.out, "pdfimport " KORD_VERSION "\n");
+}
+
+TEST_F(PdfImport, StrictTraceIsTheTraceWithoutExtensions) {
+    std::string path = Write("one.pdf", PdfWriter::SimpleDocument(1, "BT ET\n").Build());
+    kord::DriveOptions strict;
+    std::string expected;
+    for (const std::string& l : kord::DriveFile(path, strict).lines) expected += l + "\n";
+    Output o = Run("trace --strict " + path);
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(o.out, expected);
 }
 
 TEST_F(PdfImport, StreamWritesTheDecodedDataOfOneObject) {
