@@ -29,7 +29,3 @@ PdfStatus cmdh(PDFObj*, uint8_t, Shape*, PdfProc*) {
 PdfStatus cmdre(PDFObj*, uint8_t, Shape*, PdfProc*) {
     return PDF_OK;
 }
-
-PdfStatus cmdcm(PDFObj*, uint8_t, Shape*, PdfProc*) {
-    return PDF_OK;
-}
