@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/driver/driver.h"
+#include "tests/host/io_encoders.h"
 #include "tests/support/pdf_writer.h"
 
 namespace {
@@ -177,6 +178,27 @@ TEST_F(PdfImport, StreamWritesTheDecodedDataOfOneObject) {
         EXPECT_EQ(o.out, "");
         EXPECT_NE(o.err.find(path), std::string::npos) << o.err;
         EXPECT_NE(o.err.find(c.cause), std::string::npos) << o.err;
+    }
+}
+
+TEST_F(PdfImport, StreamUndoesPngAndTiffPredictors) {
+    std::string data;
+    for (int i = 0; i < 40; ++i) data += "0 0 m " + std::to_string(i * 7) + " 10 l S\n";
+    data.resize(data.size() / 20 * 20);
+    const kord::test::Bytes rows = kord::test::ToBytes(data);
+    const uint32_t height = static_cast<uint32_t>(rows.size() / 20);
+    const kord::test::Bytes png = kord::test::PngIdat(rows, 20, height, 8, PNG_COLOR_TYPE_GRAY);
+    const kord::test::Bytes tiff = kord::test::TiffStrip(rows, 20, height, 8, 1, true);
+    PdfWriter w = PdfWriter::SimpleDocument(1);
+    w.Stream(10, "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 20 >>",
+             std::string(png.begin(), png.end()));
+    w.Stream(11, "/Filter /LZWDecode /DecodeParms << /Predictor 2 /Columns 20 >>",
+             std::string(tiff.begin(), tiff.end()));
+    std::string path = Write("predictors.pdf", w.Build());
+    for (const char* number : {"10", "11"}) {
+        Output o = Run("stream " + path + " " + number);
+        EXPECT_EQ(o.exit, 0) << o.err;
+        EXPECT_EQ(o.out, data) << number;
     }
 }
 

@@ -80,6 +80,7 @@ typedef struct PdfResources {
     uint8_t file_key[16];
     uint8_t key_length;
     uint16_t encrypted;
+    uint8_t metadata_plain;  // streams of Type Metadata are not encrypted
     // Cross-reference table.
     List xref;
     int32_t offset_correction;

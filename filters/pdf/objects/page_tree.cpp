@@ -125,6 +125,14 @@ PdfStatus BoxFrom(PDFObj* array, int32_t rect[4], PdfProc* proc) {
     return st;
 }
 
+// high - low of a normalised box edge pair, in 64 bits so that the full
+// 32-bit range cannot overflow, clamped to the record's unsigned word.
+uint32_t BoxExtent(int32_t low, int32_t high) {
+    const int64_t extent = static_cast<int64_t>(high) - static_cast<int64_t>(low);
+    if (extent < 0) return 0;
+    return extent > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(extent);
+}
+
 }  // namespace
 
 PdfStatus ParsePagesSubTree(PDFObjList* pages, PDFObj* node, PdfProc* proc) {
@@ -198,11 +206,11 @@ PdfStatus GetPageInfo(uint16_t index, PdfProc* proc) {
         }
         if (!(proc->res.options & VW_OPEN_TEXT_ONLY)) {
             const int32_t r = sec->rotation;
-            const int32_t width = sec->page_box[2] - sec->page_box[0];
-            const int32_t height = sec->page_box[3] - sec->page_box[1];
+            const uint32_t width = BoxExtent(sec->page_box[0], sec->page_box[2]);
+            const uint32_t height = BoxExtent(sec->page_box[1], sec->page_box[3]);
             uint32_t rec[11] = {1, 62, 0, 0, 0, 0, 0x10001, 0x10001, 1, 1, 0};
-            rec[4] = static_cast<uint32_t>(r == 180 || r == 270 ? width : 0);
-            rec[5] = static_cast<uint32_t>(r == 90 || r == 180 ? height : 0);
+            rec[4] = r == 180 || r == 270 ? width : 0;
+            rec[5] = r == 90 || r == 180 ? height : 0;
             rec[10] = static_cast<uint32_t>(-10 * r);
             HostSetGraphicAttribute(proc, 265, sizeof rec, rec);
         }

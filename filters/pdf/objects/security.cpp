@@ -48,6 +48,15 @@ bool CryptFilterIsRc4(PDFObj* encrypt, Temps& t, PdfProc* proc) {
     return strcmp(PDFObjText(&strf), PDFObjText(&stmf)) == 0;
 }
 
+// EncryptMetadata false: streams of Type Metadata are stored unencrypted.
+bool MetadataLeftPlain(PDFObj* encrypt, PdfProc* proc) {
+    PDFObj flag;
+    const bool plain = Lookup(encrypt, "EncryptMetadata", &flag, proc) &&
+                       flag.type == PDF_BOOLEAN && flag.value.boolean == 0;
+    FreePDFObj(&flag, proc);
+    return plain;
+}
+
 }  // namespace
 
 PdfStatus MakeFileKey(PDFObj* encrypt, PDFObj* id, const char* password, PdfProc* proc) {
@@ -108,9 +117,13 @@ PdfStatus MakeFileKey(PDFObj* encrypt, PDFObj* id, const char* password, PdfProc
     const uint32_t id_length = first_id->length;
     const uint8_t* id_bytes = reinterpret_cast<const uint8_t*>(PDFObjText(first_id));
 
-    // Padded password, O, P low byte first, the first ID string.
+    // From revision 4 on, metadata left unencrypted is part of the key.
+    const bool metadata_plain = revision >= 4 && MetadataLeftPlain(&enc, proc);
+
+    // Padded password, O, P low byte first, the first ID string, and four
+    // 0xFF bytes when metadata is left unencrypted.
     const uint8_t* padding = PdfInit.password_padding;
-    const uint32_t total = 32 + 32 + 4 + id_length;
+    const uint32_t total = 32 + 32 + 4 + id_length + (metadata_plain ? 4 : 0);
     uint8_t* buffer = static_cast<uint8_t*>(PdfAlloc(proc, total));
     if (!buffer) return PDF_ERR_MEMORY;
     size_t pw = password ? strlen(password) : 0;
@@ -121,6 +134,7 @@ PdfStatus MakeFileKey(PDFObj* encrypt, PDFObj* id, const char* password, PdfProc
     const uint32_t pv = static_cast<uint32_t>(p.value.integer);
     for (int i = 0; i < 4; ++i) buffer[64 + i] = static_cast<uint8_t>(pv >> (8 * i));
     if (id_length) memcpy(buffer + 68, id_bytes, id_length);
+    if (metadata_plain) memset(buffer + 68 + id_length, 0xFF, 4);
 
     uint8_t key[16];
     UTMD5(buffer, total, key);
@@ -151,6 +165,7 @@ PdfStatus MakeFileKey(PDFObj* encrypt, PDFObj* id, const char* password, PdfProc
     if (!match) return PDF_ERR_NO_KEY;
     memcpy(proc->res.file_key, key, sizeof key);
     proc->res.encrypted = 1;
+    proc->res.metadata_plain = metadata_plain ? 1 : 0;
     return 0;
 }
 

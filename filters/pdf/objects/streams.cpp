@@ -30,9 +30,22 @@ bool BoolEntry(PDFObj* dict, const char* key, uint32_t* flag, PdfProc* proc) {
 }
 
 // Slot of the first stream filter: slot 0 belongs to decryption when the
-// document is encrypted.
-uint32_t FirstFilterSlot(PdfProc* proc) {
-    return proc->res.encrypted == 1 ? 1 : 0;
+// stream has a decryption layer.
+uint32_t FirstFilterSlot(const StreamProps* props) {
+    return props->filter_count > 0 && props->codes[0] == VW_FILTER_RC4 ? 1 : 0;
+}
+
+// Whether the stream's data is encrypted: every stream of an encrypted
+// document, except Metadata streams when the document leaves them plain.
+bool StreamEncrypted(PDFObj* stream, PdfProc* proc) {
+    if (proc->res.encrypted != 1) return false;
+    if (!proc->res.metadata_plain) return true;
+    PDFObj type;
+    memset(&type, 0, sizeof type);
+    const bool metadata = GetDictObj(stream, "Type", &type, proc) == 0 && type.type == PDF_NAME &&
+                          strcmp(PDFObjText(&type), "Metadata") == 0;
+    FreePDFObj(&type, proc);
+    return !metadata;
 }
 
 void CloseLayers(StreamRecord* record) {
@@ -110,7 +123,7 @@ PdfStatus GetFilterArray(PDFObj* stream, StreamProps* props, PdfProc* proc) {
     props->filter_count = 0;
     memset(props->codes, 0, sizeof props->codes);
     memset(props->params, 0, sizeof props->params);
-    if (proc->res.encrypted == 1) {
+    if (StreamEncrypted(stream, proc)) {
         props->codes[0] = VW_FILTER_RC4;
         props->filter_count = 1;
         props->params[0][0] = stream->obj_number;
@@ -185,7 +198,7 @@ PdfStatus GetDecodeParms(PDFObj* dict, uint32_t block[3], uint8_t code, PdfProc*
 }
 
 PdfStatus ReadDecodeParmsObj(PDFObj* value, StreamProps* props, PdfProc* proc) {
-    const uint32_t base = FirstFilterSlot(proc);
+    const uint32_t base = FirstFilterSlot(props);
     if (value->type == PDF_DICTIONARY) {
         if (base >= props->filter_count) return 0;
         return GetDecodeParms(value, props->params[base], props->codes[base], proc);
@@ -227,7 +240,15 @@ PdfStatus GetStreamProp(PDFObj* stream, StreamProps* props, PdfProc* proc) {
     if (st != 0) return st;
     if (length < 0) return PDF_ERR_STRUCTURE;
     props->length = static_cast<uint32_t>(length);
-    return GetFilterArray(stream, props, proc);
+    st = GetFilterArray(stream, props, proc);
+    if (st != 0) return st;
+    // Decode parameters: a content stream or form may use a predictor too.
+    PDFObj parms;
+    memset(&parms, 0, sizeof parms);
+    if (GetDictObj(stream, "DecodeParms", &parms, proc) == 0)
+        st = ReadDecodeParmsObj(&parms, props, proc);
+    FreePDFObj(&parms, proc);
+    return st;
 }
 
 PdfStatus OpenStream(const StreamProps* props, StreamRecord* record, VwIo* file, PdfProc* proc) {

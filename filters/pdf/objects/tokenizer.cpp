@@ -258,7 +258,7 @@ bool PdfSurelyNoGenerationAndR(const InputStream* stream) {
     // left to the tokenizer.
     while (p < end && IsSpaceOrNul(*p)) ++p;
     if (p == end || *p == '%') return false;
-    if (*p != '-' && !IsDigit(*p)) return true;  // not a number, or a real
+    if (*p != '-' && *p != '+' && !IsDigit(*p)) return true;  // not a number, or a real
     ++p;
     while (p < end && IsDigit(*p)) ++p;
     if (p == end) return false;
@@ -428,7 +428,7 @@ PdfStatus GetPDFToken(PDFObj* obj, InputStream* stream, PdfProc* proc) {
         case '/':
             return GetPDFTokenName(obj, stream, proc);
         default:
-            if (c == '-' || c == '.' || IsDigit(c)) return ReadNumber(obj, stream, c);
+            if (c == '-' || c == '+' || c == '.' || IsDigit(c)) return ReadNumber(obj, stream, c);
             return ReadKeyword(obj, stream, c, proc);
     }
 }

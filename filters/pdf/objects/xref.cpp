@@ -57,13 +57,12 @@ uint64_t MaxTableEntries(VwIo* file) {
     return size < 1024 ? 1024 : size;
 }
 
-// First occurrence of needle in text[0..length), stopping at a zero byte.
+// First occurrence of needle in text[0..length). Zero bytes are searched
+// too: the object before a table is often a compressed stream.
 int32_t FindText(const uint8_t* text, int32_t length, const char* needle) {
     int32_t n = static_cast<int32_t>(strlen(needle));
-    for (int32_t i = 0; i + n <= length; ++i) {
-        if (text[i] == 0) return -1;
+    for (int32_t i = 0; i + n <= length; ++i)
         if (memcmp(text + i, needle, n) == 0) return i;
-    }
     return -1;
 }
 
@@ -237,11 +236,10 @@ uint32_t ReadPDFTrailer(VwIo* file, PDFObj* trailer, PdfProc* proc) {
     // "xref" at or near the claimed offset; the distance becomes the offset
     // correction. Reading starts one byte early to catch an offset one too big.
     uint64_t start = claimed > 0 ? claimed - 1 : 0;
-    uint8_t near[1025];
+    uint8_t near[1024];
     int32_t n = ReadAt(file, start, near, 1024);
     if (n <= 0) return kNoOffset;
-    near[n - 1] = 0;
-    int32_t x = FindText(near, n - 1, "xref");
+    int32_t x = FindText(near, n, "xref");
     if (x < 0) return kNoOffset;
     int64_t d = static_cast<int64_t>(start) + x - static_cast<int64_t>(claimed);
     uint64_t table = static_cast<uint64_t>(static_cast<int64_t>(claimed) + d);

@@ -15,6 +15,7 @@
 #include "host/driver/driver.h"
 #include "host/io/host_io.h"
 #include "host/recorder/recorder.h"
+#include "tests/host/io_encoders.h"
 #include "tests/support/pdf_writer.h"
 
 namespace {
@@ -135,6 +136,45 @@ TEST(Sections, ContentsArrayReadsAsOneStream) {
 TEST(Sections, FlateContentStreams) {
     EXPECT_EQ(Drive(Document({{"q Q", "q"}, {"Q q Q"}}, "Flate")), "S b3 R S b2 R");
     EXPECT_EQ(Drive(Document({{"q Q Q"}, {""}}, "Flate")), "S b2 R");
+}
+
+// Page 1 of two has the content stream given (dictionary entries and data).
+std::string PredictorDocument(const std::string& entries, const std::string& data) {
+    PdfWriter w = PdfWriter::SimpleDocument(2);
+    w.Stream(4, entries, data);
+    return w.Build();
+}
+
+TEST(Sections, ContentStreamsWithPredictorsDecodeAsPlainOnes) {
+    // Rows of 16 bytes; the wrong operand of the last g ends the document on
+    // page 1, which only the correctly decoded stream shows.
+    std::string content;
+    for (int i = 0; i < 12; ++i) content += "q 1 0 0 1 " + std::to_string(i % 10) + " 5 cm Q\n";
+    content += "(x) g";
+    content.resize((content.size() + 15) / 16 * 16, ' ');
+    const uint32_t rows = static_cast<uint32_t>(content.size() / 16);
+    const kord::test::Bytes bytes = kord::test::ToBytes(content);
+    const kord::test::Bytes png = kord::test::PngIdat(bytes, 16, rows, 8, PNG_COLOR_TYPE_GRAY);
+    const kord::test::Bytes tiff = kord::test::TiffStrip(bytes, 16, rows, 8, 1, true);
+
+    const std::vector<std::string> plain =
+        kord::DriveBytes(PredictorDocument("", content), {}).lines;
+    ASSERT_EQ(Summary(plain), "S b2 R");
+    struct Case {
+        const char* what;
+        std::string entries;
+        const kord::test::Bytes& data;
+    };
+    for (const Case& c : {
+             Case{"PNG predictor",
+                  "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 16 >>", png},
+             Case{"TIFF predictor",
+                  "/Filter /LZWDecode /DecodeParms << /Predictor 2 /Columns 16 /Colors 1 >>", tiff},
+         }) {
+        SCOPED_TRACE(c.what);
+        const std::string data(c.data.begin(), c.data.end());
+        EXPECT_EQ(kord::DriveBytes(PredictorDocument(c.entries, data), {}).lines, plain);
+    }
 }
 
 TEST(Sections, ExecutionErrorEndsTheDocumentWithoutFatal) {

@@ -115,7 +115,8 @@ const Box kLandscape = {0, 0, 792, 612};
 
 // The translation and angle sent with the page's transform attribute.
 struct Transform {
-    int32_t x_offset, y_offset, angle;
+    uint32_t x_offset, y_offset;
+    int32_t angle;
 };
 
 struct PageCase {
@@ -145,6 +146,9 @@ TEST(GetPageInfo, BoxesRotationAndContents) {
         {"rotate 45 keeps the box", "/Rotate 45", "", 0, kPortrait, kPortrait, 45, 0, {0, 0, -450}},
         {"reversed real box", "/MediaBox [612.4 791.6 0 -0.5]", "",
          0, {0, -1, 612, 792}, {0, -1, 612, 792}, 0, 0, {0, 0, 0}},
+        {"box over the whole 32-bit range", "/MediaBox [-2147483648 0 2147483647 792] /Rotate 180",
+         "", 0, {INT32_MIN, 0, INT32_MAX, 792}, {INT32_MIN, 0, INT32_MAX, 792}, 180, 0,
+         {0xFFFFFFFFu, 792, -1800}},
         {"Rotate not an integer", "/Rotate (90)", "", 0, kPortrait, kPortrait, 0, 0, {0, 0, 0}},
         {"Contents array of three", "/Contents [4 0 R 4 0 R 4 0 R]", "",
          0, kPortrait, kPortrait, 0, 3, {0, 0, 0}},
@@ -177,8 +181,8 @@ TEST(GetPageInfo, BoxesRotationAndContents) {
                                                 62,
                                                 0,
                                                 0,
-                                                static_cast<uint32_t>(c.transform.x_offset),
-                                                static_cast<uint32_t>(c.transform.y_offset),
+                                                c.transform.x_offset,
+                                                c.transform.y_offset,
                                                 0x10001,
                                                 0x10001,
                                                 1,

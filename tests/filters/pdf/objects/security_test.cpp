@@ -44,6 +44,49 @@ TEST(MakeFileKey, AcceptedRevisionsDecryptStringsAndStreams) {
     }
 }
 
+// Resolves a stream object and reads it through its stream stack.
+std::string ReadStreamObject(OpenDoc& doc, uint32_t number, StreamProps* props) {
+    PDFObj obj{};
+    StreamRecord rec{};
+    std::string data = "<unreadable>";
+    if (doc.Resolve(number, &obj) == 0 && GetStreamProp(&obj, props, doc.proc) == 0 &&
+        OpenStream(props, &rec, doc.file, doc.proc) == 0)
+        data = xref_test::ReadAll(rec.top);
+    CloseStream(&rec, doc.proc);
+    FreePDFObj(&obj, doc.proc);
+    return data;
+}
+
+TEST(MakeFileKey, EncryptMetadataFalseJoinsTheKeyAndLeavesMetadataPlain) {
+    struct Case {
+        const char* what;
+        int revision;
+        bool metadata_encrypted;  // how the fixture is made
+        std::string extra;
+    };
+    const std::string v4 =
+        "/V 4 /CF << /StdCF << /CFM /V2 /Length 16 >> >> /StmF /StdCF /StrF /StdCF";
+    for (const Case& c : {
+             Case{"V4 EncryptMetadata false", 4, false, v4 + " /EncryptMetadata false"},
+             Case{"V4 EncryptMetadata true", 4, true, v4 + " /EncryptMetadata true"},
+             // Before revision 4 the entry has no say in the key.
+             Case{"R3 EncryptMetadata false", 3, true, "/V 2 /EncryptMetadata false"},
+         }) {
+        SCOPED_TRACE(c.what);
+        Rc4Encryptor enc(c.revision, 16, c.metadata_encrypted);
+        OpenDoc doc(EncryptedDocument(enc, "Title", kContent, c.extra));
+        ASSERT_EQ(doc.status, 0);
+        EXPECT_EQ(0, memcmp(doc.proc->res.file_key, enc.key, 16));
+        EXPECT_EQ(doc.StringEntry(5, "Title"), "Title");
+        ASSERT_EQ(OpenPageStreamN(0, 0, doc.proc), 0);
+        EXPECT_EQ(xref_test::ReadAll(doc.proc->res.content.top), kContent);
+
+        StreamProps props{};
+        EXPECT_EQ(ReadStreamObject(doc, 6, &props), "<x:xmpmeta/>");
+        EXPECT_EQ(props.filter_count, c.metadata_encrypted ? 1 : 0);
+    }
+}
+
 TEST(MakeFileKey, RefusedDictionariesGiveMinusFour) {
     struct Case {
         const char* what;

@@ -172,19 +172,23 @@ TEST(GetDecodeParms, ParameterBlocksByFilter) {
 TEST(ReadDecodeParmsObj, BlocksFollowTheFilterPositions) {
     for (bool encrypted : {false, true}) {
         SCOPED_TRACE(encrypted);
+        // Stream properties carry the decode parameters, after decryption's slot.
         StreamDoc s("/Filter [/Fl /CCF] /DecodeParms [null 6 0 R]", "abc", encrypted);
         StreamProps props;
         ASSERT_EQ(s.Props(&props), 0);
-        // Stream properties carry no decode parameters of their own.
         const uint32_t base = encrypted ? 1 : 0;
-        EXPECT_EQ(props.params[base + 1][2], 0u);
-        PDFObj parms{};
-        ASSERT_EQ(GetDictObj(&s.stream, "DecodeParms", &parms, s.doc->proc), 0);
-        EXPECT_EQ(ReadDecodeParmsObj(&parms, &props, s.doc->proc), 0);
         EXPECT_EQ(props.params[base][0], 0u);
         EXPECT_EQ(props.params[base + 1][0], 0xFFFFu);
         EXPECT_EQ(props.params[base + 1][2], 2560u);
-        FreePDFObj(&parms, s.doc->proc);
+        // A single dictionary belongs to the first filter.
+        StreamDoc one("/Filter /Fl /DecodeParms << /Predictor 12 /Columns 5 >>", "abc", encrypted);
+        ASSERT_EQ(one.Props(&props), 0);
+        EXPECT_EQ(props.params[base][0], 12u);
+        EXPECT_EQ(props.params[base][1], 5u);
+        EXPECT_EQ(props.params[base][2], 0x00010801u);
+        // A bad Predictor makes the stream unusable.
+        StreamDoc bad("/Filter /Fl /DecodeParms << /Predictor 0 >>", "abc", encrypted);
+        EXPECT_EQ(bad.Props(&props), 4100);
     }
 }
 
@@ -347,14 +351,7 @@ TEST(OpenStream, RefusedDecoderAbandonsTheCallWith270) {
     }
 }
 
-std::string Deflate(const std::string& data) {
-    uLongf size = compressBound(data.size());
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size,
-             reinterpret_cast<const Bytef*>(data.data()), data.size());
-    out.resize(size);
-    return out;
-}
+using xref_test::Deflate;
 
 TEST(OpenPageStreamN, OpensEachContentStreamDecodedAndOnlyOnce) {
     const std::string first = "BT (first) Tj ET";

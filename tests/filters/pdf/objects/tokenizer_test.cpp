@@ -77,9 +77,9 @@ TEST(Tokenizer, TokenTable) {
         {"%comment\n12", "I12"},
         {"%a\r%b\n  \t\v\f\r\n", ""},
         {"-.5 3. --5 1.5.3", "R-0.5 R3 I0 I-5 R1.5 R0.3"},
-        {"- . +5", "I0 R0 K+5"},
-        {"-2147483648 4294967297", "I-2147483648 I1"},  // integers wrap at 32 bits
-        {"4294967296.5", "R4.29497e+09"},               // reals do not
+        {"- . +5 +.5 +2.25 + +-3", "I0 R0 I5 R0.5 R2.25 I0 I0 I-3"},  // a sign is a number
+        {"-2147483648 4294967297", "I-2147483648 I1"},                // integers wrap at 32 bits
+        {"4294967296.5", "R4.29497e+09"},                             // reals do not
         {"true false null truex", "B1 B0 null Ktruex"},
         {"<< >> [ ] <</A", "K<< K>> K[ K] K<< NA"},
         {"> x", "E4099 Kx"},

@@ -5,6 +5,7 @@
 #define TESTS_FILTERS_PDF_OBJECTS_XREF_FIXTURE_H
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -129,6 +130,16 @@ inline std::string ReadAll(VwIo* io) {
     return out;
 }
 
+// The bytes zlib makes of data (a FlateDecode stream's content).
+inline std::string Deflate(const std::string& data) {
+    uLongf size = compressBound(data.size());
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size,
+             reinterpret_cast<const Bytef*>(data.data()), data.size());
+    out.resize(size);
+    return out;
+}
+
 inline std::string Hex(const std::string& bytes) {
     static const char* digits = "0123456789ABCDEF";
     std::string out = "<";
@@ -148,7 +159,8 @@ struct Rc4Encryptor {
     std::string owner = std::string(32, 'O');  // O: any 32 bytes for these tests
     std::string id = "0123456789abcdef";
     uint8_t key[16]{};
-    std::string user;  // U
+    std::string user;              // U
+    bool encrypt_metadata = true;  // false: four 0xFF bytes join the key (revision 4)
 
     static const uint8_t* Padding() {
         static const uint8_t pad[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41,
@@ -158,13 +170,17 @@ struct Rc4Encryptor {
         return pad;
     }
 
-    Rc4Encryptor(int r, int n) : revision(r), key_bytes(n) { Derive(); }
+    Rc4Encryptor(int r, int n, bool metadata = true)
+        : revision(r), key_bytes(n), encrypt_metadata(metadata) {
+        Derive();
+    }
 
     void Derive() {
         std::string buf(reinterpret_cast<const char*>(Padding()), 32);
         buf += owner;
         for (int i = 0; i < 4; ++i) buf += static_cast<char>((uint32_t)permissions >> (8 * i));
         buf += id;
+        if (revision >= 4 && !encrypt_metadata) buf += std::string(4, '\xFF');
         UTMD5(buf.data(), buf.size(), key);
         if (revision >= 3)
             for (int i = 0; i < 50; ++i) UTMD5(key, key_bytes, key);
@@ -220,13 +236,17 @@ struct Rc4Encryptor {
 };
 
 // An encrypted one-page document: object 5 is the Info dictionary with an
-// encrypted Title, object 4 the content stream, 9 the Encrypt dictionary.
+// encrypted Title, object 4 the content stream, 9 the Encrypt dictionary,
+// and 6 a Metadata stream (encrypted unless the encryptor leaves it plain).
 inline std::string EncryptedDocument(const Rc4Encryptor& enc, const std::string& title,
                                      const std::string& content,
                                      const std::string& encrypt_extra = "",
-                                     const std::string& dict_override = "") {
+                                     const std::string& dict_override = "",
+                                     const std::string& metadata = "<x:xmpmeta/>") {
     PdfWriter w;
-    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.Object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 6 0 R >>");
+    w.Stream(6, "/Type /Metadata /Subtype /XML",
+             enc.encrypt_metadata ? enc.Encrypt(metadata, 6) : metadata);
     w.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     w.Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
     w.Stream(4, "", enc.Encrypt(content, 4));

@@ -60,21 +60,28 @@ TEST(ReadRefTable, PlainFileOpensAndResolvesEveryObject) {
 }
 
 TEST(ReadRefTable, JunkBeforeHeaderShiftsEveryOffsetByTheCorrection) {
-    PdfWriter w = TwoPages();
-    w = PdfWriter("%PDF-1.3\n");
-    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    w.Object(3, "<< /Type /Page /Parent 2 0 R >>");
-    w.Object(7, "700");
-    w.Trailer("/Root 1 0 R");
-    const std::string file = std::string(300, '#') + "\n" + w.Build();
-    EXPECT_EQ(VersionOf(file), 3);
-    OpenDoc doc(file);
-    ASSERT_EQ(doc.status, 0);
-    EXPECT_EQ(doc.proc->res.offset_correction, 301);
-    EXPECT_EQ(doc.Entry(7).offset, w.Offset(7) + 301);
-    EXPECT_EQ(doc.IntObject(7), 700);
-    EXPECT_EQ(doc.proc->res.page_count, 1u);
+    // The object right before the table is plain text, or a compressed
+    // stream whose zero bytes lie between the claimed offset and "xref".
+    const std::string packed = xref_test::Deflate(std::string(1000, '\0'));
+    ASSERT_NE(packed.find('\0'), std::string::npos);
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "Flate stream last" : "integer last");
+        PdfWriter w("%PDF-1.3\n");
+        w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        w.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        w.Object(3, "<< /Type /Page /Parent 2 0 R >>");
+        w.Object(7, "700");
+        if (binary) w.Stream(8, "/Filter /FlateDecode", packed);
+        w.Trailer("/Root 1 0 R");
+        const std::string file = std::string(300, '#') + "\n" + w.Build();
+        EXPECT_EQ(VersionOf(file), 3);
+        OpenDoc doc(file);
+        ASSERT_EQ(doc.status, 0);
+        EXPECT_EQ(doc.proc->res.offset_correction, 301);
+        EXPECT_EQ(doc.Entry(7).offset, w.Offset(7) + 301);
+        EXPECT_EQ(doc.IntObject(7), 700);
+        EXPECT_EQ(doc.proc->res.page_count, 1u);
+    }
 }
 
 // Rewrites the entries of the (only) table with a new line ending.
