@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 #include "filters/pdf/host_records.h"
 
@@ -12,6 +14,18 @@ namespace kord {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+
+// "[a, b, ...]", appended piece by piece: chains of operator+ on
+// temporaries make GCC 12 at -O3 report a false -Wrestrict.
+std::string IntList(std::initializer_list<int32_t> values) {
+    std::string out = "[";
+    for (int32_t v : values) {
+        if (out.size() > 1) out += ", ";
+        out += std::to_string(v);
+    }
+    out += ']';
+    return out;
+}
 
 int32_t Word(const void* base, size_t i) {
     int32_t w;
@@ -125,9 +139,8 @@ int32_t EmitBreak(uint32_t kind, uint32_t arg, VwUser u1, VwUser) {
 }
 
 int32_t DeclareSectionType(uint32_t a, uint32_t b, uint32_t c, VwUser u1, VwUser) {
-    std::string args = "[" + std::to_string(static_cast<int32_t>(a)) + ", " +
-                       std::to_string(static_cast<int32_t>(b)) + ", " +
-                       std::to_string(static_cast<int32_t>(c)) + "]";
+    std::string args =
+        IntList({static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c)});
     Rec(u1)->AddCall(
         SO_DECLARE_SECTION_TYPE,
         Line("SODeclareSectionType", SO_DECLARE_SECTION_TYPE).Raw("args", args).Done());
@@ -197,8 +210,7 @@ int32_t EmitEmbeddedObject(const void* record, VwUser u1, VwUser) {
 }
 
 int32_t BeginTag(uint32_t tag, int32_t index, const void* record, VwUser u1, VwUser) {
-    std::string word =
-        record == nullptr ? std::string("null") : "[" + std::to_string(Word(record, 0)) + "]";
+    std::string word = record == nullptr ? std::string("null") : IntList({Word(record, 0)});
     Rec(u1)->AddCall(SO_BEGIN_TAG, Line("SOBeginTag", SO_BEGIN_TAG)
                                        .Uint("tag", tag)
                                        .Int("index", index)
@@ -270,8 +282,7 @@ int32_t SetTaggedValue(int32_t group, int32_t item, int32_t v1, int32_t v2, VwUs
 }
 
 int32_t SetSectionCharSet(uint32_t charset, uint32_t a, uint32_t b, VwUser u1, VwUser) {
-    std::string args = "[" + std::to_string(static_cast<int32_t>(a)) + ", " +
-                       std::to_string(static_cast<int32_t>(b)) + "]";
+    std::string args = IntList({static_cast<int32_t>(a), static_cast<int32_t>(b)});
     Rec(u1)->AddCall(SO_SET_SECTION_CHAR_SET, Line("SOSetSectionCharSet", SO_SET_SECTION_CHAR_SET)
                                                   .Uint("charset", charset)
                                                   .Raw("args", args)
@@ -287,8 +298,7 @@ int32_t DeclareFontWidths(const void* pairs, uint32_t count, uint32_t default_wi
     if (pairs != nullptr) {
         for (uint32_t i = 0; i < count; ++i) {
             if (i) list += ", ";
-            list += "[" + std::to_string(Word(pairs, 2 * size_t{i})) + ", " +
-                    std::to_string(Word(pairs, 2 * size_t{i} + 1)) + "]";
+            list += IntList({Word(pairs, 2 * size_t{i}), Word(pairs, 2 * size_t{i} + 1)});
         }
     }
     list += "]";

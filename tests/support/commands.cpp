@@ -25,4 +25,9 @@ std::string Capture(const std::string& command) {
     return out;
 }
 
+bool InCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
 }  // namespace kord::test

@@ -12,7 +12,25 @@ bool HaveTool(const char* name);
 bool RunQuiet(const std::string& command);
 // Standard output of a shell command.
 std::string Capture(const std::string& command);
+// True in CI (the environment variable CI is "true").
+bool InCi();
 
 }  // namespace kord::test
+
+// For a test that needs an outside tool or file: when `available` is false,
+// the test is skipped with `what` on a developer's machine and fails naming
+// `what` in CI, where a skip would let a run pass without testing.
+#define KORD_REQUIRE_OR_SKIP(available, what)              \
+    do {                                                   \
+        if (!(available)) {                                \
+            if (::kord::test::InCi()) {                    \
+                GTEST_FAIL() << "missing in CI: " << what; \
+            } else {                                       \
+                GTEST_SKIP() << what;                      \
+            }                                              \
+        }                                                  \
+    } while (0)
+
+namespace kord::test {}  // namespace kord::test
 
 #endif

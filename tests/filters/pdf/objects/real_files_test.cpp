@@ -69,8 +69,8 @@ std::string TitleOf(OpenDoc& doc) {
 class RealFiles : public testing::Test {
   protected:
     void SetUp() override {
-        if (!HaveTool("qpdf") || !HaveTool("pdfinfo"))
-            GTEST_SKIP() << "qpdf or pdfinfo (poppler-utils) is not installed";
+        KORD_REQUIRE_OR_SKIP(HaveTool("qpdf"), "qpdf is not installed");
+        KORD_REQUIRE_OR_SKIP(HaveTool("pdfinfo"), "pdfinfo (poppler-utils) is not installed");
         char tmpl[] = "/tmp/kord_real_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
@@ -84,9 +84,13 @@ class RealFiles : public testing::Test {
                 std::string(gz ? "gzip -dc '" : "cat '") + src + "' > '" + plain.string() + "'";
             if (RunQuiet(cmd)) sources_.push_back(plain);
         }
-        if (sources_.size() < 2)
-            GTEST_SKIP() << "fewer than two documentation PDFs found; install zlib1g-dev, "
-                            "nettle-dev, bzip2-doc or valgrind";
+        std::string absent;
+        for (const char* src : kCandidates)
+            if (!fs::exists(src)) absent += std::string(absent.empty() ? "" : ", ") + src;
+        // A developer's run needs two of them; CI needs every one.
+        bool enough = sources_.size() >= 2 && (absent.empty() || !kord::test::InCi());
+        KORD_REQUIRE_OR_SKIP(enough, "documentation PDFs missing (" + absent +
+                                         "); install the packages of scripts/packages.txt");
     }
     void TearDown() override {
         if (!dir_.empty()) fs::remove_all(dir_);
@@ -174,7 +178,7 @@ TEST_F(RealFiles, AesVariantsAreRefused) {
 }
 
 TEST_F(RealFiles, GhostscriptRedistilledFileOpens) {
-    if (!HaveTool("gs")) GTEST_SKIP() << "ghostscript is not installed";
+    KORD_REQUIRE_OR_SKIP(HaveTool("gs"), "ghostscript (gs) is not installed");
     fs::path distilled = dir_ / "gs.pdf";
     ASSERT_TRUE(
         RunQuiet("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dLastPage=6 -sOutputFile='" +
