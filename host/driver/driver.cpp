@@ -6,6 +6,7 @@
 #include <nettle/sha2.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -355,7 +356,11 @@ void ApplyHostOptions(const DriveOptions& o) {
 }
 
 DriveResult DriveFile(const std::string& path, const DriveOptions& options) {
-    return DriveIo(KordOpenFile(path.c_str()), options);
+    VwIo* io = KordOpenFile(path.c_str());
+    int why = io == nullptr ? errno : 0;
+    DriveResult r = DriveIo(io, options);
+    r.open_errno = why;
+    return r;
 }
 
 DriveResult DriveBytes(const std::string& bytes, const DriveOptions& options) {

@@ -36,6 +36,7 @@ struct DriveOptions {
 
 struct DriveResult {
     bool opened = false;             // the host could open the file (else nothing was called)
+    int open_errno = 0;              // why DriveFile could not open it (errno), 0 if it could
     int32_t open_status = 0;         // VwStreamOpen's result
     int32_t fatal_code = 0;          // first SOReportFatal code, 0 if none
     int fatal_count = 0;             // SOReportFatal calls

@@ -131,10 +131,20 @@ std::unique_ptr<Object> OpenFileObject(const std::string& path) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return nullptr;
     struct stat st;
-    // Only regular files whose positions fit the 32-bit tell.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<uint64_t>(st.st_size) > kMaxPosition) {
+    // Only regular files whose positions fit the 32-bit tell; errno says why
+    // a file is refused.
+    int refused = 0;
+    if (fstat(fd, &st) != 0)
+        refused = errno;
+    else if (S_ISDIR(st.st_mode))
+        refused = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        refused = ESPIPE;  // a pipe or device: no positions to seek to
+    else if (static_cast<uint64_t>(st.st_size) > kMaxPosition)
+        refused = EFBIG;
+    if (refused != 0) {
         close(fd);
+        errno = refused;
         return nullptr;
     }
     size_t slash = path.rfind('/');

@@ -12,7 +12,9 @@
 extern "C" {
 #endif
 
-// A buffered file opened by name (kind 1); null when it cannot be opened.
+// A buffered file opened by name (kind 1); null when it cannot be opened,
+// with errno saying why (EISDIR for a directory, ESPIPE for a pipe or
+// device, EFBIG for a file too large for 32-bit positions).
 VwIo* KordOpenFile(const char* path);
 
 // An object over a private copy of the bytes that behaves like a kind 1 file

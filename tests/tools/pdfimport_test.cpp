@@ -1,6 +1,7 @@
 // pdfimport end to end: the built program run on fixture files, checking
 // standard output, standard error and the exit status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -104,12 +105,29 @@ TEST_F(PdfImport, FilesThatCannotBeOpenedExitWithTwoAndNameTheFile) {
     EXPECT_NE(refused.err.find(junk), std::string::npos);
     EXPECT_NE(refused.err.find("9"), std::string::npos);
 
-    std::string missing = dir_ + "/missing.pdf";
-    for (const char* cmd : {"info ", "trace ", "stream "}) {
-        Output o = Run(cmd + missing + (std::string(cmd) == "stream " ? " 1" : ""));
-        EXPECT_EQ(o.exit, 2) << cmd;
-        EXPECT_EQ(o.out, "") << cmd;
-        EXPECT_NE(o.err.find(missing), std::string::npos) << cmd << o.err;
+    // Files the host cannot open: the message gives the system's reason.
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {dir_ + "/missing.pdf", "No such file or directory"},
+        {dir_, "Is a directory"},
+        {junk + "/inside.pdf", "Not a directory"},
+    };
+    std::string locked = Write("locked.pdf", PdfWriter::SimpleDocument(1).Build());
+    chmod(locked.c_str(), 0);
+    // Root reads any file whatever its mode.
+    if (geteuid() != 0) cases.push_back({locked, "Permission denied"});
+    for (const Case& c : cases) {
+        for (const char* cmd : {"info ", "trace ", "stream "}) {
+            Output o = Run(cmd + c.path + (std::string(cmd) == "stream " ? " 1" : ""));
+            EXPECT_EQ(o.exit, 2) << cmd << c.path;
+            EXPECT_EQ(o.out, "") << cmd << c.path;
+            EXPECT_NE(o.err.find("pdfimport: " + c.path + ": cannot open the file: " + c.reason),
+                      std::string::npos)
+                << cmd << o.err;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -163,9 +164,16 @@ int ForEachFile(const std::vector<std::string>& files, int jobs, const FileWork&
     return exit;
 }
 
+std::string CannotOpen(int error) {
+    if (error == 0) return "cannot open the file";
+    char buf[256];
+    // The GNU strerror_r: thread-safe, returns the text (maybe not in buf).
+    return std::string("cannot open the file: ") + strerror_r(error, buf, sizeof buf);
+}
+
 void Judge(const std::string& file, const kord::DriveResult& r, FileOutput* o) {
     if (!r.opened) {
-        o->err = "pdfimport: " + file + ": cannot open the file\n";
+        o->err = "pdfimport: " + file + ": " + CannotOpen(r.open_errno) + "\n";
         o->exit = kCannotOpen;
     } else if (r.open_status != 0) {
         o->err = "pdfimport: " + file + ": the filter refused the file (" +

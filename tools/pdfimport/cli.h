@@ -55,6 +55,9 @@ void WriteAll(const std::string& s);
 // Sets the exit status and message of a driven document.
 void Judge(const std::string& file, const kord::DriveResult& r, FileOutput* o);
 
+// "cannot open the file: REASON", REASON the system's text for `error`.
+std::string CannotOpen(int error);
+
 // "pdfimport: FILE: WHY" on standard error; returns `code`.
 int Fail(const std::string& file, const std::string& why, int code);
 

@@ -1,4 +1,5 @@
 // pdfimport stream: the decoded data of one stream object.
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -32,7 +33,7 @@ int RunStreamCommand(const Args& a) {
     kord::ApplyHostOptions(a.drive);
 
     VwIo* io = KordOpenFile(file.c_str());
-    if (io == nullptr) return Fail(file, "cannot open the file", kCannotOpen);
+    if (io == nullptr) return Fail(file, CannotOpen(errno), kCannotOpen);
     PdfProc* proc = VwAllocProc();
     if (proc == nullptr) {
         KordClose(io);
