@@ -97,6 +97,25 @@ TEST_F(PdfImport, InfoOfADocumentWithoutInfoHasNoProperties) {
         << o.out;
 }
 
+TEST_F(PdfImport, InfoPrintsTheVersionTheHeaderGives) {
+    // The filter reports "no 1.x header" for the last three alike.
+    const std::pair<const char*, const char*> cases[] = {
+        {"%PDF-1.7\n", "\"1.7\""},       {"%PDF-1.9\n", "\"1.9\""}, {"%PDF-2.0\n", "\"2.0\""},
+        {"junk\n%PDF-2.0\n", "\"2.0\""}, {"%PDF-x\n", "null"},      {"", "null"}};
+    for (const auto& [header, version] : cases) {
+        PdfWriter w(header);
+        w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        w.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        w.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+        w.Trailer("/Root 1 0 R");
+        std::string path = Write("version.pdf", w.Build());
+        Output o = Run("info " + path);
+        EXPECT_EQ(o.exit, 0) << header << o.err;
+        EXPECT_NE(o.out.find(std::string("\"version\": ") + version + ","), std::string::npos)
+            << header << o.out;
+    }
+}
+
 TEST_F(PdfImport, FilesThatCannotBeOpenedExitWithTwoAndNameTheFile) {
     std::string junk = Write("junk.pdf", "this is not a PDF file\n");
     Output refused = Run("info " + junk);

@@ -1,6 +1,7 @@
 // pdfimport info: one JSON object per file with its page count, header
 // version, encryption and the properties the filter reports.
 #include <climits>
+#include <fstream>
 
 #include "core/common/libkord_ut.h"
 #include "filters/pdf/lifecycle/doc_records.h"
@@ -10,6 +11,31 @@
 namespace pdfimport {
 
 namespace {
+
+// The header version as a JSON value. The filter gives the minor digit of a
+// "%PDF-1." header and 9 when it finds none; a 9 may also be "%PDF-1.9", a
+// later major version such as "%PDF-2.0", or no header at all (null), so
+// then the same window of the file is read here.
+std::string HeaderVersion(const std::string& file, int version) {
+    if (version >= 0 && version < 9) return "\"1." + std::to_string(version) + "\"";
+    std::ifstream in(file, std::ios::binary);
+    std::string head(PDF_INPUT_WINDOW, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    for (size_t at = head.find("%PDF-"); at != std::string::npos; at = head.find("%PDF-", at + 1)) {
+        auto digits = [&](size_t i) {
+            size_t j = i;
+            while (j < head.size() && head[j] >= '0' && head[j] <= '9') ++j;
+            return j - i;
+        };
+        size_t major = at + 5, n = digits(major);
+        if (n == 0 || major + n >= head.size() || head[major + n] != '.') continue;
+        size_t m = digits(major + n + 1);
+        if (m == 0) continue;
+        return "\"" + head.substr(major, n + 1 + m) + "\"";
+    }
+    return "null";
+}
 
 FileOutput Info(const std::string& file, const kord::DriveOptions& base) {
     kord::DriveOptions options = base;
@@ -38,7 +64,7 @@ FileOutput Info(const std::string& file, const kord::DriveOptions& base) {
     std::string json = "{\"file\": " + kord::JsonQuoteUtf8(file);
     if (r.opened && r.open_status == 0) {
         json += ", \"pages\": " + std::to_string(pages);
-        json += ", \"version\": \"1." + std::to_string(version) + "\"";
+        json += ", \"version\": " + HeaderVersion(file, version);
         json += ", \"encrypted\": ";
         json += encrypted ? "true" : "false";
         json += ", \"properties\": {";
