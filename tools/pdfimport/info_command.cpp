@@ -17,7 +17,7 @@ namespace {
 // later major version such as "%PDF-2.0", or no header at all (null), so
 // then the same window of the file is read here.
 std::string HeaderVersion(const std::string& file, int version) {
-    if (version >= 0 && version < 9) return "\"1." + std::to_string(version) + "\"";
+    if (version >= 0 && version < 9) return kord::JsonQuote("1." + std::to_string(version));
     std::ifstream in(file, std::ios::binary);
     std::string head(PDF_INPUT_WINDOW, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
@@ -32,7 +32,7 @@ std::string HeaderVersion(const std::string& file, int version) {
         if (n == 0 || major + n >= head.size() || head[major + n] != '.') continue;
         size_t m = digits(major + n + 1);
         if (m == 0) continue;
-        return "\"" + head.substr(major, n + 1 + m) + "\"";
+        return kord::JsonQuote(head.substr(major, n + 1 + m));
     }
     return "null";
 }
