@@ -1,71 +1,171 @@
-// Path painting, clipping, shading and line-style operators. Registered in the operator table;
-// they accept their operands and do nothing yet.
+// Path painting, clipping, shading and line-style operators. The painting
+// operators send the drawing attributes (fill rule, pen, brush) and then the
+// path; W and W* report the path at once as a clip.
+#include "filters/pdf/graphics/paths.h"
 #include "filters/pdf/interpreter/handlers.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/host_calls.h"
+#include "filters/pdf/objects/objects.h"
 
-PdfStatus cmdS(PDFObj*, uint8_t, Shape*, PdfProc*) {
+namespace {
+
+bool TextOnly(const PdfProc* proc) {
+    return (proc->res.options & VW_OPEN_TEXT_ONLY) != 0;
+}
+
+void SendFillRule(Shape* shape, PdfProc* proc) {
+    uint32_t rule = shape->saved.fill_rule;
+    HostSetGraphicAttribute(proc, PDF_ATTR_FILL_RULE, sizeof rule, &rule);
+}
+
+void SendPen(Shape* shape, PdfProc* proc) {
+    const ShapeSaved& s = shape->saved;
+    PenRecord pen = {s.pen_style, DoubleToInt32(s.line_width * s.ctm.a),
+                     DoubleToInt32(s.line_width * s.ctm.d), s.stroke_color};
+    HostSetGraphicAttribute(proc, PDF_ATTR_PEN, sizeof pen, &pen);
+}
+
+void SendBrush(Shape* shape, PdfProc* proc) {
+    BrushRecord brush = {shape->saved.brush_style, GetCurrentNonStrokingColor(shape),
+                         shape->saved.brush_value};
+    HostSetGraphicAttribute(proc, PDF_ATTR_BRUSH, sizeof brush, &brush);
+}
+
+PdfStatus Stroke(Shape* shape, PdfProc* proc) {
+    if (TextOnly(proc)) return PDF_OK;
+    shape->saved.paint_mode = PDF_PAINT_STROKE;
+    SendPen(shape, proc);
+    DescribePath(shape, 0, 1, proc);
     return PDF_OK;
 }
 
-PdfStatus cmds(PDFObj*, uint8_t, Shape*, PdfProc*) {
+PdfStatus Fill(Shape* shape, uint32_t rule, PdfProc* proc) {
+    if (TextOnly(proc)) return PDF_OK;
+    shape->saved.paint_mode = PDF_PAINT_FILL;
+    shape->saved.fill_rule = rule;
+    SendFillRule(shape, proc);
+    SendBrush(shape, proc);
+    DescribePath(shape, 0, 1, proc);
     return PDF_OK;
 }
 
-PdfStatus cmdf(PDFObj*, uint8_t, Shape*, PdfProc*) {
+PdfStatus FillStroke(Shape* shape, uint32_t rule, PdfProc* proc) {
+    if (TextOnly(proc)) return PDF_OK;
+    shape->saved.paint_mode = PDF_PAINT_BOTH;
+    shape->saved.fill_rule = rule;
+    SendFillRule(shape, proc);
+    SendPen(shape, proc);
+    SendBrush(shape, proc);
+    DescribePath(shape, 0, 1, proc);
     return PDF_OK;
 }
 
-PdfStatus cmdF(PDFObj*, uint8_t, Shape*, PdfProc*) {
+PdfStatus Clip(Shape* shape, uint32_t rule, PdfProc* proc) {
+    if (TextOnly(proc)) return PDF_OK;
+    shape->saved.fill_rule = rule;
+    SendFillRule(shape, proc);
+    shape->work.clip_pending = 1;
+    DescribePath(shape, 1, 1, proc);
     return PDF_OK;
 }
 
-PdfStatus cmdfStar(PDFObj*, uint8_t, Shape*, PdfProc*) {
+}  // namespace
+
+PdfStatus cmdS(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
+    return Stroke(shape, proc);
+}
+
+PdfStatus cmds(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
+    if (TextOnly(proc)) return PDF_OK;
+    cmdh(operands, count, shape, proc);
+    return Stroke(shape, proc);
+}
+
+PdfStatus cmdf(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
+    return Fill(shape, PDF_FILL_NONZERO, proc);
+}
+
+PdfStatus cmdF(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
+    return Fill(shape, PDF_FILL_NONZERO, proc);
+}
+
+PdfStatus cmdfStar(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
+    return Fill(shape, PDF_FILL_EVEN_ODD, proc);
+}
+
+PdfStatus cmdB(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
+    return FillStroke(shape, PDF_FILL_NONZERO, proc);
+}
+
+PdfStatus cmdBStar(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
+    return FillStroke(shape, PDF_FILL_EVEN_ODD, proc);
+}
+
+PdfStatus cmdb(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
+    if (TextOnly(proc)) return PDF_OK;
+    cmdh(operands, count, shape, proc);
+    return FillStroke(shape, PDF_FILL_NONZERO, proc);
+}
+
+PdfStatus cmdbStar(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
+    if (TextOnly(proc)) return PDF_OK;
+    cmdh(operands, count, shape, proc);
+    return FillStroke(shape, PDF_FILL_EVEN_ODD, proc);
+}
+
+PdfStatus cmdn(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
+    if (TextOnly(proc)) return PDF_OK;
+    if (shape->work.clip_pending)
+        DescribePath(shape, 1, 1, proc);
+    else
+        DestroyPathList(shape, proc);
+    shape->saved.new_subpath = 0;
+    shape->work.path_mode = PDF_PATH_ENDED;
     return PDF_OK;
 }
 
-PdfStatus cmdB(PDFObj*, uint8_t, Shape*, PdfProc*) {
-    return PDF_OK;
+PdfStatus cmdW(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
+    return Clip(shape, PDF_FILL_NONZERO, proc);
 }
 
-PdfStatus cmdBStar(PDFObj*, uint8_t, Shape*, PdfProc*) {
-    return PDF_OK;
-}
-
-PdfStatus cmdb(PDFObj*, uint8_t, Shape*, PdfProc*) {
-    return PDF_OK;
-}
-
-PdfStatus cmdbStar(PDFObj*, uint8_t, Shape*, PdfProc*) {
-    return PDF_OK;
-}
-
-PdfStatus cmdn(PDFObj*, uint8_t, Shape*, PdfProc*) {
-    return PDF_OK;
-}
-
-PdfStatus cmdW(PDFObj*, uint8_t, Shape*, PdfProc*) {
-    return PDF_OK;
-}
-
-PdfStatus cmdWStar(PDFObj*, uint8_t, Shape*, PdfProc*) {
-    return PDF_OK;
+PdfStatus cmdWStar(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
+    return Clip(shape, PDF_FILL_EVEN_ODD, proc);
 }
 
 PdfStatus cmdsh(PDFObj*, uint8_t, Shape*, PdfProc*) {
     return PDF_OK;
 }
 
-PdfStatus cmdw(PDFObj*, uint8_t, Shape*, PdfProc*) {
+PdfStatus cmdw(PDFObj* operands, uint8_t, Shape* shape, PdfProc*) {
+    int32_t width = OperandCoordinate(operands);
+    if (width == 0 && operands->type != PDF_INTEGER) {
+        double v = PDFObjNumber(operands);
+        if (v > 0 && v < 1) width = 1;
+    }
+    shape->saved.line_width = width;
     return PDF_OK;
 }
 
-PdfStatus cmdJ(PDFObj*, uint8_t, Shape*, PdfProc*) {
+PdfStatus cmdJ(PDFObj* operands, uint8_t, Shape* shape, PdfProc*) {
+    uint16_t& style = shape->saved.pen_style;
+    style &= ~PDF_PEN_CAP_MASK;
+    if (operands->value.integer == 0) style |= PDF_PEN_CAP_BUTT;
+    if (operands->value.integer == 2) style |= PDF_PEN_CAP_SQUARE;
     return PDF_OK;
 }
 
-PdfStatus cmdj(PDFObj*, uint8_t, Shape*, PdfProc*) {
+PdfStatus cmdj(PDFObj* operands, uint8_t, Shape* shape, PdfProc*) {
+    uint16_t& style = shape->saved.pen_style;
+    style &= ~PDF_PEN_JOIN_MASK;
+    if (operands->value.integer == 0) style |= PDF_PEN_JOIN_MITER;
+    if (operands->value.integer == 2) style |= PDF_PEN_JOIN_BEVEL;
     return PDF_OK;
 }
 
-PdfStatus cmdd(PDFObj*, uint8_t, Shape*, PdfProc*) {
+PdfStatus cmdd(PDFObj* operands, uint8_t, Shape* shape, PdfProc*) {
+    uint16_t& style = shape->saved.pen_style;
+    style &= ~PDF_PEN_DASH_MASK;
+    const PDFObjList* dashes = PDFObjArray(operands);
+    if (dashes && dashes->count > 0) style |= PDF_PEN_DASHED;
     return PDF_OK;
 }

@@ -1,31 +1,147 @@
-// Path construction operators and the coordinate transform (cm). Registered in the operator table;
-// they accept their operands and do nothing yet.
+// Path construction operators: m, l, c, v, y, h and re build the current path
+// as runs of user-space points; the first m or re of a path sends its
+// transform list.
+#include "filters/pdf/graphics/paths.h"
 #include "filters/pdf/interpreter/handlers.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/objects/objects.h"
 
-PdfStatus cmdm(PDFObj*, uint8_t, Shape*, PdfProc*) {
+namespace {
+
+bool TextOnly(const PdfProc* proc) {
+    return (proc->res.options & VW_OPEN_TEXT_ONLY) != 0;
+}
+
+PathPoint OperandPoint(const PDFObj* operands) {
+    return PathPoint{OperandCoordinate(&operands[0]), OperandCoordinate(&operands[1])};
+}
+
+GraphicalShape* LastRun(Shape* shape) {
+    HandleArray* list = &shape->work.path_list;
+    if (list->count == 0 || !list->block) return nullptr;
+    return reinterpret_cast<GraphicalShape*>(list->block[list->count - 1]);
+}
+
+// A new run of the kind, holding the points, at the end of the path list.
+// When memory runs out the points are dropped.
+void AddRun(Shape* shape, uint32_t kind, const PathPoint* points, int n, PdfProc* proc) {
+    GraphicalShape* run = nullptr;
+    AllocGraphicalShape(&run, proc);
+    if (!run) return;
+    run->kind = kind;
+    for (int i = 0; i < n; ++i) AddPointToGraphShape(run, points[i], proc);
+    if (AddElementToHandleArray(&shape->work.path_list, reinterpret_cast<HandleWord>(run), proc) ==
+        PDF_HANDLE_ADD_FAILED)
+        DestroyGraphicalShape(&run, proc);
+}
+
+// Appends a segment of the kind whose own points (after the current point)
+// are given; the last is its end point.
+void AppendSegment(Shape* shape, uint32_t kind, const PathPoint* points, int n, PdfProc* proc) {
+    ShapeWorking& w = shape->work;
+    GraphicalShape* last = LastRun(shape);
+    if (last && last->kind == kind && shape->saved.new_subpath == 0) {
+        for (int i = 0; i < n; ++i) AddPointToGraphShape(last, points[i], proc);
+    } else {
+        PathPoint all[4] = {w.current_point};
+        for (int i = 0; i < n; ++i) all[i + 1] = points[i];
+        AddRun(shape, kind, all, n + 1, proc);
+    }
+    shape->saved.new_subpath = 0;
+    w.current_point = points[n - 1];
+}
+
+// The first operator of a path sends its transform.
+void OpenPath(Shape* shape, PdfProc* proc) {
+    if (shape->work.path_mode == PDF_PATH_OPEN) return;
+    InitPathTransform(shape, proc);
+    shape->work.path_mode = PDF_PATH_OPEN;
+    shape->work.state_flags |= PDF_STATE_TRANSFORM_SENT;
+}
+
+}  // namespace
+
+PdfStatus cmdm(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
+    if (TextOnly(proc)) return PDF_OK;
+    PathPoint p = OperandPoint(operands);
+    shape->work.current_point = p;
+    shape->work.subpath_start = p;
+    shape->saved.text_origin[0] = p.x;
+    shape->saved.text_origin[1] = p.y;
+    shape->saved.new_subpath = 1;
+    OpenPath(shape, proc);
     return PDF_OK;
 }
 
-PdfStatus cmdl(PDFObj*, uint8_t, Shape*, PdfProc*) {
+PdfStatus cmdl(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
+    if (TextOnly(proc)) return PDF_OK;
+    PathPoint p = OperandPoint(operands);
+    const PathPoint& cur = shape->work.current_point;
+    if (p.x == cur.x && p.y == cur.y) return PDF_OK;
+    AppendSegment(shape, PDF_RUN_POLYLINE, &p, 1, proc);
     return PDF_OK;
 }
 
-PdfStatus cmdc(PDFObj*, uint8_t, Shape*, PdfProc*) {
+PdfStatus cmdc(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
+    if (TextOnly(proc)) return PDF_OK;
+    PathPoint p[3] = {OperandPoint(&operands[0]), OperandPoint(&operands[2]),
+                      OperandPoint(&operands[4])};
+    AppendSegment(shape, PDF_RUN_BEZIER, p, 3, proc);
     return PDF_OK;
 }
 
-PdfStatus cmdv(PDFObj*, uint8_t, Shape*, PdfProc*) {
+PdfStatus cmdv(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
+    if (TextOnly(proc)) return PDF_OK;
+    PathPoint p[3] = {shape->work.current_point, OperandPoint(&operands[0]),
+                      OperandPoint(&operands[2])};
+    AppendSegment(shape, PDF_RUN_BEZIER, p, 3, proc);
     return PDF_OK;
 }
 
-PdfStatus cmdy(PDFObj*, uint8_t, Shape*, PdfProc*) {
+PdfStatus cmdy(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
+    if (TextOnly(proc)) return PDF_OK;
+    PathPoint end = OperandPoint(&operands[2]);
+    PathPoint p[3] = {OperandPoint(&operands[0]), end, end};
+    AppendSegment(shape, PDF_RUN_BEZIER, p, 3, proc);
     return PDF_OK;
 }
 
-PdfStatus cmdh(PDFObj*, uint8_t, Shape*, PdfProc*) {
+PdfStatus cmdh(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
+    GraphicalShape* last = LastRun(shape);
+    if (!last) return PDF_OK;
+    ShapeWorking& w = shape->work;
+    last->closed = 1;
+    if (last->kind == PDF_RUN_POLYLINE && shape->saved.new_subpath == 0) {
+        AddPointToGraphShape(last, w.subpath_start, proc);
+    } else {
+        PathPoint p[2] = {w.current_point, w.subpath_start};
+        AddRun(shape, PDF_RUN_POLYLINE, p, 2, proc);
+    }
+    w.current_point = w.subpath_start;
     return PDF_OK;
 }
 
-PdfStatus cmdre(PDFObj*, uint8_t, Shape*, PdfProc*) {
+PdfStatus cmdre(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
+    if (TextOnly(proc)) return PDF_OK;
+    int32_t x = OperandCoordinate(&operands[0]);
+    int32_t y = OperandCoordinate(&operands[1]);
+    int32_t w = OperandCoordinate(&operands[2]);
+    int32_t h = OperandCoordinate(&operands[3]);
+    // A thin real rectangle keeps one unit of extent.
+    if (operands[2].type != PDF_INTEGER && w == 0) w = 1;
+    if (operands[3].type != PDF_INTEGER && h == 0) h = 1;
+    shape->work.current_point = PathPoint{x, y};
+    shape->work.subpath_start = PathPoint{x, y};
+    shape->saved.new_subpath = 1;
+    OpenPath(shape, proc);
+    // Corners in 64 bits, saturated, so huge operands do not wrap.
+    auto add = [](int32_t a, int32_t b) {
+        int64_t s = static_cast<int64_t>(a) + b;
+        return static_cast<int32_t>(s > INT32_MAX ? INT32_MAX : s < INT32_MIN ? INT32_MIN : s);
+    };
+    int32_t x2 = add(x, w), y2 = add(y, h);
+    PathPoint corners[5] = {{x, y}, {x2, y}, {x2, y2}, {x, y2}, {x, y}};
+    AddRun(shape, PDF_RUN_POLYLINE, corners, 5, proc);
+    shape->saved.new_subpath = 0;
     return PDF_OK;
 }

@@ -4,6 +4,7 @@
 // heap block of its own on the form stack.
 #include <string.h>
 
+#include "filters/pdf/graphics/paths.h"
 #include "filters/pdf/interpreter/handlers.h"
 #include "filters/pdf/interpreter/interpreter.h"
 #include "filters/pdf/lifecycle/doc_records.h"
@@ -91,7 +92,14 @@ PdfStatus cmdq(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
 }
 
 PdfStatus cmdQ(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
+    // The host keeps its own clip: it drops all clipping and is told again,
+    // by tag, the clips of the stored levels, the restored one included.
+    bool graphics = (proc->res.options & VW_OPEN_TEXT_ONLY) == 0;
+    uint16_t tags[PDF_CLIP_COLLECT];
+    uint16_t tag_count = graphics ? CollectClipTags(shape, proc, tags) : 0;
     PdfStatus status = PopShape(shape, proc);
+    if (graphics && proc->doc.f.gs_depth < PDF_GS_STACK_SLOTS)
+        ReselectClipTags(shape, proc, tags, tag_count);
     if (status == PDF_OK) shape->saved.attrs_changed = 1;
     // The restored font's widths are looked up afresh.
     proc->res.cur_widths[0] = nullptr;

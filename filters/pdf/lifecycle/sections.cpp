@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core/common/libkord_ut.h"
+#include "filters/pdf/graphics/paths.h"
 #include "filters/pdf/interpreter/interpreter.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/lifecycle/host_calls.h"
@@ -190,6 +191,9 @@ int32_t VwStreamRead(VwFile, PdfProc* proc) {
         if (boundary != 0 && (HostEmitBreak(proc, boundary, 0) & 0xFFFF) != 0) break;
     }
 
+    // No run outlives the read call: the document data the host may save
+    // now never holds a pointer to a path block.
+    DestroyPathList(shape, proc);
     CloseContentStream(proc);
     return result;
 }

@@ -1,0 +1,80 @@
+// Paths: runs of points built by the path operators, their report to the
+// host when painted or clipped, and the clip tags that Q re-selects.
+#ifndef FILTERS_PDF_GRAPHICS_PATHS_H
+#define FILTERS_PDF_GRAPHICS_PATHS_H
+
+#include <stdint.h>
+
+#include "filters/pdf/graphics/transforms.h"
+#include "filters/pdf/interpreter/interpreter_records.h"
+#include "filters/pdf/vs_pdf.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Graphic attributes (SOSetGraphicAttribute) and objects (SOEmitGraphicObject).
+enum {
+    PDF_ATTR_PEN = 257,
+    PDF_ATTR_BRUSH = 258,
+    PDF_ATTR_FILL_RULE = 259,
+    PDF_ATTR_CLIP_MODE = 266,
+    PDF_ATTR_CLIP_SELECT = 272,
+    PDF_OBJ_RUN = 775,
+    PDF_OBJ_RUN_END = 776,
+    PDF_OBJ_GROUP = 778,
+    PDF_OBJ_GROUP_END = 779,
+    PDF_OBJ_PAINT = 781,
+    PDF_OBJ_POINTS = 787,
+    PDF_OBJ_RUN_CLOSED = 818,
+};
+enum { PDF_CLIP_REMOVE = 0, PDF_CLIP_APPLY = 17 };
+#define PDF_CLIP_TAG_ID 0xA0150000u
+
+enum { PDF_RUN_POLYLINE = 1, PDF_RUN_BEZIER = 3 };
+enum { PDF_PAINT_STROKE = 1, PDF_PAINT_FILL = 2, PDF_PAINT_BOTH = 3 };
+enum { PDF_FILL_EVEN_ODD = 1, PDF_FILL_NONZERO = 2 };
+enum {
+    PDF_PEN_DASH_MASK = 0x000F,
+    PDF_PEN_DASHED = 0x0001,
+    PDF_PEN_CAP_MASK = 0x0F00,
+    PDF_PEN_CAP_BUTT = 0x0200,
+    PDF_PEN_CAP_SQUARE = 0x0100,
+    PDF_PEN_JOIN_MASK = 0xF000,
+    PDF_PEN_JOIN_MITER = 0x2000,
+    PDF_PEN_JOIN_BEVEL = 0x1000,
+};
+
+// ---- Runs (path_build.cpp) -------------------------------------------------
+
+// A new empty run of kind 0 in *slot; null when memory runs out.
+void AllocGraphicalShape(GraphicalShape** slot, PdfProc* proc);
+// Appends a point; 0, or 13 when the block cannot grow (the point is dropped).
+PdfStatus AddPointToGraphShape(GraphicalShape* run, PathPoint point, PdfProc* proc);
+// Frees the run in *slot and clears the slot; a null slot is ignored.
+void DestroyGraphicalShape(GraphicalShape** slot, PdfProc* proc);
+// Frees every run and the path list itself.
+void DestroyPathList(Shape* shape, PdfProc* proc);
+
+// ---- Painting and clipping (path_paint.cpp, clip.cpp) ----------------------
+
+// Sends the path's runs to the host (grouped when filled or clipped) and,
+// with discard, frees them; reports a pending clip under its tag.
+void DescribePath(Shape* shape, int clip, int discard, PdfProc* proc);
+// The colour word of the brush: 0 for pattern and gradient brushes.
+uint32_t GetCurrentNonStrokingColor(const Shape* shape);
+// Records a clip tag at the current q level (at most 32).
+void AddClipTagId(Shape* shape, uint16_t tag);
+// Tells the host to drop all clipping.
+void ResetClipPath(PdfProc* proc, Shape* shape);
+// Q's part: collects the clip tags of the stored levels (at most 16), in
+// form-stack then fixed-slot order.
+uint16_t CollectClipTags(const Shape* shape, PdfProc* proc, uint16_t tags[PDF_CLIP_COLLECT]);
+// After a restore: drops all clipping and re-selects the collected tags.
+void ReselectClipTags(Shape* shape, PdfProc* proc, const uint16_t* tags, uint16_t count);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // FILTERS_PDF_GRAPHICS_PATHS_H
