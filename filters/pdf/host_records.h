@@ -150,14 +150,22 @@ enum {
 
 typedef struct ColorSpace ColorSpace;
 
-// Parameters of an Indexed space; the base record and the palette are owned.
+enum { PDF_CS_NAME_SIZE = 96 };  // resource name kept by an Indexed record, with its NUL
+
+// Parameters of an Indexed space. The base record and the palette live in an
+// entry of the document's colour-block table, named by its number and serial
+// so that copies of the record (q levels, saved positions) never hold a
+// pointer; LockCsIndexed sets the two pointers, UnlockCsIndexed clears them.
 typedef struct CsIndexed {
-    ColorSpace* base_block;  // owned base colour-space record
-    ColorSpace* base;        // valid while locked
-    uint16_t count;          // hival + 1
+    uint32_t block;    // 1 + entry of the colour-block table; 0 none
+    uint32_t serial;   // the entry's serial when the record took it
+    ColorSpace* base;  // base colour-space record, valid while locked
+    uint8_t* palette;  // count * base components bytes, valid while locked
+    uint16_t count;    // hival + 1
     uint16_t lock;
-    uint8_t* palette_block;  // owned, count * base components bytes
-    uint8_t* palette;        // valid while locked
+    uint16_t shared;              // 1: the entry belongs to the page, not to this record
+    uint16_t section;             // page the shared space was read on
+    char name[PDF_CS_NAME_SIZE];  // its resource name, empty if none or too long
 } CsIndexed;
 
 // Colour-space record, 160 bytes. The type word lies at offset 8, which puts
@@ -397,6 +405,7 @@ typedef struct FrameRecord {
 }  // extern "C"
 
 static_assert(sizeof(ColorSpace) == PDF_COLOR_SPACE_SIZE, "colour-space record size");
+static_assert(sizeof(CsIndexed) <= PDF_COLOR_SPACE_SIZE - 16, "Indexed parameters fit");
 static_assert(sizeof(ImageRecord) == PDF_IMAGE_RECORD_SIZE, "image record size");
 static_assert(offsetof(ImageRecord, cs) == 8 && offsetof(ImageRecord, bits) == 168 &&
                   offsetof(ImageRecord, mask_cs) == 184 &&

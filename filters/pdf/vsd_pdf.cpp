@@ -61,6 +61,22 @@ const PdfInitTables PdfInit = {
      2.449489742783178, 2.645751311064591, 2.82842712474619, 3.0, 3.16227766016838,
      3.3166247903554, 3.464101615137754, 3.605551275463989, 3.741657386773941,
      3.872983346207417, 4.0},
+    {
+        {
+            {"DeviceRGB", 0x101}, {"RGB", 0x101}, {"DeviceCMYK", 0x103}, {"CMYK", 0x103},
+            {"DeviceGray", 0x102}, {"G", 0x102}, {"CalRGB", 0x104}, {"CalGray", 0x105},
+            {"Lab", 0x106}, {"ICCBased", 0x107}, {"Separation", 0x109}, {"DeviceN", 0x108},
+            {"Indexed", 0x10A}, {"I", 0x10A}, {"Pattern", 0x10B},
+        },
+        {
+            {"DeviceRGB", 0x101}, {"DeviceGray", 0x102}, {"DeviceCMYK", 0x103},
+            {"CalRGB", 0x104}, {"CalGray", 0x105}, {"Lab", 0x106}, {"ICCBased", 0x107},
+            {"DeviceN", 0x108}, {"Separation", 0x109},
+        },
+        {3.240449, -1.537136, -0.498531,
+         -0.969265, 1.876011, 0.041556,
+         0.055643, -0.204026, 1.057229},
+    },
 };
 #undef D
 // clang-format on

@@ -33,6 +33,18 @@ typedef struct PdfOperator {
     PdfHandler handler;
 } PdfOperator;
 
+// Colour-space names with their types (PDF_CS_*).
+typedef struct PdfColorName {
+    char name[12];
+    uint32_t type;
+} PdfColorName;
+
+typedef struct PdfColorTables {
+    PdfColorName families[15];  // names a colour-space array or operator may give
+    PdfColorName by_name[9];    // names an image's ColorSpace may give directly
+    double xyz_to_rgb[9];       // CIE XYZ to linear RGB, row by row
+} PdfColorTables;
+
 typedef struct PdfInitTables {
     uint8_t char_class[128];
     PdfPropertyEntry properties[8];
@@ -40,6 +52,7 @@ typedef struct PdfInitTables {
     PdfFilterEntry filters[14];
     PdfOperator operators[PDF_OPERATOR_COUNT];
     double sqrt_start[17];
+    PdfColorTables color;
 } PdfInitTables;
 
 PDF_EXPORT extern const PdfInitTables PdfInit;

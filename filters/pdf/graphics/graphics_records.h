@@ -35,6 +35,17 @@ enum {
     PDF_CLIP_COLLECT = 16,            // clip tags re-selected at Q
 };
 
+// One entry of the document's colour-block table: the base record and
+// palette of an Indexed space (CsIndexed names the entry).
+typedef struct ColorBlock {
+    ColorSpace* base;  // null: the entry is free
+    uint8_t* palette;
+    uint32_t palette_bytes;
+    uint32_t serial;  // changes whenever the entry is reused
+    uint16_t shared;  // a page's entry (cs, CS), freed when a later page needs one
+    uint16_t section;
+} ColorBlock;
+
 #ifdef __cplusplus
 }  // extern "C"
 #endif

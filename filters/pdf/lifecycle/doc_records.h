@@ -104,6 +104,10 @@ typedef struct PdfResources {
     CMap cmap;
     // Image records, in the order images are first met.
     List images;
+    // Base records and palettes of Indexed colour spaces (ColorBlock), and
+    // the serial the next entry made gets.
+    List color_blocks;
+    uint32_t color_serial;
     // Current widths: references to the current font's 256 widths (the second
     // not for Type 3 fonts), their font key, and the fonts whose widths the
     // host has (WidthsCacheEntry).
