@@ -1,0 +1,96 @@
+// Text placement: the text transform and word gaps, line and paragraph
+// detection, text labels and character style, and the ToUnicode CMap.
+#ifndef FILTERS_PDF_TEXT_TEXT_LAYOUT_H
+#define FILTERS_PDF_TEXT_TEXT_LAYOUT_H
+
+#include <stdint.h>
+
+#include "core/common/vw_io.h"
+#include "filters/pdf/interpreter/interpreter_records.h"
+#include "filters/pdf/pdf_status.h"
+
+// Host items and groups of text placement.
+enum {
+    PDF_ITEM_TEXT_AT_POINT = 786,
+    PDF_ITEM_LABEL_BEGIN = 1024,
+    PDF_ITEM_LABEL_END = 1025,
+    PDF_GROUP_ATTRIBUTE = 8,
+    PDF_GROUP_FONT_SIZE = 9,
+    PDF_GROUP_SPACING = 62,
+    PDF_GROUP_WIDTHS = 170,
+    PDF_SPECIAL_WORD_GAP = 14,
+    PDF_SPECIAL_LINE_BREAK = 15,
+    PDF_SPECIAL_HYPHEN_BREAK = 16,
+    PDF_BREAK_PARAGRAPH = 1,
+};
+
+// ---- Text transform and word gaps (text_matrix.cpp) -----------------------
+// Takes M (text matrix x CTM) apart into the text scale, a skew-free
+// rotation-and-scale matrix (left in M) and the line start, and sends the text
+// transform. 974 when a coefficient exceeds 65535 (nothing is sent).
+PdfStatus ApplyCurrentTransforms(Matrix* m, Shape* shape, double* scale, PdfProc* proc);
+// Replaces a, b, c, d of M by the same rotation and axis scales without skew.
+void EliminateSkew(Matrix* m, PdfProc* proc);
+// Sends the reset transform and clears the page-rotation offsets.
+void ResetTransformation(PdfProc* proc);
+// 1 when a word separator is present or was just sent for a Td move.
+uint16_t ApplyWordDelimeterTd(double dx, double dy, Shape* shape, PdfProc* proc);
+// Sends a word gap when the new line start continues the previous line.
+void ApplyWordDelimeterTm(Shape* shape, PdfProc* proc);
+
+// ---- Lines and paragraphs (line_breaks.cpp) -------------------------------
+// positioning 1: a text run is placed at (x, y); 0: text was shown, the line
+// extends to the pen.
+void FindLineBreaks(double x, double y, Shape* shape, uint16_t positioning, PdfProc* proc);
+int TestNewLine(double x, double y, PdfProc* proc);
+int TestNewParagraph(double x, double y, PdfProc* proc);
+
+// ---- Labels and character style (text_frames.cpp) -------------------------
+void BeginLabel(Shape* shape, PdfProc* proc);
+void EndShape(Shape* shape, PdfProc* proc);
+void SetTextAtPoint(double x, double y, Shape* shape, PdfProc* proc);
+void DescribePDFFont(FontRecord* font, PdfProc* proc);
+void DescribeCharacterStyle(FontRecord* font, PdfProc* proc);
+
+// ---- ToUnicode CMap (cmap_parse.cpp, cmap_translate.cpp) ------------------
+// Line buffer of the CMap reader.
+typedef struct CMapLine {
+    char* block;
+    char* data;
+    uint32_t capacity;
+    uint32_t lines;  // lines read so far
+} CMapLine;
+
+// Longest line kept; the rest of a longer line is read and dropped.
+enum { PDF_CMAP_MAX_LINE = 1 << 20 };
+// Widest bfrange that gets output units.
+enum { PDF_CMAP_MAX_RANGE = 4096 };
+
+extern const uint16_t PdfMapArray[32];
+
+PdfStatus CMapParse(VwIo* file, CMap* map, PdfProc* proc);
+PdfStatus CMapReadLine(VwIo* file, CMapLine* line, PdfProc* proc);
+PdfStatus CMapParseCodeSpaceRanges(VwIo* file, CMapLine* line, CMap* map, PdfProc* proc);
+PdfStatus CMapParseBeginBFChar(VwIo* file, CMapLine* line, CMapOutputWork* work, CMap* map,
+                               PdfProc* proc);
+PdfStatus CMapParseBeginBFRange(VwIo* file, CMapLine* line, CMapOutputWork* work, CMap* map,
+                                PdfProc* proc);
+PdfStatus CMapReadHexOutCode(CMap* map, CMapMapping* entry, CMapOutputWork* work, const char* text,
+                             PdfProc* proc);
+PdfStatus CMapMemoryBlockRealloc(CMapOutputWork* work, uint32_t units, PdfProc* proc);
+uint8_t CMapGetByteFromHex(char high, char low);
+int CMapNullCharPresent(char high, char low);
+uint16_t MapPrivateThaiToUnicode(uint16_t code);
+void CMapSetIncodeLength(CMap* map, PdfProc* proc);
+void CMapQSort(CMapMapping* entries, uint32_t left, uint32_t right);
+int CMapCheckCodeSpace(CMap* map, const uint8_t* bytes, uint8_t* code_length, PdfProc* proc);
+PdfStatus CMapSearchOutCode(CMap* map, uint16_t code, const uint16_t** output, uint16_t* count,
+                            uint16_t* offset, PdfProc* proc);
+PdfStatus CMapTranslate(CMap* map, const uint8_t* bytes, uint8_t* code_length,
+                        const uint16_t** output, uint16_t* count, uint16_t* offset, PdfProc* proc);
+uint16_t MakeUnicodeWord(uint8_t first, uint8_t second);
+PdfStatus CMapLockBlock(CMap* map, PdfProc* proc);
+PdfStatus CMapUnlockBlock(CMap* map);
+PdfStatus CMapDestroy(CMap* map, PdfProc* proc);
+
+#endif  // FILTERS_PDF_TEXT_TEXT_LAYOUT_H

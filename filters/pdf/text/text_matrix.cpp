@@ -1,0 +1,160 @@
+// The text transform: text matrix x CTM taken apart into the text scale, a
+// skew-free rotation-and-scale matrix and the line start on the page; and the
+// word-gap tests that run when text is repositioned.
+#include <math.h>
+#include <string.h>
+
+#include "filters/pdf/graphics/transforms.h"
+#include "filters/pdf/interpreter/interpreter.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/host_calls.h"
+#include "filters/pdf/text/text_layout.h"
+
+namespace {
+
+struct Vec {
+    double x, y;
+};
+
+double GetVectorLength(Vec v) {
+    return SQRT(v.x * v.x + v.y * v.y);
+}
+
+double MultiplyVectors(Vec u, Vec v) {
+    return u.x * v.x + u.y * v.y;
+}
+
+// Lower plus upper y of the page box in unrotated page space.
+double PageHeightSum(const PdfProc* proc) {
+    const PdfSectionData& s = proc->section.f;
+    if ((s.rotation / 90) % 2 != 0) return static_cast<double>(s.page_box[0]) + s.page_box[2];
+    return static_cast<double>(s.page_box[1]) + s.page_box[3];
+}
+
+// Ratio word of one normalised coefficient.
+uint32_t TextRatio(double v) {
+    int32_t denominator = v > 654 ? 1 : 100;
+    uint16_t numerator = static_cast<uint16_t>(RoundCoordinate(v * denominator));
+    return (static_cast<uint32_t>(numerator) << 16) | static_cast<uint32_t>(denominator);
+}
+
+// Word-gap unit in units of the font size.
+double GapUnit(const Shape* shape) {
+    double w = shape->saved.font.space_width * 0.4 * 0.001;
+    return w < 0.01 ? 0.1 : w;
+}
+
+}  // namespace
+
+void EliminateSkew(Matrix* m, PdfProc*) {
+    if (m->a == 0 || m->d == 0) return;
+    Vec u{m->a, m->b};
+    Vec v{m->c, m->d};
+    double lu = GetVectorLength(u);
+    Vec e1{u.x / lu, u.y / lu};
+    double p = MultiplyVectors(e1, v);
+    Vec w{v.x - p * e1.x, v.y - p * e1.y};
+    double lw = GetVectorLength(w);
+    // Parallel rows leave nothing to normalise the second axis with: the
+    // matrix goes out as it is. NaN coefficients take the same way.
+    if (!(lw > 1e-12) || !(lu > 1e-12)) return;
+    Vec e2{w.x / lw, w.y / lw};
+    double s1 = MultiplyVectors(e1, u);
+    double s2 = MultiplyVectors(e2, v);
+    Matrix r{e1.x, e1.y, e2.x, e2.y, 0, 0};
+    Matrix s{s1, 0, 0, s2, 0, 0};
+    ConcatenateMatrix(&r, &s);
+    m->a = r.a;
+    m->b = r.b;
+    m->c = r.c;
+    m->d = r.d;
+}
+
+PdfStatus ApplyCurrentTransforms(Matrix* m, Shape* shape, double* scale, PdfProc* proc) {
+    double s =
+        (m->b != 0 && m->c != 0) ? SQRT((m->a * m->d - m->b * m->c) * 100) * 0.1 : fabs(m->a);
+    shape->work.text_scale = s;
+    *scale = s;
+    if (*scale < 0.001) *scale = 1.0;
+
+    double* coefficients[6] = {&m->a, &m->b, &m->c, &m->d, &m->e, &m->f};
+    for (int i = 0; i < 6; ++i) {
+        if (*coefficients[i] > 65535) return PDF_ERR_COEFFICIENT;
+        if (i < 4) *coefficients[i] /= *scale;
+    }
+    if (!(m->a == 0 && m->d == 0) && !(m->b == 0 && m->c == 0)) EliminateSkew(m, proc);
+    for (double* c : coefficients)
+        if (fabs(*c) < 0.001) *c = 0;
+
+    double h = PageHeightSum(proc);
+    shape->work.line_start[0] = m->e;
+    shape->work.line_start[1] = h - m->f;
+    shape->saved.text_origin[0] = RoundCoordinate(m->e);
+    shape->saved.text_origin[1] = RoundCoordinate(h - m->f);
+
+    bool rotated = proc->section.f.rotation % 360 != 0;
+    if (proc->res.options & VW_OPEN_TEXT_ONLY) {
+        if (rotated) SetPageRotation(shape, nullptr, proc);
+        return PDF_OK;
+    }
+    TransformList list;
+    memset(&list, 0, sizeof list);
+    TransformEntry& e = list.entries[0];
+    e.flags = PDF_TRANSFORM_MATRIX;
+    e.origin_x = shape->saved.text_origin[0];
+    e.origin_y = shape->saved.text_origin[1];
+    e.x_scale = TextRatio(m->a);
+    e.y_scale = TextRatio(m->d);
+    e.shear1 = TextRatio(m->b);
+    e.shear2 = TextRatio(m->c);
+    list.count = 1;
+    if (rotated) {
+        SetPageRotation(shape, &list.entries[1], proc);
+        list.count = 2;
+    }
+    HostSetGraphicAttribute(proc, PDF_ATTR_TRANSFORM, 4 + 40 * list.count, &list);
+    return PDF_OK;
+}
+
+void ResetTransformation(PdfProc* proc) {
+    TransformList list;
+    memset(&list, 0, sizeof list);
+    list.count = 1;
+    list.entries[0].flags = PDF_TRANSFORM_RESET;
+    HostSetGraphicAttribute(proc, PDF_ATTR_TRANSFORM, 4 + 40, &list);
+    proc->doc.f.shape.work.rotation_offsets[0] = 0;
+    proc->doc.f.shape.work.rotation_offsets[1] = 0;
+}
+
+uint16_t ApplyWordDelimeterTd(double dx, double dy, Shape* shape, PdfProc* proc) {
+    if (shape->work.word_separator) return 1;
+    double fs = shape->saved.font_size;
+    if (!(fs > 0.01)) return 0;
+    if (fabs(dy) >= fabs(fs)) return 0;
+    double w = GapUnit(shape);
+    double tc = shape->saved.char_spacing;
+    double f = dx - shape->work.advance;
+    bool gap =
+        f >= 0 ? f > fabs(fs * (w + tc))
+               : -f > fabs(fs * shape->work.text_scale * (3 * w + tc + shape->saved.word_spacing));
+    if (!gap) return 0;
+    HostEmitSpecialChar(proc, PDF_SPECIAL_WORD_GAP);
+    return 1;
+}
+
+void ApplyWordDelimeterTm(Shape* shape, PdfProc* proc) {
+    ShapeWorking& k = shape->work;
+    if (k.word_separator) return;
+    double x = k.line_start[0] + k.rotation_offsets[0];
+    double y = k.line_start[1] + k.rotation_offsets[1];
+    double fs = shape->saved.font_size;
+    if (!(fs > 0.01)) return;
+    double s = k.text_scale;
+    if (fabs(k.prev_line_end[1] - y) > fabs(fs * s)) return;
+    double t = GapUnit(shape) * fs * s;
+    if (x < k.prev_line_end[0]) t *= 3;
+    if (fabs(x - k.prev_line_end[0]) > t) {
+        HostEmitSpecialChar(proc, PDF_SPECIAL_WORD_GAP);
+        k.word_separator = 1;
+    }
+}
