@@ -17,7 +17,13 @@ namespace {
 // later major version such as "%PDF-2.0", or no header at all (null), so
 // then the same window of the file is read here.
 std::string HeaderVersion(const std::string& file, int version) {
-    if (version >= 0 && version < 9) return kord::JsonQuote("1." + std::to_string(version));
+    if (version >= 0 && version < 9) {
+        // Built by append: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+        // literal + temporary string here.
+        std::string v = "1.";
+        v += static_cast<char>('0' + version);
+        return kord::JsonQuote(v);
+    }
     std::ifstream in(file, std::ios::binary);
     std::string head(PDF_INPUT_WINDOW, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
