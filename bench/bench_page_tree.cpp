@@ -1,7 +1,8 @@
 // Opening a generated classic-xref document of N pages and reading every
-// page's attributes. The page tree is flattened once at open and each page
-// lookup is one resolution, so the time per page stays flat from 200 to 2000
-// pages.
+// page's attributes; and reading whole documents through the entry points
+// as a host does, with one flat Kids array of N pages or one page whose
+// Contents array has N streams. The time per page and per content stream
+// stays flat as N grows from 1 000 to 100 000.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/objects/objects.h"
 #include "filters/pdf/vs_pdf.h"
+#include "host/driver/driver.h"
 #include "host/io/host_io.h"
 #include "tests/support/pdf_writer.h"
 
@@ -73,6 +75,82 @@ void BM_OpenAndReadEveryPage(benchmark::State& state) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_OpenAndReadEveryPage)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// One Pages node whose Kids array lists every page; the boxes and Rotate are
+// inherited from it, as flat trees usually carry them.
+std::string FlatDocument(int pages) {
+    kord::test::PdfWriter w;
+    std::string kids;
+    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    for (int p = 0; p < pages; ++p) {
+        const int page = 3 + 2 * p;
+        kids += std::to_string(page) + " 0 R ";
+        w.Object(page,
+                 "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(page + 1) + " 0 R >>");
+        w.Stream(page + 1, "", "0 0 m 10 10 l S");
+    }
+    w.Object(2, "<< /Type /Pages /Count " + std::to_string(pages) +
+                    " /MediaBox [0 0 612 792] /Rotate 0 /Kids [" + kids + "] >>");
+    w.Trailer("/Root 1 0 R");
+    return w.Build();
+}
+
+// One page whose Contents array holds every stream.
+std::string ContentsArrayDocument(int streams) {
+    kord::test::PdfWriter w;
+    std::string contents;
+    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.Object(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    for (int s = 0; s < streams; ++s) {
+        contents += std::to_string(4 + s) + " 0 R ";
+        w.Stream(4 + s, "", "0 0 m 10 10 l S");
+    }
+    w.Object(
+        3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [" + contents + "] >>");
+    w.Trailer("/Root 1 0 R");
+    return w.Build();
+}
+
+// Reads the whole document through the entry points, as pdfimport trace
+// --no-images does; `unit` names what the time is given per.
+void ReadWhole(benchmark::State& state, const std::string& bytes, int n, const char* unit) {
+    kord::DriveOptions options;
+    options.no_images = true;
+    for (auto _ : state) {
+        kord::DriveResult r = kord::DriveBytes(bytes, options);
+        if (!r.reached_end || r.fatal_count != 0) {
+            state.SkipWithError("the document did not read to its end");
+            break;
+        }
+        benchmark::DoNotOptimize(r.lines.size());
+    }
+    state.counters[unit] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
+void BM_ReadFlatPageTree(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    // A host reads at most 65535 sections; the time is per section read.
+    ReadWhole(state, FlatDocument(pages), pages < 65535 ? pages : 65535, "per_page");
+}
+BENCHMARK(BM_ReadFlatPageTree)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2);
+
+void BM_ReadContentsArray(benchmark::State& state) {
+    const int streams = static_cast<int>(state.range(0));
+    ReadWhole(state, ContentsArrayDocument(streams), streams, "per_stream");
+}
+BENCHMARK(BM_ReadContentsArray)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2);
 
 }  // namespace
 

@@ -85,6 +85,8 @@ typedef struct PdfResources {
     List xref;
     int32_t offset_correction;
     int16_t entry_format;  // -1 undecided, 0 fixed, 1 free-form
+    // Objects already parsed, served as copies.
+    PdfObjCache obj_cache;
     // Page list.
     PDFObjList pages;
     uint32_t page_count;

@@ -137,6 +137,7 @@ void ReleaseDocument(PdfProc* proc) {
     proc->doc.f.gs_depth = 0;
 
     memset(&res->xref, 0, sizeof res->xref);
+    memset(&res->obj_cache, 0, sizeof res->obj_cache);
     memset(&res->pages, 0, sizeof res->pages);
     res->page_count = 0;
     memset(&res->page_fonts, 0, sizeof res->page_fonts);
@@ -184,7 +185,11 @@ int32_t VwStreamOpen(VwFile file, int32_t type_id, int32_t /*ignored*/, void* op
         proc->res.version = static_cast<int16_t>(file ? GetPDFVersion(file) : -1);
         status = GetContentInfo(proc);
     }
-    if (status == PDF_OK) return PDF_OK;
+    if (status == PDF_OK) {
+        // The file is read: objects parsed from now on are kept for reuse.
+        EnableObjCache(proc);
+        return PDF_OK;
+    }
     VwStreamClose(file, proc);
     HostReportFatal(proc, status);
     return status;

@@ -38,7 +38,49 @@ PdfStatus ResolveChain(PDFObj* out, PdfProc* proc, PdfParseContext* ctx) {
     return PDF_OK;
 }
 
+// Follows start through references as ResolveChain does, borrowing the
+// objects the cache holds. start is owned, or points at an object that stays
+// valid; *result ends at start, at a cached object or at owned.
+PdfStatus ResolveBorrowed(PDFObj* start, PDFObj* owned, PDFObj** result, PdfProc* proc) {
+    PdfParseContext ctx{0, false};
+    PDFObj* current = start;
+    for (int hops = 0; current->type == PDF_REFERENCE; ++hops) {
+        PDFObj ref;
+        MakeEmpty(&ref);
+        ref.type = PDF_REFERENCE;
+        ref.value.ref = current->value.ref;
+        FreePDFObj(owned, proc);
+        *result = owned;
+        if (hops == kPdfMaxReferenceChain) return kPdfStatusChainTooLong;
+        PdfStatus status = BorrowObjByRefIn(&proc->res.xref, &ref, owned, &current, proc, &ctx);
+        if (status != PDF_OK) {
+            FreePDFObj(owned, proc);
+            return status;
+        }
+    }
+    *result = current;
+    return PDF_OK;
+}
+
 }  // namespace
+
+PdfStatus BorrowDictObj(PDFObj* dict, const char* key, PDFObj* owned, PDFObj** result,
+                        PdfProc* proc) {
+    MakeEmpty(owned);
+    *result = owned;
+    if (dict->type != PDF_DICTIONARY && dict->type != PDF_STREAM) return PDF_ERR_NOT_FOUND;
+    if (!LockPDFObj(dict)) return PDF_ERR_LOCK;
+    PDFDictEntryList* list = PDFObjDict(dict);
+    PdfStatus status = PDF_ERR_NOT_FOUND;
+    PDFDictEntry* entry = nullptr;
+    if (dict->type == PDF_DICTIONARY && (!list || list->count == 0))
+        status = PDF_ERR_DICT_EMPTY;
+    else
+        entry = FindEntry(list, key);
+    UnlockPDFObj(dict);
+    if (!entry) return status;
+    return ResolveBorrowed(&entry->value, owned, result, proc);
+}
 
 PdfStatus GetDictEntry(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc) {
     MakeEmpty(out);
@@ -78,16 +120,23 @@ PdfStatus GetDictObj(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc) 
 
 PdfStatus GetInheritDictEntry(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc) {
     if (GetDictEntry(dict, key, out, proc) == PDF_OK) return PDF_OK;
+    // Ancestors are searched where the document's cache holds them: a Pages
+    // node with a long Kids array is not copied for every lookup.
     PDFObj node;
     MakeEmpty(&node);
     PDFObj* current = dict;
     for (int hops = 0; hops < kPdfMaxParentChain; ++hops) {
-        PDFObj parent;
-        PdfStatus status = GetDictObj(current, "Parent", &parent, proc);
+        PDFObj next;
+        PDFObj* parent = nullptr;
+        PdfStatus status = GetDictEntry(current, "Parent", &next, proc);
+        if (status == PDF_OK) status = ResolveBorrowed(&next, &next, &parent, proc);
         FreePDFObj(&node, proc);
-        if (status != PDF_OK) return status;
-        MovePDFObj(&node, &parent, proc);
-        current = &node;
+        if (status != PDF_OK) {
+            FreePDFObj(&next, proc);
+            return status;
+        }
+        MovePDFObj(&node, &next, proc);
+        current = parent == &next ? &node : parent;
         if (GetDictEntry(current, key, out, proc) == PDF_OK) {
             FreePDFObj(&node, proc);
             return PDF_OK;

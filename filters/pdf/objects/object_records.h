@@ -131,6 +131,30 @@ typedef struct StreamRecord {
     VwIo* top;
 } StreamRecord;
 
+// ---- Parsed objects kept per document ----------------------------------
+
+enum { PDF_CACHE_SLOTS = 64 };
+
+// One object resolved through the cross-reference table, as parsed.
+typedef struct PdfCacheSlot {
+    PDFObj obj;
+    uint32_t number;
+    uint32_t generation;
+    uint64_t bytes;     // heap bytes the object holds, as weighed for the budget
+    uint32_t last_use;  // clock value of the last lookup
+    uint16_t used;
+    uint16_t depth_exceeded;  // the parse hit the nesting bound somewhere below
+} PdfCacheSlot;
+
+// The document's cache of parsed objects: the file does not change while it
+// is open, so an object read once is the same object on every later read.
+typedef struct PdfObjCache {
+    PdfCacheSlot* slots;  // PDF_CACHE_SLOTS slots, allocated on the first store
+    uint64_t bytes;       // held by all slots
+    uint32_t clock;
+    uint16_t enabled;  // set once the document is open
+} PdfObjCache;
+
 #ifdef __cplusplus
 }  // extern "C"
 

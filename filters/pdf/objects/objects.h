@@ -99,6 +99,10 @@ PdfStatus Array2Rect(PDFObjList* list, int32_t rect[4], PdfProc* proc);
 PdfStatus NormalizeRect(int32_t rect[4]);
 PdfStatus GetStreamLength(PDFObj* stream, int32_t* length, PdfProc* proc);
 
+// ---- Parsed objects kept per document (object_cache.cpp) -----------------
+// Resolutions use the cache from now on (once the document is open).
+void EnableObjCache(PdfProc* proc);
+
 // ---- Header, cross-reference and trailer (xref.cpp) -----------------------
 int32_t GetPDFVersion(VwIo* file);
 uint32_t ReadPDFTrailer(VwIo* file, PDFObj* trailer, PdfProc* proc);

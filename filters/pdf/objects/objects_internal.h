@@ -30,6 +30,32 @@ PdfStatus GetDictObjIn(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc
                        PdfParseContext* ctx);
 PdfStatus GetStreamLengthIn(PDFObj* stream, int32_t* length, PdfProc* proc, PdfParseContext* ctx);
 
+// Resolves a reference as GetObjByRefIn does, without copying an object the
+// document's cache holds: *result points at the cached object, or at owned
+// when the object could not be kept (owned then holds it and the caller
+// frees it). A cached object stays valid until the next resolution.
+PdfStatus BorrowObjByRefIn(List* xref, const PDFObj* ref, PDFObj* owned, PDFObj** result,
+                           PdfProc* proc, PdfParseContext* ctx);
+// Looks up key in dict as GetDictObjIn does, without copying: *result points
+// into dict, at a cached object, or at owned (freed by the caller). Valid
+// until the next resolution.
+PdfStatus BorrowDictObj(PDFObj* dict, const char* key, PDFObj* owned, PDFObj** result,
+                        PdfProc* proc);
+
+// The dictionary of page index as GetPageObj finds it, borrowed as
+// BorrowObjByRefIn does.
+PdfStatus BorrowPageObj(uint32_t index, PDFObj* owned, PDFObj** result, PdfProc* proc);
+
+// ---- The document's cache of parsed objects (object_cache.cpp) ----------
+// True when a resolution with this table and context may use the cache.
+bool ObjCacheUsable(const List* xref, const PdfProc* proc, const PdfParseContext* ctx);
+// The cached object number/generation, or null.
+PdfCacheSlot* FindCachedObj(uint32_t number, uint32_t generation, PdfProc* proc);
+// Moves obj into the cache and returns its slot; null (obj untouched) when
+// it does not fit the budget or memory runs out.
+PdfCacheSlot* StoreCachedObj(uint32_t number, uint32_t generation, PDFObj* obj, bool depth_exceeded,
+                             PdfProc* proc);
+
 // True when the bytes already in the window show that the next two tokens
 // are not "g R" (an integer, then the keyword R); false when they may be, or
 // when the window ends before that is certain.

@@ -5,7 +5,7 @@
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/lifecycle/host_calls.h"
-#include "filters/pdf/objects/objects.h"
+#include "filters/pdf/objects/objects_internal.h"
 
 namespace {
 
@@ -148,16 +148,25 @@ PdfStatus ParsePagesSubTree(PDFObjList* pages, PDFObj* node, PdfProc* proc) {
     return st;
 }
 
-PdfStatus GetPageObj(PDFObj* out, uint32_t index, PdfProc* proc) {
-    memset(out, 0, sizeof *out);
+PdfStatus BorrowPageObj(uint32_t index, PDFObj* owned, PDFObj** result, PdfProc* proc) {
+    memset(owned, 0, sizeof *owned);
+    *result = owned;
     PDFObjList* pages = &proc->res.pages;
     if (index >= proc->res.page_count || index >= pages->count) return PDF_ERR_NOT_FOUND;
     const bool was_locked = pages->lock != 0;
     if (!LockList(pages)) return PDF_ERR_MEMORY;
     PDFObj* entry = static_cast<PDFObj*>(pages->data) + index;
-    PdfStatus st = GetObjByRef(&proc->res.xref, entry, out, proc);
+    PdfParseContext ctx{0, false};
+    PdfStatus st = BorrowObjByRefIn(&proc->res.xref, entry, owned, result, proc, &ctx);
     if (!was_locked) UnLockList(pages);
     return st;
+}
+
+PdfStatus GetPageObj(PDFObj* out, uint32_t index, PdfProc* proc) {
+    PDFObj* page = nullptr;
+    PdfStatus st = BorrowPageObj(index, out, &page, proc);
+    if (st != PDF_OK || page == out) return st;
+    return CopyPDFObj(out, page, proc);
 }
 
 PdfStatus GetPageInfo(uint16_t index, PdfProc* proc) {

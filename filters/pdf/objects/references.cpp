@@ -34,9 +34,8 @@ PdfStatus ReadObjectHeader(InputStream* stream, uint32_t number, uint32_t genera
     return ok ? PDF_OK : PDF_ERR_NOT_FOUND;
 }
 
-}  // namespace
-
-PdfStatus GetObjByRefIn(List* xref, const PDFObj* ref, PDFObj* out, PdfProc* proc,
+// Reads the object a reference names from the file.
+PdfStatus ParseObjByRef(List* xref, const PDFObj* ref, PDFObj* out, PdfProc* proc,
                         PdfParseContext* ctx) {
     memset(out, 0, sizeof *out);
     if (ref->type != PDF_REFERENCE) return PDF_ERR_NOT_FOUND;
@@ -70,6 +69,40 @@ PdfStatus GetObjByRefIn(List* xref, const PDFObj* ref, PDFObj* out, PdfProc* pro
     }
     --ctx->depth;
     return status;
+}
+
+}  // namespace
+
+PdfStatus BorrowObjByRefIn(List* xref, const PDFObj* ref, PDFObj* owned, PDFObj** result,
+                           PdfProc* proc, PdfParseContext* ctx) {
+    memset(owned, 0, sizeof *owned);
+    *result = owned;
+    const bool cached = ref->type == PDF_REFERENCE && ObjCacheUsable(xref, proc, ctx);
+    const uint32_t number = ref->value.ref.number;
+    const uint32_t generation = ref->value.ref.generation;
+    if (cached) {
+        if (PdfCacheSlot* slot = FindCachedObj(number, generation, proc)) {
+            ctx->depth_exceeded = slot->depth_exceeded != 0;
+            *result = &slot->obj;
+            return PDF_OK;
+        }
+    }
+    PdfStatus status = ParseObjByRef(xref, ref, owned, proc, ctx);
+    if (status == PDF_OK && cached) {
+        if (PdfCacheSlot* slot =
+                StoreCachedObj(number, generation, owned, ctx->depth_exceeded, proc))
+            *result = &slot->obj;
+    }
+    return status;
+}
+
+PdfStatus GetObjByRefIn(List* xref, const PDFObj* ref, PDFObj* out, PdfProc* proc,
+                        PdfParseContext* ctx) {
+    PDFObj* found = nullptr;
+    PdfStatus status = BorrowObjByRefIn(xref, ref, out, &found, proc, ctx);
+    if (status != PDF_OK || found == out) return status;
+    // Callers own what they get: a copy of the cached object.
+    return CopyPDFObj(out, found, proc);
 }
 
 PdfStatus GetObjByRef(List* xref, const PDFObj* ref, PDFObj* out, PdfProc* proc) {

@@ -321,25 +321,36 @@ PdfStatus OpenPageStreamN(uint16_t page, uint16_t index, PdfProc* proc) {
     CloseStream(&res->content, proc);
     res->content_valid = 0;
 
-    PDFObj page_obj, contents, element;
-    memset(&contents, 0, sizeof contents);
+    // The page and its Contents are looked at where the document's cache
+    // holds them, so that stepping through a long Contents array does not
+    // copy the array for every stream. Only the stream itself is copied: its
+    // lookups below resolve references, which may evict cached objects.
+    PDFObj page_owned, contents_owned, element;
+    PDFObj* page_obj = nullptr;
+    PDFObj* contents = nullptr;
+    memset(&contents_owned, 0, sizeof contents_owned);
     memset(&element, 0, sizeof element);
-    PdfStatus st = GetPageObj(&page_obj, page, proc);
-    if (st == 0) st = GetDictObj(&page_obj, "Contents", &contents, proc);
+    PdfStatus st = BorrowPageObj(page, &page_owned, &page_obj, proc);
+    if (st == 0) st = BorrowDictObj(page_obj, "Contents", &contents_owned, &contents, proc);
     if (st == 0) {
-        if (contents.type == PDF_STREAM) {
-            st = OpenPageStream(&contents, &res->content, proc);
-        } else if (contents.type == PDF_ARRAY) {
-            PDFObjList* list = PDFObjArray(&contents);
+        if (contents->type == PDF_STREAM) {
+            st = CopyPDFObj(&element, contents, proc);
+        } else if (contents->type == PDF_ARRAY) {
+            PDFObjList* list = PDFObjArray(contents);
+            PDFObj ref;
+            memset(&ref, 0, sizeof ref);
             if (!list || index >= list->count || !LockList(list)) {
                 st = PDF_ERR_NOT_FOUND;
             } else {
-                st = GetObjByRef(&res->xref, static_cast<PDFObj*>(list->data) + index, &element,
-                                 proc);
+                // Only a reference is taken out of the array (it owns nothing).
+                const PDFObj* at = static_cast<PDFObj*>(list->data) + index;
+                if (at->type == PDF_REFERENCE) ref = *at;
                 UnLockList(list);
-                if (st == 0) st = OpenPageStream(&element, &res->content, proc);
             }
+            UnlockPDFObj(contents);
+            if (st == 0) st = GetObjByRef(&res->xref, &ref, &element, proc);
         }
+        if (st == 0 && element.type != PDF_NONE) st = OpenPageStream(&element, &res->content, proc);
         if (st == 0) {
             res->content_valid = 1;
             res->content_page = page;
@@ -347,7 +358,7 @@ PdfStatus OpenPageStreamN(uint16_t page, uint16_t index, PdfProc* proc) {
         }
     }
     FreePDFObj(&element, proc);
-    FreePDFObj(&contents, proc);
-    FreePDFObj(&page_obj, proc);
+    FreePDFObj(&contents_owned, proc);
+    FreePDFObj(&page_owned, proc);
     return st;
 }

@@ -192,8 +192,9 @@ TEST_F(RealFiles, GhostscriptRedistilledFileOpens) {
 }
 
 // Every document reads section by section to the end-of-document break
-// without a fatal error, plain and encrypted, and a run restored from a
-// saved position delivers the same content as the first pass did.
+// without a fatal error, plain and encrypted, with the same trace as when
+// every object is parsed anew; and a run restored from a saved position
+// delivers the same content as the first pass did.
 TEST_F(RealFiles, EveryPageReadsToTheEndOfTheDocument) {
     for (const fs::path& src : sources_) {
         for (const char* args : {"", "--allow-weak-crypto --encrypt '' owner 128 --use-aes=n --"}) {
@@ -204,6 +205,10 @@ TEST_F(RealFiles, EveryPageReadsToTheEndOfTheDocument) {
             EXPECT_TRUE(r.reached_end);
             EXPECT_EQ(r.fatal_code, 0);
             EXPECT_EQ(r.sections, PdfinfoPages(file));
+            // The document's object cache changes nothing a host sees.
+            kord::DriveOptions uncached;
+            uncached.on_open = [](PdfProc* proc) { proc->res.obj_cache.enabled = 0; };
+            EXPECT_EQ(r.lines, kord::DriveFile(file.string(), uncached).lines);
         }
     }
 }
