@@ -1,0 +1,280 @@
+// pdfimport svg in a real browser: headless Chromium renders the SVG of a
+// page, and the picture is compared with a reference rendering of the same
+// page at the same size (pdftoppm for our fixtures; for real documents
+// Ghostscript with text and images left out, since the SVG draws only the
+// paths the filter delivered so far). The similarity works on downsampled
+// greyscale "ink", so a missing, mirrored, shifted or mis-scaled drawing
+// scores low while antialiasing and line-width differences do not matter.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/commands.h"
+#include "tests/support/pdf_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kord::test::HaveTool;
+using kord::test::RunQuiet;
+
+constexpr int kBlock = 12;  // pixels per block edge at 96 dpi (9 points)
+constexpr double kPass = 0.75;
+
+// Greyscale ink (255 - luminance) of a PNG, row by row.
+struct Ink {
+    int width = 0, height = 0;
+    std::vector<double> v;
+    double at(int x, int y) const { return v[static_cast<size_t>(y) * width + x]; }
+};
+
+bool ReadPng(const fs::path& path, Ink* ink) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+    // Transparent areas composite onto white.
+    png_color white{255, 255, 255};
+    if (!png_image_finish_read(&image, &white, pixels.data(), 0, nullptr)) return false;
+    ink->width = static_cast<int>(image.width);
+    ink->height = static_cast<int>(image.height);
+    ink->v.resize(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) ink->v[i] = 255.0 - pixels[i];
+    return true;
+}
+
+// Mean ink per block.
+Ink Downsample(const Ink& in) {
+    Ink out;
+    out.width = (in.width + kBlock - 1) / kBlock;
+    out.height = (in.height + kBlock - 1) / kBlock;
+    out.v.assign(static_cast<size_t>(out.width) * out.height, 0);
+    std::vector<int> n(out.v.size(), 0);
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) {
+            size_t k = static_cast<size_t>(y / kBlock) * out.width + x / kBlock;
+            out.v[k] += in.at(x, y);
+            ++n[k];
+        }
+    for (size_t k = 0; k < out.v.size(); ++k) out.v[k] /= n[k];
+    return out;
+}
+
+// 1 - sum |a - b| / sum (a + b) over the blocks; 1 for two blank pages and
+// 0 when the ink of one lies where the other has none.
+double Similarity(const Ink& a, const Ink& b) {
+    if (a.width != b.width || a.height != b.height) return 0;
+    Ink da = Downsample(a), db = Downsample(b);
+    double diff = 0, total = 0;
+    for (size_t k = 0; k < da.v.size(); ++k) {
+        diff += std::fabs(da.v[k] - db.v[k]);
+        total += da.v[k] + db.v[k];
+    }
+    return total < 1e-9 ? 1.0 : 1.0 - diff / total;
+}
+
+// Picture transforms for the metric's own check.
+Ink Mirrored(const Ink& in) {
+    Ink out = in;
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x)
+            out.v[static_cast<size_t>(y) * in.width + x] = in.at(x, in.height - 1 - y);
+    return out;
+}
+Ink Shifted(const Ink& in, int dx, int dy) {
+    Ink out = in;
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) {
+            int sx = x - dx, sy = y - dy;
+            bool inside = sx >= 0 && sy >= 0 && sx < in.width && sy < in.height;
+            out.v[static_cast<size_t>(y) * in.width + x] = inside ? in.at(sx, sy) : 0;
+        }
+    return out;
+}
+Ink Scaled(const Ink& in, double s) {
+    Ink out = in;
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) {
+            int sx = static_cast<int>(x / s), sy = static_cast<int>(y / s);
+            bool inside = sx < in.width && sy < in.height;
+            out.v[static_cast<size_t>(y) * in.width + x] = inside ? in.at(sx, sy) : 0;
+        }
+    return out;
+}
+
+class SvgRender : public testing::Test {
+  protected:
+    void SetUp() override {
+        KORD_REQUIRE_OR_SKIP(HaveTool("chromium"), "chromium is not installed");
+        KORD_REQUIRE_OR_SKIP(HaveTool("pdftoppm"), "pdftoppm (poppler-utils) is not installed");
+        KORD_REQUIRE_OR_SKIP(HaveTool("gs"), "gs (ghostscript) is not installed");
+        KORD_REQUIRE_OR_SKIP(HaveTool("qpdf"), "qpdf is not installed");
+        char tmpl[] = "/tmp/kord_svg_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        if (!dir_.empty() && !std::getenv("KORD_KEEP_SVG")) fs::remove_all(dir_);
+    }
+
+    // The SVG of one page, rendered by Chromium at 96 dpi.
+    bool RenderSvg(const fs::path& pdf, int page, const fs::path& png) {
+        fs::path out = dir_ / (pdf.stem().string() + "-svg");
+        std::string cmd = std::string(KORD_PDFIMPORT) + " svg --pages " + std::to_string(page) +
+                          "-" + std::to_string(page) + " '" + pdf.string() + "' -o '" +
+                          out.string() + "'";
+        RunQuiet(cmd);  // exit 1 for a document cut off is still drawn
+        fs::path svg = out / ("p" + std::to_string(page) + ".svg");
+        if (!fs::exists(svg)) return false;
+        // The page size in CSS pixels: points x 96 / 72, as the SVG's pt units.
+        std::string size = kord::test::Capture("pdfinfo -f " + std::to_string(page) + " -l " +
+                                               std::to_string(page) + " '" + pdf.string() +
+                                               "' | grep '^Page.*size'");
+        double w = 0, h = 0;
+        size_t at = size.find("size:");
+        if (at == std::string::npos || std::sscanf(size.c_str() + at, "size: %lf x %lf", &w, &h) != 2)
+            return false;
+        if (size.find("rot:  90") != std::string::npos || size.find("rot: 270") != std::string::npos)
+            std::swap(w, h);
+        std::string window = std::to_string(static_cast<int>(std::lround(w * 96 / 72))) + "," +
+                             std::to_string(static_cast<int>(std::lround(h * 96 / 72)));
+        return RunQuiet("chromium --headless=new --no-sandbox --disable-gpu --hide-scrollbars "
+                        "--force-device-scale-factor=1 --user-data-dir='" +
+                        (dir_ / "chromium").string() + "' --window-size=" + window +
+                        " --screenshot='" + png.string() + "' 'file://" +
+                        fs::absolute(svg).string() + "'") &&
+               fs::exists(png);
+    }
+    bool RenderPdftoppm(const fs::path& pdf, int page, const fs::path& png) {
+        fs::path stem = png;
+        stem.replace_extension();
+        return RunQuiet("pdftoppm -r 96 -png -singlefile -f " + std::to_string(page) + " -l " +
+                        std::to_string(page) + " '" + pdf.string() + "' '" + stem.string() + "'");
+    }
+    bool RenderWithoutText(const fs::path& pdf, int page, const fs::path& png) {
+        return RunQuiet("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r96 -dFILTERTEXT "
+                        "-dFILTERIMAGE -dFirstPage=" + std::to_string(page) +
+                        " -dLastPage=" + std::to_string(page) + " -sOutputFile='" + png.string() +
+                        "' '" + pdf.string() + "'");
+    }
+
+    // Similarity of the page's SVG with the reference; -1 when a step failed.
+    double Compare(const fs::path& pdf, int page, bool text_free_reference) {
+        std::string tag = pdf.stem().string() + "-" + std::to_string(page);
+        fs::path ours = dir_ / (tag + "-svg.png"), ref = dir_ / (tag + "-ref.png");
+        if (!RenderSvg(pdf, page, ours)) return -1;
+        bool rendered = text_free_reference ? RenderWithoutText(pdf, page, ref)
+                                            : RenderPdftoppm(pdf, page, ref);
+        Ink a, b;
+        if (!rendered || !ReadPng(ours, &a) || !ReadPng(ref, &b)) return -1;
+        double s = Similarity(a, b);
+        std::printf("similarity %-28s page %3d  %.3f\n", pdf.filename().c_str(), page, s);
+        return s;
+    }
+
+    fs::path Fixture(const std::string& name, const std::string& content,
+                     const std::string& page_extra = "") {
+        fs::path path = dir_ / (name + ".pdf");
+        std::ofstream(path, std::ios::binary)
+            << kord::test::PdfWriter::SimpleDocument(1, content, page_extra).Build();
+        return path;
+    }
+
+    fs::path dir_;
+};
+
+const char* kShapes =
+    "50 600 200 100 re f 10 w 50 500 m 300 450 l 550 520 l S "
+    "q 1 0 0 1 300 100 cm 0 0 m 100 0 l 100 100 l h f Q "
+    "q 0.5 0 0 0.5 0 0 cm 100 100 m 200 300 300 300 400 100 c f Q "
+    "q 0.7071 0.7071 -0.7071 0.7071 450 250 cm -40 -40 80 80 re f Q";
+
+TEST_F(SvgRender, FixturesLookLikePdftoppm) {
+    struct Case {
+        const char* name;
+        const char* content;
+        const char* page_extra;
+    } cases[] = {
+        {"shapes", kShapes, ""},
+        // A clip re-selected after Q: the second square is clipped again,
+        // the third is drawn after the outer Q and is not.
+        {"clips",
+         "q 100 100 300 300 re W n q 1 0 0 1 0 0 cm 50 50 m 450 50 l 250 450 l h W n 0 0 612 792 re f "
+         "Q 350 350 200 200 re f Q 450 600 100 100 re f",
+         ""},
+        {"evenodd", "100 100 400 400 re 200 200 200 200 re f* 100 600 100 100 re 120 620 60 60 re f", ""},
+        {"strokes",
+         "20 w 0 J 100 700 m 500 700 l S 2 J 100 650 m 500 650 l S 1 J 100 600 m 500 600 l S "
+         "4 w [12 6] 0 d 100 500 m 500 500 l S [] 0 d 0 j 30 w 100 300 m 300 400 l 500 300 l S "
+         "1 0 0 -1 0 792 cm 5 w 100 100 m 500 150 l S",
+         ""},
+        {"rotated", kShapes, "/Rotate 90"},
+        {"cropped", kShapes, "/CropBox [40 80 572 712]"},
+    };
+    for (const Case& c : cases) {
+        double s = Compare(Fixture(c.name, c.content, c.page_extra), 1, false);
+        EXPECT_GE(s, kPass) << c.name;
+    }
+}
+
+TEST_F(SvgRender, TheMetricCatchesMirroredShiftedAndScaledDrawings) {
+    fs::path pdf = Fixture("shapes", kShapes);
+    fs::path ref = dir_ / "ref.png";
+    ASSERT_TRUE(RenderPdftoppm(pdf, 1, ref));
+    Ink r;
+    ASSERT_TRUE(ReadPng(ref, &r));
+    EXPECT_GT(Similarity(r, r), 0.999);
+    EXPECT_LT(Similarity(r, Mirrored(r)), 0.5);
+    EXPECT_LT(Similarity(r, Shifted(r, 40, 0)), 0.6);
+    EXPECT_LT(Similarity(r, Shifted(r, 0, -40)), 0.6);
+    EXPECT_LT(Similarity(r, Scaled(r, 1.3)), 0.6);
+    Ink blank = r;
+    for (double& v : blank.v) v = 0;
+    EXPECT_LT(Similarity(r, blank), 0.01);
+}
+
+// Real documents: pages with rules, boxes and diagrams.
+TEST_F(SvgRender, RealDocumentPagesLookLikeTheirRendering) {
+    struct Source {
+        const char* path;
+        std::vector<int> pages;
+    } sources[] = {
+        {"/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz", {8, 9, 11}},
+        {"/usr/share/doc/valgrind/valgrind_manual.pdf.gz", {5, 6}},
+        {"/usr/share/doc/libtasn1-doc/libtasn1.pdf", {11, 12}},
+        {"/usr/share/doc/bzip2/manual.pdf.gz", {2}},
+    };
+    int compared = 0;
+    for (const Source& src : sources) {
+        if (!fs::exists(src.path)) {
+            KORD_REQUIRE_OR_SKIP(!kord::test::InCi(), std::string(src.path) + " is missing");
+            continue;
+        }
+        std::string name = fs::path(src.path).filename().string();
+        bool gz = name.size() > 3 && name.substr(name.size() - 3) == ".gz";
+        if (gz) name.resize(name.size() - 3);
+        fs::path plain = dir_ / ("src-" + name), classic = dir_ / name;
+        ASSERT_TRUE(RunQuiet(std::string(gz ? "gzip -dc '" : "cat '") + src.path + "' > '" +
+                             plain.string() + "'"));
+        std::system(("qpdf --object-streams=disable '" + plain.string() + "' '" + classic.string() +
+                     "' >/dev/null 2>&1")
+                        .c_str());
+        ASSERT_TRUE(fs::exists(classic)) << name;
+        for (int page : src.pages) {
+            double s = Compare(classic, page, true);
+            EXPECT_GE(s, kPass) << name << " page " << page;
+            ++compared;
+        }
+    }
+    KORD_REQUIRE_OR_SKIP(compared > 0, "no documentation PDFs installed");
+}
+
+}  // namespace
