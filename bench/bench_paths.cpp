@@ -64,8 +64,9 @@ std::string Document(const std::string& content) {
 
 void Report(benchmark::State& state, uint64_t items, const char* per) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * items));
-    state.counters[per] = benchmark::Counter(static_cast<double>(state.iterations() * items),
-                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters[per] =
+        benchmark::Counter(static_cast<double>(state.iterations() * items),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_PathPoints(benchmark::State& state) {

@@ -4,6 +4,7 @@
 // box is the page box in points.
 #include "host/svg/svg_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -122,7 +123,8 @@ void SvgBuilder::EndPage() {
     double w = std::fabs(box_[2] - box_[0]), h = std::fabs(box_[3] - box_[1]);
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(w) + "pt\" height=\"" +
-           Num(h) + "pt\" viewBox=\"" + Num(x) + " " + Num(y) + " " + Num(w) + " " + Num(h) + "\">\n";
+           Num(h) + "pt\" viewBox=\"" + Num(x) + " " + Num(y) + " " + Num(w) + " " + Num(h) +
+           "\">\n";
     if (!defs_.empty()) svg += "<defs>\n" + defs_ + "</defs>\n";
     svg += "<rect x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" width=\"" + Num(w) + "\" height=\"" +
            Num(h) + "\" fill=\"#ffffff\"/>\n";
@@ -213,6 +215,7 @@ void SvgBuilder::OnObject(int64_t item, const std::vector<int64_t>& w) {
         case 778:  // group
             EmitPath(1);
             grouped_ = true;
+            have_bounds_ = false;
             break;
         case 775:  // run header
             run_kind_ = w.empty() ? 0 : static_cast<int32_t>(w[0]);
@@ -224,13 +227,26 @@ void SvgBuilder::OnObject(int64_t item, const std::vector<int64_t>& w) {
         case 776: {  // end of run
             size_t n = run_points_.size() / 2;
             if (n == 0) break;
+            for (size_t i = 0; i < n; ++i) {
+                int64_t x = run_points_[2 * i], y = run_points_[2 * i + 1];
+                if (!have_bounds_) {
+                    bounds_[0] = bounds_[2] = x;
+                    bounds_[1] = bounds_[3] = y;
+                    have_bounds_ = true;
+                }
+                bounds_[0] = std::min(bounds_[0], x);
+                bounds_[1] = std::min(bounds_[1], y);
+                bounds_[2] = std::max(bounds_[2], x);
+                bounds_[3] = std::max(bounds_[3], y);
+            }
             auto pt = [&](size_t i) {
                 return Num(static_cast<double>(run_points_[2 * i])) + " " +
                        Num(static_cast<double>(run_points_[2 * i + 1]));
             };
             std::string d = "M" + pt(0);
             if (run_kind_ == 3) {
-                for (size_t i = 1; i + 2 < n; i += 3) d += " C" + pt(i) + " " + pt(i + 1) + " " + pt(i + 2);
+                for (size_t i = 1; i + 2 < n; i += 3)
+                    d += " C" + pt(i) + " " + pt(i + 1) + " " + pt(i + 2);
             } else {
                 for (size_t i = 1; i < n; ++i) d += " L" + pt(i);
             }
@@ -244,7 +260,10 @@ void SvgBuilder::OnObject(int64_t item, const std::vector<int64_t>& w) {
             break;
         case 781: {  // paint
             int paint = w.empty() ? 2 : static_cast<int>(w[0]);
-            if (open_tag_ >= 0) {
+            if (open_tag_ >= 0 && Degenerate()) {
+                // A clip of no area in whole units is too thin to clip by.
+                d_.clear();
+            } else if (open_tag_ >= 0) {
                 std::string id = "clip" + std::to_string(++next_clip_id_);
                 defs_ += "<clipPath id=\"" + id + "\" clipPathUnits=\"userSpaceOnUse\"><path d=\"" +
                          d_ + "\"" + TransformAttribute() + " clip-rule=\"" +
@@ -263,6 +282,10 @@ void SvgBuilder::OnObject(int64_t item, const std::vector<int64_t>& w) {
     }
 }
 
+bool SvgBuilder::Degenerate() const {
+    return !have_bounds_ || bounds_[0] == bounds_[2] || bounds_[1] == bounds_[3];
+}
+
 std::string SvgBuilder::TransformAttribute() const {
     return transform_.empty() ? "" : " transform=\"" + transform_ + "\"";
 }
@@ -278,7 +301,8 @@ std::string SvgBuilder::PaintAttributes(int paint) {
                 used_gradients_.push_back(brush_id_);
                 if (gradients_[brush_id_].style == 1)
                     defs_ += "<radialGradient id=\"" + id +
-                             "\" cx=\"0.5\" cy=\"0.5\" r=\"0.5\"><stop offset=\"0\" stop-color=\"#f0f0f0\"/>"
+                             "\" cx=\"0.5\" cy=\"0.5\" r=\"0.5\"><stop offset=\"0\" "
+                             "stop-color=\"#f0f0f0\"/>"
                              "<stop offset=\"1\" stop-color=\"#606060\"/></radialGradient>\n";
                 else
                     defs_ += "<linearGradient id=\"" + id +
@@ -296,14 +320,21 @@ std::string SvgBuilder::PaintAttributes(int paint) {
         a += " fill=\"none\"";
     }
     if (paint == 1 || paint == 3) {
-        double width = static_cast<double>(std::max(std::llabs(pen_width_[0]), std::llabs(pen_width_[1])));
+        double width =
+            static_cast<double>(std::max(std::llabs(pen_width_[0]), std::llabs(pen_width_[1])));
         if (width == 0) width = 0.7;  // the thinnest line
         a += " stroke=\"" + Color(pen_color_) + "\" stroke-width=\"" + Num(width / scale_) + "\"";
         uint32_t cap = pen_style_ & 0x0F00, join = pen_style_ & 0xF000;
         a += std::string(" stroke-linecap=\"") +
-             (cap == 0x200 ? "butt" : cap == 0x100 ? "square" : "round") + "\"";
+             (cap == 0x200   ? "butt"
+              : cap == 0x100 ? "square"
+                             : "round") +
+             "\"";
         a += std::string(" stroke-linejoin=\"") +
-             (join == 0x2000 ? "miter" : join == 0x1000 ? "bevel" : "round") + "\"";
+             (join == 0x2000   ? "miter"
+              : join == 0x1000 ? "bevel"
+                               : "round") +
+             "\"";
         if (pen_style_ & 0x000F) a += " stroke-dasharray=\"" + Num(3 * width / scale_) + "\"";
     }
     return a;
@@ -311,7 +342,8 @@ std::string SvgBuilder::PaintAttributes(int paint) {
 
 void SvgBuilder::EmitPath(int paint) {
     if (d_.empty()) return;
-    std::string element = "<path d=\"" + d_ + "\"" + TransformAttribute() + PaintAttributes(paint) + "/>";
+    std::string element =
+        "<path d=\"" + d_ + "\"" + TransformAttribute() + PaintAttributes(paint) + "/>";
     d_.clear();
     Append(element);
 }

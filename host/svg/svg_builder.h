@@ -34,6 +34,8 @@ class SvgBuilder {
     void EmitPath(int paint);
     std::string PaintAttributes(int paint);
     std::string TransformAttribute() const;
+    // The group's points span no area.
+    bool Degenerate() const;
     void Append(const std::string& element);
 
     bool in_page_ = false;
@@ -60,6 +62,8 @@ class SvgBuilder {
     bool grouped_ = false;
     int32_t run_kind_ = 0;
     std::vector<int64_t> run_points_;
+    int64_t bounds_[4] = {0, 0, 0, 0};  // of the group's points
+    bool have_bounds_ = false;
 
     // Clips: the tag whose range is open, the paths recorded per tag, and the
     // tags in force (each a nested clip group).

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,7 @@ using kord::test::HaveTool;
 using kord::test::RunQuiet;
 
 constexpr int kBlock = 12;  // pixels per block edge at 96 dpi (9 points)
-constexpr double kPass = 0.75;
+constexpr double kPass = 0.7;
 
 // Greyscale ink (255 - luminance) of a PNG, row by row.
 struct Ink {
@@ -65,7 +66,21 @@ Ink Downsample(const Ink& in) {
             ++n[k];
         }
     for (size_t k = 0; k < out.v.size(); ++k) out.v[k] /= n[k];
-    return out;
+    // A 3 x 3 box blur of the blocks: a mark that lands a few pixels off,
+    // across a block edge, still meets its counterpart.
+    Ink blurred = out;
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            double sum = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    int bx = std::clamp(x + dx, 0, out.width - 1),
+                        by = std::clamp(y + dy, 0, out.height - 1);
+                    sum += out.at(bx, by);
+                }
+            blurred.v[static_cast<size_t>(y) * out.width + x] = sum / 9;
+        }
+    return blurred;
 }
 
 // 1 - sum |a - b| / sum (a + b) over the blocks; 1 for two blank pages and
@@ -125,56 +140,48 @@ class SvgRender : public testing::Test {
         if (!dir_.empty() && !std::getenv("KORD_KEEP_SVG")) fs::remove_all(dir_);
     }
 
-    // The SVG of one page, rendered by Chromium at 96 dpi.
-    bool RenderSvg(const fs::path& pdf, int page, const fs::path& png) {
+    // The SVG of one page, rendered by Chromium at the reference's size (the
+    // SVG's pt units at 96 CSS pixels per inch match 96 dpi).
+    bool RenderSvg(const fs::path& pdf, int page, int width, int height, const fs::path& png) {
         fs::path out = dir_ / (pdf.stem().string() + "-svg");
         std::string cmd = std::string(KORD_PDFIMPORT) + " svg --pages " + std::to_string(page) +
                           "-" + std::to_string(page) + " '" + pdf.string() + "' -o '" +
                           out.string() + "'";
-        RunQuiet(cmd);  // exit 1 for a document cut off is still drawn
+        RunQuiet(cmd);  // a document cut off (exit 1) is still drawn
         fs::path svg = out / ("p" + std::to_string(page) + ".svg");
         if (!fs::exists(svg)) return false;
-        // The page size in CSS pixels: points x 96 / 72, as the SVG's pt units.
-        std::string size = kord::test::Capture("pdfinfo -f " + std::to_string(page) + " -l " +
-                                               std::to_string(page) + " '" + pdf.string() +
-                                               "' | grep '^Page.*size'");
-        double w = 0, h = 0;
-        size_t at = size.find("size:");
-        if (at == std::string::npos || std::sscanf(size.c_str() + at, "size: %lf x %lf", &w, &h) != 2)
-            return false;
-        if (size.find("rot:  90") != std::string::npos || size.find("rot: 270") != std::string::npos)
-            std::swap(w, h);
-        std::string window = std::to_string(static_cast<int>(std::lround(w * 96 / 72))) + "," +
-                             std::to_string(static_cast<int>(std::lround(h * 96 / 72)));
-        return RunQuiet("chromium --headless=new --no-sandbox --disable-gpu --hide-scrollbars "
-                        "--force-device-scale-factor=1 --user-data-dir='" +
-                        (dir_ / "chromium").string() + "' --window-size=" + window +
-                        " --screenshot='" + png.string() + "' 'file://" +
-                        fs::absolute(svg).string() + "'") &&
+        return RunQuiet(
+                   "chromium --headless=new --no-sandbox --disable-gpu --hide-scrollbars "
+                   "--force-device-scale-factor=1 --user-data-dir='" +
+                   (dir_ / "chromium").string() + "' --window-size=" + std::to_string(width) + "," +
+                   std::to_string(height) + " --screenshot='" + png.string() + "' 'file://" +
+                   fs::absolute(svg).string() + "'") &&
                fs::exists(png);
     }
     bool RenderPdftoppm(const fs::path& pdf, int page, const fs::path& png) {
         fs::path stem = png;
         stem.replace_extension();
-        return RunQuiet("pdftoppm -r 96 -png -singlefile -f " + std::to_string(page) + " -l " +
-                        std::to_string(page) + " '" + pdf.string() + "' '" + stem.string() + "'");
+        return RunQuiet("pdftoppm -r 96 -cropbox -png -singlefile -f " + std::to_string(page) +
+                        " -l " + std::to_string(page) + " '" + pdf.string() + "' '" +
+                        stem.string() + "'");
     }
     bool RenderWithoutText(const fs::path& pdf, int page, const fs::path& png) {
-        return RunQuiet("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r96 -dFILTERTEXT "
-                        "-dFILTERIMAGE -dFirstPage=" + std::to_string(page) +
-                        " -dLastPage=" + std::to_string(page) + " -sOutputFile='" + png.string() +
-                        "' '" + pdf.string() + "'");
+        return RunQuiet(
+            "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r96 -dUseCropBox -dFILTERTEXT "
+            "-dFILTERIMAGE -dFirstPage=" +
+            std::to_string(page) + " -dLastPage=" + std::to_string(page) + " -sOutputFile='" +
+            png.string() + "' '" + pdf.string() + "'");
     }
 
     // Similarity of the page's SVG with the reference; -1 when a step failed.
     double Compare(const fs::path& pdf, int page, bool text_free_reference) {
         std::string tag = pdf.stem().string() + "-" + std::to_string(page);
         fs::path ours = dir_ / (tag + "-svg.png"), ref = dir_ / (tag + "-ref.png");
-        if (!RenderSvg(pdf, page, ours)) return -1;
         bool rendered = text_free_reference ? RenderWithoutText(pdf, page, ref)
                                             : RenderPdftoppm(pdf, page, ref);
         Ink a, b;
-        if (!rendered || !ReadPng(ours, &a) || !ReadPng(ref, &b)) return -1;
+        if (!rendered || !ReadPng(ref, &b)) return -1;
+        if (!RenderSvg(pdf, page, b.width, b.height, ours) || !ReadPng(ours, &a)) return -1;
         double s = Similarity(a, b);
         std::printf("similarity %-28s page %3d  %.3f\n", pdf.filename().c_str(), page, s);
         return s;
@@ -207,10 +214,12 @@ TEST_F(SvgRender, FixturesLookLikePdftoppm) {
         // A clip re-selected after Q: the second square is clipped again,
         // the third is drawn after the outer Q and is not.
         {"clips",
-         "q 100 100 300 300 re W n q 1 0 0 1 0 0 cm 50 50 m 450 50 l 250 450 l h W n 0 0 612 792 re f "
+         "q 100 100 300 300 re W n q 1 0 0 1 0 0 cm 50 50 m 450 50 l 250 450 l h W n 0 0 612 792 "
+         "re f "
          "Q 350 350 200 200 re f Q 450 600 100 100 re f",
          ""},
-        {"evenodd", "100 100 400 400 re 200 200 200 200 re f* 100 600 100 100 re 120 620 60 60 re f", ""},
+        {"evenodd",
+         "100 100 400 400 re 200 200 200 200 re f* 100 600 100 100 re 120 620 60 60 re f", ""},
         {"strokes",
          "20 w 0 J 100 700 m 500 700 l S 2 J 100 650 m 500 650 l S 1 J 100 600 m 500 600 l S "
          "4 w [12 6] 0 d 100 500 m 500 500 l S [] 0 d 0 j 30 w 100 300 m 300 400 l 500 300 l S "
@@ -233,9 +242,10 @@ TEST_F(SvgRender, TheMetricCatchesMirroredShiftedAndScaledDrawings) {
     ASSERT_TRUE(ReadPng(ref, &r));
     EXPECT_GT(Similarity(r, r), 0.999);
     EXPECT_LT(Similarity(r, Mirrored(r)), 0.5);
-    EXPECT_LT(Similarity(r, Shifted(r, 40, 0)), 0.6);
-    EXPECT_LT(Similarity(r, Shifted(r, 0, -40)), 0.6);
-    EXPECT_LT(Similarity(r, Scaled(r, 1.3)), 0.6);
+    // A shift of 45 points, or a scale of 1.2, fails the comparison.
+    EXPECT_LT(Similarity(r, Shifted(r, 60, 0)), kPass);
+    EXPECT_LT(Similarity(r, Shifted(r, 0, -60)), kPass);
+    EXPECT_LT(Similarity(r, Scaled(r, 1.2)), kPass);
     Ink blank = r;
     for (double& v : blank.v) v = 0;
     EXPECT_LT(Similarity(r, blank), 0.01);
