@@ -23,6 +23,7 @@
 
 #include "core/common/vw_io.h"
 #include "host/io/host_io.h"
+#include "host/io/io_object.h"
 
 namespace {
 
@@ -141,7 +142,8 @@ class Model {
         buffer_.resize(std::max<size_t>(count, 1));
         uint32_t got = 0xDEADBEEF;
         int32_t status = io_->read(io_, buffer_.data(), count, &got);
-        Check(status == 0);
+        // A layer that failed says so on a read that finds nothing more.
+        Check(status == 0 || (status == kord::io::kIoDecodeFailed && got == 0));
         Check(got <= count);
         if (count > 0) Learn(got, count);
         for (uint32_t i = 0; i < got && pos_ + i < kShadowBytes; ++i)

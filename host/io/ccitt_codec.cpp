@@ -29,6 +29,9 @@ namespace {
 
 constexpr int kLookupBits = 13;
 constexpr int kDefaultColumns = 1728;
+// Rows narrower than this are decoded many at a time into one block, so
+// that a row of one column costs its decoding and little else.
+constexpr size_t kBatchBytes = 4096;
 // Run lengths beyond this are damage; it keeps the sums far from overflow.
 constexpr int kMaxRun = 1 << 20;
 
@@ -315,8 +318,9 @@ class CcittDecoder final : public RowDecoder {
         if (columns_ == 0) {
             columns_ = kDefaultColumns;
         }
-        row_.resize(static_cast<size_t>(columns_ + 7) / 8);
         row_pos_ = row_.size();
+        reference_.at.resize(static_cast<size_t>(columns_) + 4);
+        changes_.at.resize(static_cast<size_t>(columns_) + 4);
     }
 
   private:
@@ -416,10 +420,12 @@ class CcittDecoder final : public RowDecoder {
     // Records a colour change; a change at the same place as the previous
     // one cancels it (a zero-length run).
     void AddChange(int position) {
-        if (!changes_.empty() && changes_.back() == position) {
-            changes_.pop_back();
+        int n = changes_.count;
+        if (n > 0 && changes_.at[n - 1] == position) {
+            changes_.count = n - 1;
         } else if (position < columns_) {
-            changes_.push_back(position);
+            changes_.at[n] = position;
+            changes_.count = n + 1;
         }
     }
 
@@ -441,21 +447,22 @@ class CcittDecoder final : public RowDecoder {
     bool DecodeRow2D() {
         // The reference line's changes, with sentinels at the row end so
         // that b1 and b2 always exist.
-        reference_.insert(reference_.end(), 3, columns_);
+        int* reference = reference_.at.data();
+        std::fill_n(reference + reference_.count, 3, columns_);
         int a0 = -1;
         int color = 0;
         size_t i = 0;
         while (a0 < columns_) {
             // b1: the first change right of a0 to the colour opposite a0's;
             // changes at even indexes turn white to black.
-            while (i > 0 && reference_[i - 1] > a0) {
+            while (i > 0 && reference[i - 1] > a0) {
                 --i;  // a left vertical step can put a0 before the last b1
             }
-            while (reference_[i] <= a0 || static_cast<int>(i & 1) != color) {
+            while (reference[i] <= a0 || static_cast<int>(i & 1) != color) {
                 ++i;
             }
-            int b1 = reference_[i];
-            int b2 = reference_[i + 1];
+            int b1 = reference[i];
+            int b2 = reference[i + 1];
             int16_t mode = ReadCode(ModeTable());
             if (mode == kPass) {
                 a0 = b2;
@@ -490,8 +497,8 @@ class CcittDecoder final : public RowDecoder {
         return true;
     }
 
-    // Sets the bits of pixels [from, to) in row_.
-    void SetBits(int from, int to) {
+    // Flips the bits of pixels [from, to) in out.
+    static void FlipBits(uint8_t* out, int from, int to) {
         if (from >= to) {
             return;
         }
@@ -500,36 +507,62 @@ class CcittDecoder final : public RowDecoder {
         auto head = static_cast<uint8_t>(0xFFU >> (from & 7));
         auto tail = static_cast<uint8_t>(0xFF00U >> (((to - 1) & 7) + 1));
         if (first == last) {
-            row_[first] |= head & tail;
+            out[first] ^= head & tail;
             return;
         }
-        row_[first] |= head;
-        std::memset(row_.data() + first + 1, 0xFF, last - first - 1);
-        row_[last] |= tail;
+        out[first] ^= head;
+        for (size_t i = first + 1; i < last; ++i) {
+            out[i] ^= 0xFF;
+        }
+        out[last] ^= tail;
     }
 
-    // Packs the recorded changes into row_.
-    void RenderRow() {
-        std::fill(row_.begin(), row_.end(), uint8_t{0});
-        for (size_t c = 0; c < changes_.size(); c += 2) {
-            int from = changes_[c];
-            int to = c + 1 < changes_.size() ? changes_[c + 1] : columns_;
-            SetBits(from, to);
+    // Packs the recorded changes into the stride bytes at out: the row
+    // starts as all white and each black run is flipped.
+    void RenderRow(uint8_t* out, size_t stride) {
+        std::memset(out, black_is_1_ ? 0x00 : 0xFF, stride);
+        const int* changes = changes_.at.data();
+        int count = changes_.count;
+        for (int c = 0; c < count; c += 2) {
+            FlipBits(out, changes[c], c + 1 < count ? changes[c + 1] : columns_);
         }
-        if (!black_is_1_) {
-            for (uint8_t& byte : row_) {
-                byte = static_cast<uint8_t>(~byte);
-            }
-            int tail = columns_ & 7;
-            if (tail != 0) {
-                row_.back() &= static_cast<uint8_t>(0xFF00U >> tail);
-            }
+        int tail = columns_ & 7;
+        if (!black_is_1_ && tail != 0) {
+            out[stride - 1] &= static_cast<uint8_t>(0xFF00U >> tail);
         }
-        row_pos_ = 0;
     }
 
-    // Decodes the next row into row_; false at the end of the data.
+    // Decodes the next rows into row_, one row or as many narrow ones as
+    // fill a block; false at the end of the data.
     bool NextRow() override {
+        size_t stride = static_cast<size_t>(columns_ + 7) / 8;
+        size_t batch = std::max<size_t>(1, kBatchBytes / stride);
+        row_.resize(batch * stride);
+        size_t n = 0;
+        while (n < batch && !ended_ && DecodeRow(row_.data() + n * stride, stride)) {
+            ++n;
+        }
+        row_.resize(n * stride);
+        row_pos_ = 0;
+        return n > 0;
+    }
+
+    // Decodes one row into the stride bytes at out; false (and ended_ set)
+    // at the end of the data.
+    bool DecodeRow(uint8_t* out, size_t stride) {
+        if (!DecodeChanges()) {
+            ended_ = true;
+            return false;
+        }
+        RenderRow(out, stride);
+        reference_.at.swap(changes_.at);
+        std::swap(reference_.count, changes_.count);
+        ++rows_done_;
+        return true;
+    }
+
+    // Reads the next row's colour changes into changes_; false at the end.
+    bool DecodeChanges() {
         if (rows_ != 0 && rows_done_ >= rows_) {
             return false;
         }
@@ -565,7 +598,7 @@ class CcittDecoder final : public RowDecoder {
             }
         }
 
-        changes_.clear();
+        changes_.count = 0;
         bool ok = two_d ? DecodeRow2D() : DecodeRow1D();
         if (!ok) {
             if (k_ < 0 || !end_of_line_ || damaged_rows_ >= damaged_allowed_ || !ResyncToEol()) {
@@ -574,9 +607,6 @@ class CcittDecoder final : public RowDecoder {
             ++damaged_rows_;
             eol_pending_ = true;
         }
-        RenderRow();
-        reference_.swap(changes_);
-        ++rows_done_;
         return true;
     }
 
@@ -589,11 +619,18 @@ class CcittDecoder final : public RowDecoder {
     int columns_;
     uint32_t rows_;
 
-    std::vector<int> reference_;  // changes of the previous row
-    std::vector<int> changes_;    // changes of the row being decoded
+    // A row's colour changes, increasing: at most columns_ of them, and room
+    // for the three sentinels a reference row gets.
+    struct ChangeList {
+        std::vector<int> at;
+        int count = 0;
+    };
+    ChangeList reference_;  // changes of the previous row
+    ChangeList changes_;    // changes of the row being decoded
     uint32_t rows_done_ = 0;
     uint32_t damaged_rows_ = 0;
     bool eol_pending_ = false;
+    bool ended_ = false;
 };
 
 }  // namespace

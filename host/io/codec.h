@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kord::io {
@@ -27,6 +28,18 @@ class Decoder {
     // Up to cap decoded bytes into out; the count delivered. 0 means the
     // data ended, normally or because the rest could not be decoded.
     virtual size_t Decode(uint8_t* out, size_t cap) = 0;
+    // Why the data ended before its end (damage, a limit), empty when it
+    // ended normally or has not ended.
+    virtual const std::string& failure() const { return failure_; }
+
+  protected:
+    // Records the first cause of a failure.
+    void Fail(const std::string& why) {
+        if (failure_.empty()) failure_ = why;
+    }
+
+  private:
+    std::string failure_;
 };
 
 // A decoder that produces whole rows: Decode hands out the bytes of row_

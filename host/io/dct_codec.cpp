@@ -11,11 +11,13 @@
 // YCbCr->RGB and YCCK->CMYK). Otherwise the markers decide (libjpeg's
 // default: JFIF or Adobe marker, component ids).
 //
-// A damaged stream delivers the rows decoded before the damage and then ends.
+// A damaged stream delivers the rows decoded before the damage and then ends;
+// the decoder's failure() then says what libjpeg reported.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -36,6 +38,8 @@ struct ErrorManager {
     jpeg_error_mgr pub;  // first, so the libjpeg pointer casts back
     std::jmp_buf jump;
     unsigned warnings;
+    char message[JMSG_LENGTH_MAX];  // the error that stopped libjpeg
+    char warning[JMSG_LENGTH_MAX];  // the first warning
 };
 
 struct SourceManager {
@@ -49,14 +53,16 @@ extern "C" {
 
 void OnErrorExit(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
     std::longjmp(err->jump, 1);
 }
 
 // Trace messages are dropped; warnings are counted (they mark corrupt data)
-// but never printed.
+// and the first is kept, but none is printed.
 void OnEmitMessage(j_common_ptr cinfo, int level) {
     if (level < 0) {
-        reinterpret_cast<ErrorManager*>(cinfo->err)->warnings++;
+        auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+        if (err->warnings++ == 0) (*cinfo->err->format_message)(cinfo, err->warning);
     }
 }
 
@@ -119,6 +125,7 @@ class DctDecoder final : public RowDecoder {
                 break;
             }
             if (n > chunk.size() || data_.size() + n > kMaxEncodedBytes) {
+                Fail("the encoded data exceeds 1 GiB");
                 return false;
             }
             data_.insert(data_.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(n));
@@ -132,6 +139,7 @@ class DctDecoder final : public RowDecoder {
         err_.pub.emit_message = OnEmitMessage;
         err_.pub.output_message = OnOutputMessage;
         if (setjmp(err_.jump)) {
+            FailWithLibjpegError();
             return false;
         }
         jpeg_create_decompress(&cinfo_);
@@ -150,6 +158,7 @@ class DctDecoder final : public RowDecoder {
         cinfo_.src = &src_.pub;
 
         if (jpeg_read_header(&cinfo_, TRUE) != JPEG_HEADER_OK) {
+            Fail("no JPEG image in the data");
             return false;
         }
         ApplyColorTransform();
@@ -158,6 +167,8 @@ class DctDecoder final : public RowDecoder {
         size_t stride = static_cast<size_t>(cinfo_.output_width) *
                         static_cast<size_t>(cinfo_.output_components);
         if (stride == 0 || stride > kMaxRowBytes) {
+            Fail("a JPEG row of " + std::to_string(stride) + " bytes exceeds the limit of " +
+                 std::to_string(kMaxRowBytes));
             return false;
         }
         row_.resize(stride);
@@ -199,19 +210,31 @@ class DctDecoder final : public RowDecoder {
         // corrupt or cut short: this row holds filler, stop before it.
         // Multi-scan images are fully absorbed before the first row, so
         // what they deliver is whatever the scans refined.
-        if (!ReadScanline() || (err_.warnings != before && !jpeg_has_multiple_scans(&cinfo_))) {
+        if (!ReadScanline()) {
+            row_.clear();
+            return false;
+        }
+        if (err_.warnings != before && !jpeg_has_multiple_scans(&cinfo_)) {
+            Fail(std::string("libjpeg: ") + err_.warning);
             row_.clear();
             return false;
         }
         return true;
     }
 
+    void FailWithLibjpegError() { Fail(std::string("libjpeg: ") + err_.message); }
+
     bool ReadScanline() {
         if (setjmp(err_.jump)) {
+            FailWithLibjpegError();
             return false;
         }
         JSAMPROW rows[1] = {row_.data()};
-        return jpeg_read_scanlines(&cinfo_, rows, 1) == 1;
+        if (jpeg_read_scanlines(&cinfo_, rows, 1) == 1) {
+            return true;
+        }
+        Fail("libjpeg delivered no row");
+        return false;
     }
 
     ByteSource* source_;

@@ -3,9 +3,11 @@
 // nothing and reading a stream stays linear in its length.
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "host/io/decoders.h"
+#include "host/io/host_io.h"
 #include "host/io/io_object.h"
 
 namespace kord::io {
@@ -38,6 +40,12 @@ class LayerSource : public ByteSource {
             io_->read(io_, buf, static_cast<uint32_t>(std::min(n, kSourceChunk)), &got);
         if (got > n) got = static_cast<uint32_t>(n);
         if (status != 0 || got == 0) ended_ = true;
+        if (status != 0) {
+            const char* below = KordDecodeFailure(io_);
+            failure_ = below ? below
+                             : "the encoded data could not be read (status " +
+                                   std::to_string(status) + ")";
+        }
         pos_ += got;
         total_ += got;
         return got;
@@ -45,14 +53,18 @@ class LayerSource : public ByteSource {
     void Rewind() {
         pos_ = 0;
         ended_ = false;
+        failure_.clear();
     }
     uint64_t total() const { return total_; }
+    // Why the source stopped delivering, empty at its normal end.
+    const std::string& failure() const { return failure_; }
 
   private:
     VwIo* io_;
     uint64_t pos_ = 0;
     uint64_t total_ = 0;  // over all restarts
     bool ended_ = false;
+    std::string failure_;
 };
 
 using DecoderFactory = std::function<std::unique_ptr<Decoder>(ByteSource*)>;
@@ -80,6 +92,9 @@ class DecodeLayer : public Object {
             if (!Fill()) break;
         }
         *got = done;
+        // A failure is answered once every byte decoded before it has been
+        // delivered: by the read that finds nothing more at the end.
+        if (done == 0 && !failure_.empty() && pos_ >= base_ + len_) return kIoDecodeFailed;
         return kIoOk;
     }
 
@@ -101,6 +116,8 @@ class DecodeLayer : public Object {
             *static_cast<uint64_t*>(buffer) = restarts_;
         else if (id == kInfoSourceBytes)
             *static_cast<uint64_t*>(buffer) = source_.total();
+        else if (id == kInfoDecodeFailure)
+            *static_cast<const char**>(buffer) = failure_.empty() ? nullptr : failure_.c_str();
         else
             return kIoBadArgument;
         return kIoOk;
@@ -124,6 +141,10 @@ class DecodeLayer : public Object {
         if (n > room) n = static_cast<size_t>(room);
         if (n == 0) {
             ended_ = true;
+            failure_ = decoder_->failure();
+            // A decoder that took a failing source's early end for the end
+            // of its data failed too.
+            if (failure_.empty()) failure_ = source_.failure();
             return false;
         }
         len_ += n;
@@ -137,6 +158,7 @@ class DecodeLayer : public Object {
         decoder_ = factory_(&source_);
         base_ = 0;
         len_ = 0;
+        failure_.clear();
         ended_ = decoder_ == nullptr;
         return decoder_ != nullptr;
     }
@@ -149,6 +171,7 @@ class DecodeLayer : public Object {
     size_t len_ = 0;     // bytes valid in the cache
     uint64_t pos_ = 0;
     bool ended_ = false;
+    std::string failure_;  // why the data ended early, empty if it did not
     uint64_t restarts_ = 0;
 };
 

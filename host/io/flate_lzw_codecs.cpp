@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <string>
 
 #include "host/io/decoders.h"
 
@@ -34,6 +35,7 @@ class FlateDecoder : public Decoder {
             if (ret == Z_STREAM_END || (ret != Z_OK && ret != Z_BUF_ERROR) ||
                 (ret == Z_BUF_ERROR && zs_.avail_in > 0)) {
                 done_ = true;
+                if (ret == Z_DATA_ERROR || ret == Z_MEM_ERROR) FailOn(ret);
                 break;
             }
         }
@@ -41,6 +43,15 @@ class FlateDecoder : public Decoder {
     }
 
   private:
+    // Damaged deflate data fails, and so does a wrong checksum (damage
+    // mostly inflates to wrong bytes that only the checksum shows); data cut
+    // short, the checksum included, does not.
+    void FailOn(int ret) {
+        Fail(std::string("zlib: ") + (zs_.msg              ? zs_.msg
+                                      : ret == Z_MEM_ERROR ? "out of memory"
+                                                           : "damaged data"));
+    }
+
     bool ReadInput() {
         size_t n = source_->Read(in_, sizeof in_);
         zs_.next_in = in_;
@@ -130,6 +141,7 @@ class LzwDecoder : public RowDecoder {
             }
             if (previous_ < 0) {
                 if (code > 255) {  // first code after a clear must be a byte
+                    Fail("LZW: code " + std::to_string(code) + " where a byte code must come");
                     return false;
                 }
                 Emit(code);
@@ -137,6 +149,7 @@ class LzwDecoder : public RowDecoder {
                 return true;
             }
             if (code > next_ || (code == next_ && next_ >= kTableSize)) {
+                Fail("LZW: code " + std::to_string(code) + " is not in the table");
                 return false;
             }
             uint8_t first = code < next_ ? first_[code] : first_[previous_];

@@ -21,6 +21,11 @@ VwIo* KordOpenFile(const char* path);
 // (windows and decoding layers open on it; a file beside it cannot).
 VwIo* KordOpenMemory(const void* data, size_t size);
 
+// Why a decoding layer (or one below it) stopped before the end of its data,
+// once a read has answered that; null for a layer that has not failed and
+// for other objects.
+const char* KordDecodeFailure(VwIo* io);
+
 // Closes any object made by the host (same as calling its close routine).
 void KordClose(VwIo* io);
 

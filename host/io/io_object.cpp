@@ -171,6 +171,13 @@ VwIo* KordOpenMemory(const void* data, size_t size) {
     }
 }
 
+const char* KordDecodeFailure(VwIo* io) {
+    const char* why = nullptr;
+    if (!io || !io->getinfo || io->getinfo(io, kord::io::kInfoDecodeFailure, &why) != 0)
+        return nullptr;
+    return why;
+}
+
 void KordClose(VwIo* io) {
     if (io && io->close) io->close(io);
 }

@@ -23,14 +23,17 @@ enum IoStatus : int32_t {
     kIoUnknownFilter = 6,
     kIoBadParameters = 7,  // decoder parameters out of range
     kIoNotSupported = 8,   // e.g. a file beside an object that has no directory
+    kIoDecodeFailed = 9,   // decoding layers: the data ended on damage or a limit
 };
 
 // getinfo ids (position 6, never called by the filter). The buffer receives
-// one uint64_t.
+// one uint64_t, or for kInfoDecodeFailure one const char* (valid while the
+// object is open; null when the layer has not failed).
 enum : int32_t {
     kInfoSystemReads = 0x4B01,      // files: read system calls made so far
     kInfoDecoderRestarts = 0x4B02,  // decoding layers: restarts from the source start
     kInfoSourceBytes = 0x4B03,      // decoding layers: encoded bytes read from the source
+    kInfoDecodeFailure = 0x4B04,    // decoding layers: why the data ended early
 };
 
 // Largest position an object reports (tell is 32-bit).

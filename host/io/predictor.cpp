@@ -27,6 +27,9 @@ class PredictorDecoder : public RowDecoder {
           pixel_bytes_(std::max<size_t>(1, (size_t{params.colors} * params.bits + 7) / 8)),
           previous_(row_bytes_, 0) {}
 
+    // The failure of the data below the predictor.
+    const std::string& failure() const override { return inner_->failure(); }
+
   private:
     bool NextRow() override {
         if (done_) return false;

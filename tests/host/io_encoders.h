@@ -159,6 +159,21 @@ inline Bytes JpegGray(const Bytes& pixels, uint32_t width, uint32_t height) {
     return out;
 }
 
+// A grayscale JPEG whose frame header claims width x height samples.
+inline Bytes JpegClaiming(uint16_t width, uint16_t height) {
+    Bytes jpeg = JpegGray(Bytes(64, 128), 8, 8);
+    for (size_t i = 0; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<uint8_t>(height);
+            jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<uint8_t>(width);
+            break;
+        }
+    }
+    return jpeg;
+}
+
 // LZW with clear and end codes, MSB first; early = EarlyChange.
 inline Bytes LzwEncode(const Bytes& data, bool early) {
     Bytes out;

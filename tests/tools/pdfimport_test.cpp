@@ -218,6 +218,30 @@ TEST_F(PdfImport, StreamWritesTheDecodedDataOfOneObject) {
     }
 }
 
+TEST_F(PdfImport, StreamReportsALayerThatCannotDecode) {
+    kord::test::Bytes huge = kord::test::JpegClaiming(60000, 60000);
+    std::string plain;
+    for (int i = 0; i < 3000; ++i) plain += "line " + std::to_string(i) + "\n";
+    kord::test::Bytes z = kord::test::Deflate(kord::test::Bytes(plain.begin(), plain.end()));
+    z.back() ^= 1;  // wrong checksum: every byte inflates, but not as written
+    PdfWriter w = PdfWriter::SimpleDocument(1);
+    w.Stream(10, "/Filter /DCTDecode", std::string(huge.begin(), huge.end()));
+    w.Stream(11, "/Filter /FlateDecode", std::string(z.begin(), z.end()));
+    std::string path = Write("failing.pdf", w.Build());
+    const struct {
+        const char* object;
+        std::string out;
+        const char* cause;
+    } cases[] = {{"10", "", "object 10 0: decoding failed (libjpeg: "},
+                 {"11", plain, "object 11 0: decoding failed (zlib: incorrect data check)"}};
+    for (const auto& c : cases) {
+        Output o = Run("stream " + path + " " + c.object);
+        EXPECT_EQ(o.exit, 1) << c.object;
+        EXPECT_EQ(o.out, c.out) << c.object;
+        EXPECT_EQ(o.err.rfind("pdfimport: " + path + ": " + c.cause, 0), 0u) << o.err;
+    }
+}
+
 TEST_F(PdfImport, StreamUndoesPngAndTiffPredictors) {
     std::string data;
     for (int i = 0; i < 40; ++i) data += "0 0 m " + std::to_string(i * 7) + " 10 l S\n";

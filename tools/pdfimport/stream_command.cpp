@@ -95,11 +95,16 @@ int RunStreamCommand(const Args& a) {
                         break;
                     }
                     if (rs != 0) {
-                        exit = Fail(file, object + ": decoding failed (" + DescribeStatus(rs) + ")",
+                        const char* why = KordDecodeFailure(sr.top);
+                        exit = Fail(file,
+                                    object + ": decoding failed (" +
+                                        (why ? std::string(why) : DescribeStatus(rs)) + ")",
                                     kFatal);
                         break;
                     }
-                    if (got < buf.size()) break;
+                    // A layer answers a failure on the read after its last
+                    // bytes, so reading goes on until a read brings nothing.
+                    if (got == 0) break;
                 }
             }
         }
