@@ -1,13 +1,64 @@
-// pdfimport text.
-#include <cstdio>
+// pdfimport text: the text of each file as UTF-8, on standard output or in
+// the file -o names, files in argument order.
+#include <unistd.h>
 
+#include <cstdio>
+#include <cerrno>
+#include <mutex>
+
+#include "host/text/text_extract.h"
 #include "tools/pdfimport/commands.h"
 
 namespace pdfimport {
 
-int RunTextCommand(const Args&) {
-    std::fprintf(stderr, "pdfimport: the text command is not available yet\n");
-    return kCannotOpen;
+namespace {
+
+// Progress is shown only on a terminal, for documents longer than this.
+constexpr int kProgressPages = 5;
+
+std::mutex g_stderr;
+
+FileOutput Text(const std::string& file, const Args& a) {
+    kord::TextOptions options;
+    options.extensions = a.drive.extensions;
+    options.first_page = a.drive.first_page;
+    options.last_page = a.drive.last_page;
+    options.max_read_calls = a.drive.max_read_calls;
+    options.warn = [](const std::string& message) {
+        std::lock_guard<std::mutex> guard(g_stderr);
+        std::fprintf(stderr, "pdfimport: %s\n", message.c_str());
+    };
+    if (isatty(STDERR_FILENO)) {
+        options.progress = [&file](int done, int total) {
+            if (total <= kProgressPages) return;
+            std::lock_guard<std::mutex> guard(g_stderr);
+            std::fprintf(stderr, "\r%s: page %d of %d%s", file.c_str(), done, total,
+                         done >= total ? "\n" : "");
+        };
+    }
+    FileOutput o;
+    kord::DriveResult r = kord::ExtractTextFile(file, options, &o.out);
+    Judge(file, r, &o);
+    return o;
+}
+
+}  // namespace
+
+int RunTextCommand(const Args& a) {
+    if (a.operands.empty()) {
+        Usage();
+        return kCannotOpen;
+    }
+    kord::ApplyHostOptions(a.drive);
+    if (a.output.empty())
+        return ForEachFile(a.operands, a.jobs, [&](const std::string& f) { return Text(f, a); });
+
+    // The text goes where standard output would, in argument order.
+    if (!std::freopen(a.output.c_str(), "wb", stdout))
+        return Fail(a.output, CannotOpen(errno), kCannotOpen);
+    int exit = ForEachFile(a.operands, a.jobs, [&](const std::string& f) { return Text(f, a); });
+    if (std::fflush(stdout) != 0) return Fail(a.output, "cannot write the file", kCannotOpen);
+    return exit;
 }
 
 }  // namespace pdfimport

@@ -1,0 +1,218 @@
+// Character codes to Unicode. Code pages and the Asian multi-byte sets go
+// through iconv, one code at a time, and are remembered per code; the CID
+// collections are read from their tables on first use.
+#include "host/text/charset_decoder.h"
+
+#include <iconv.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace kord {
+
+namespace {
+
+constexpr uint32_t kUnknown = 0xFFFFFFFFu;
+
+// The missing-table message is given once per process.
+std::atomic<bool> g_warned{false};
+
+const uint16_t kSymbol[256] = {
+#include "host/text/symbol_table.inc"
+};
+
+// ZapfDingbats codes: the Dingbats block follows the font's order, except
+// where a glyph already had a code elsewhere in Unicode.
+uint32_t Dingbat(uint32_t c) {
+    switch (c) {
+        case 0x20: return 0x0020;
+        case 0x25: return 0x260E;
+        case 0x2A: return 0x261B;
+        case 0x2B: return 0x261E;
+        case 0x48: return 0x2605;
+        case 0x6C: return 0x25CF;
+        case 0x6E: return 0x25A0;
+        case 0x73: return 0x25B2;
+        case 0x74: return 0x25BC;
+        case 0x75: return 0x25C6;
+        case 0x77: return 0x25D7;
+        case 0xA8: return 0x2663;
+        case 0xA9: return 0x2666;
+        case 0xAA: return 0x2665;
+        case 0xAB: return 0x2660;
+        case 0xD5: return 0x2192;
+        case 0xD6: return 0x2194;
+        case 0xD7: return 0x2195;
+        case 0xF0: return kReplacement;
+        default: break;
+    }
+    if (c >= 0x21 && c <= 0x7E) return 0x2700 + (c - 0x20);
+    if (c >= 0x80 && c <= 0x8D) return 0x2768 + (c - 0x80);
+    if (c >= 0xA1 && c <= 0xA7) return 0x2761 + (c - 0xA1);
+    if (c >= 0xAC && c <= 0xB5) return 0x2460 + (c - 0xAC);
+    if (c >= 0xB6 && c <= 0xFE) return 0x2776 + (c - 0xB6);
+    return kReplacement;
+}
+
+// One character of `from` (1 or 2 bytes) as a code point, kReplacement when
+// the converter refuses it.
+uint32_t Convert(iconv_t cd, const char* bytes, size_t size) {
+    if (cd == reinterpret_cast<iconv_t>(-1)) return kReplacement;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char in[2];
+    memcpy(in, bytes, size);
+    char* inp = in;
+    size_t inleft = size;
+    uint32_t out[2] = {0, 0};
+    char* outp = reinterpret_cast<char*>(out);
+    size_t outleft = sizeof out;
+    if (iconv(cd, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1) || inleft != 0 ||
+        outleft == sizeof out)
+        return kReplacement;
+    return out[0];
+}
+
+const char* CodePage(uint32_t charset) {
+    switch (charset) {
+        case kCharsetStandard: return "MACINTOSH";
+        case kCharsetShiftJis: return "CP932";
+        case kCharsetBig5: return "CP950";
+        case kCharsetCnsEuc: return "EUC-TW";
+        case kCharsetGbEuc:
+        case kCharsetGbPcEuc: return "GBK";
+        case kCharsetKorean: return "CP949";
+        default: return "CP1252";
+    }
+}
+
+const char* CollectionName(uint32_t charset) {
+    switch (charset) {
+        case kCharsetJapan1:
+        case kCharsetJapan1V: return "Adobe-Japan1";
+        case kCharsetGb1: return "Adobe-GB1";
+        case kCharsetCns1:
+        case kCharsetCns1V: return "Adobe-CNS1";
+        case kCharsetKorea1: return "Adobe-Korea1";
+        default: return nullptr;
+    }
+}
+
+bool IsMultiByte(uint32_t charset) {
+    switch (charset) {
+        case kCharsetShiftJis:
+        case kCharsetBig5:
+        case kCharsetCnsEuc:
+        case kCharsetGbEuc:
+        case kCharsetGbPcEuc:
+        case kCharsetKorean: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+void AppendUtf8(uint32_t cp, std::string* out) {
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
+    if (cp < 0x80) {
+        out->push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::string CidToUnicodeDir() {
+    const char* dir = std::getenv("KORD_CID_TO_UNICODE");
+    return dir && *dir ? dir : "/usr/share/poppler/cidToUnicode";
+}
+
+CharsetDecoder::CharsetDecoder(std::function<void(const std::string&)> warn)
+    : warn_(std::move(warn)) {}
+
+CharsetDecoder::~CharsetDecoder() {
+    for (auto& [charset, cd] : converters_)
+        if (static_cast<iconv_t>(cd) != reinterpret_cast<iconv_t>(-1))
+            iconv_close(static_cast<iconv_t>(cd));
+}
+
+const std::vector<uint32_t>& CharsetDecoder::SingleByte(uint32_t charset) {
+    auto it = single_.find(charset);
+    if (it != single_.end()) return it->second;
+    std::vector<uint32_t> table(256);
+    if (charset == kCharsetSymbol) {
+        for (uint32_t c = 0; c < 256; ++c) table[c] = kSymbol[c] ? kSymbol[c] : kReplacement;
+    } else if (charset == kCharsetDingbats) {
+        for (uint32_t c = 0; c < 256; ++c) table[c] = Dingbat(c);
+    } else {
+        iconv_t cd = iconv_open("UTF-32LE", CodePage(charset));
+        for (uint32_t c = 0; c < 256; ++c) {
+            char b = static_cast<char>(c);
+            table[c] = c < 0x80 ? c : Convert(cd, &b, 1);
+        }
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+    return single_.emplace(charset, std::move(table)).first->second;
+}
+
+uint32_t CharsetDecoder::MultiByte(uint32_t charset, uint32_t code) {
+    std::vector<uint32_t>& slots = multi_[charset];
+    if (slots.empty()) slots.assign(65536, kUnknown);
+    uint32_t& slot = slots[code & 0xFFFF];
+    if (slot != kUnknown) return slot;
+    auto found = converters_.find(charset);
+    if (found == converters_.end())
+        found = converters_.emplace(charset, iconv_open("UTF-32LE", CodePage(charset))).first;
+    iconv_t cd = static_cast<iconv_t>(found->second);
+    char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code)};
+    slot = code > 0xFF ? Convert(cd, bytes, 2) : Convert(cd, bytes + 1, 1);
+    return slot;
+}
+
+const std::vector<uint32_t>* CharsetDecoder::Collection(uint32_t charset) {
+    const char* name = CollectionName(charset);
+    auto it = collections_.find(charset);
+    if (it != collections_.end()) return it->second.get();
+    std::unique_ptr<std::vector<uint32_t>> table;
+    std::string path = CidToUnicodeDir() + "/" + name;
+    std::ifstream in(path);
+    if (in) {
+        table = std::make_unique<std::vector<uint32_t>>();
+        std::string line;
+        while (std::getline(in, line)) {
+            char* end = nullptr;
+            unsigned long v = std::strtoul(line.c_str(), &end, 16);
+            table->push_back(end != line.c_str() && v != 0 ? static_cast<uint32_t>(v)
+                                                           : kReplacement);
+        }
+    } else if (warn_ && !g_warned.exchange(true)) {
+        warn_("the CID-to-Unicode table " + path +
+              " is missing (install the poppler-data package); such text is shown as U+FFFD");
+    }
+    return collections_.emplace(charset, std::move(table)).first->second.get();
+}
+
+uint32_t CharsetDecoder::Decode(uint32_t charset, uint32_t code) {
+    if (charset == kCharsetUtf16) return code & 0xFFFF;
+    if (charset == kCharsetIdentity) return kReplacement;
+    if (CollectionName(charset)) {
+        const std::vector<uint32_t>* table = Collection(charset);
+        return table && code < table->size() ? (*table)[code] : kReplacement;
+    }
+    if (IsMultiByte(charset)) return MultiByte(charset, code);
+    if (code > 0xFF) return kReplacement;
+    return SingleByte(charset)[code];
+}
+
+}  // namespace kord
