@@ -2,12 +2,11 @@
 // label's font and character style.
 #include <string.h>
 
+#include "filters/pdf/graphics/color.h"
 #include "filters/pdf/graphics/transforms.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/lifecycle/host_calls.h"
 #include "filters/pdf/text/text_layout.h"
-
-void DescribeTextColor(uint32_t color, Shape* shape, PdfProc* proc);
 
 namespace {
 
