@@ -28,26 +28,46 @@ const uint16_t kSymbol[256] = {
 // where a glyph already had a code elsewhere in Unicode.
 uint32_t Dingbat(uint32_t c) {
     switch (c) {
-        case 0x20: return 0x0020;
-        case 0x25: return 0x260E;
-        case 0x2A: return 0x261B;
-        case 0x2B: return 0x261E;
-        case 0x48: return 0x2605;
-        case 0x6C: return 0x25CF;
-        case 0x6E: return 0x25A0;
-        case 0x73: return 0x25B2;
-        case 0x74: return 0x25BC;
-        case 0x75: return 0x25C6;
-        case 0x77: return 0x25D7;
-        case 0xA8: return 0x2663;
-        case 0xA9: return 0x2666;
-        case 0xAA: return 0x2665;
-        case 0xAB: return 0x2660;
-        case 0xD5: return 0x2192;
-        case 0xD6: return 0x2194;
-        case 0xD7: return 0x2195;
-        case 0xF0: return kReplacement;
-        default: break;
+        case 0x20:
+            return 0x0020;
+        case 0x25:
+            return 0x260E;
+        case 0x2A:
+            return 0x261B;
+        case 0x2B:
+            return 0x261E;
+        case 0x48:
+            return 0x2605;
+        case 0x6C:
+            return 0x25CF;
+        case 0x6E:
+            return 0x25A0;
+        case 0x73:
+            return 0x25B2;
+        case 0x74:
+            return 0x25BC;
+        case 0x75:
+            return 0x25C6;
+        case 0x77:
+            return 0x25D7;
+        case 0xA8:
+            return 0x2663;
+        case 0xA9:
+            return 0x2666;
+        case 0xAA:
+            return 0x2665;
+        case 0xAB:
+            return 0x2660;
+        case 0xD5:
+            return 0x2192;
+        case 0xD6:
+            return 0x2194;
+        case 0xD7:
+            return 0x2195;
+        case 0xF0:
+            return kReplacement;
+        default:
+            break;
     }
     if (c >= 0x21 && c <= 0x7E) return 0x2700 + (c - 0x20);
     if (c >= 0x80 && c <= 0x8D) return 0x2768 + (c - 0x80);
@@ -77,26 +97,38 @@ uint32_t Convert(iconv_t cd, const char* bytes, size_t size) {
 
 const char* CodePage(uint32_t charset) {
     switch (charset) {
-        case kCharsetStandard: return "MACINTOSH";
-        case kCharsetShiftJis: return "CP932";
-        case kCharsetBig5: return "CP950";
-        case kCharsetCnsEuc: return "EUC-TW";
+        case kCharsetStandard:
+            return "MACINTOSH";
+        case kCharsetShiftJis:
+            return "CP932";
+        case kCharsetBig5:
+            return "CP950";
+        case kCharsetCnsEuc:
+            return "EUC-TW";
         case kCharsetGbEuc:
-        case kCharsetGbPcEuc: return "GBK";
-        case kCharsetKorean: return "CP949";
-        default: return "CP1252";
+        case kCharsetGbPcEuc:
+            return "GBK";
+        case kCharsetKorean:
+            return "CP949";
+        default:
+            return "CP1252";
     }
 }
 
 const char* CollectionName(uint32_t charset) {
     switch (charset) {
         case kCharsetJapan1:
-        case kCharsetJapan1V: return "Adobe-Japan1";
-        case kCharsetGb1: return "Adobe-GB1";
+        case kCharsetJapan1V:
+            return "Adobe-Japan1";
+        case kCharsetGb1:
+            return "Adobe-GB1";
         case kCharsetCns1:
-        case kCharsetCns1V: return "Adobe-CNS1";
-        case kCharsetKorea1: return "Adobe-Korea1";
-        default: return nullptr;
+        case kCharsetCns1V:
+            return "Adobe-CNS1";
+        case kCharsetKorea1:
+            return "Adobe-Korea1";
+        default:
+            return nullptr;
     }
 }
 
@@ -107,8 +139,10 @@ bool IsMultiByte(uint32_t charset) {
         case kCharsetCnsEuc:
         case kCharsetGbEuc:
         case kCharsetGbPcEuc:
-        case kCharsetKorean: return true;
-        default: return false;
+        case kCharsetKorean:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -113,8 +113,8 @@ DriveResult ExtractText(VwIo* io, const TextOptions& o, std::string* text) {
     if (r.open_status == 0 && bail_out == 0) {
         uint32_t pages = std::min<uint32_t>(proc->res.page_count, UINT16_MAX);
         int first = std::max(o.first_page, 1);
-        int last = static_cast<int>(std::min<uint32_t>(pages, static_cast<uint32_t>(
-                                                                  std::max(o.last_page, 0))));
+        int last = static_cast<int>(
+            std::min<uint32_t>(pages, static_cast<uint32_t>(std::max(o.last_page, 0))));
         int total = std::max(last - first + 1, 0);
         int page = 0;  // 0-based section
         bool need_section = true;

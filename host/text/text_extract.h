@@ -27,8 +27,7 @@ struct TextOptions {
 // The result fields of DriveResult that a text run fills (lines stays
 // empty), and the text.
 DriveResult ExtractText(VwIo* io, const TextOptions& options, std::string* text);
-DriveResult ExtractTextFile(const std::string& path, const TextOptions& options,
-                            std::string* text);
+DriveResult ExtractTextFile(const std::string& path, const TextOptions& options, std::string* text);
 
 }  // namespace kord
 

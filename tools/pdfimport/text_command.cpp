@@ -2,8 +2,8 @@
 // the file -o names, files in argument order.
 #include <unistd.h>
 
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 
 #include "host/text/text_extract.h"

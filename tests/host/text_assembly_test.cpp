@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/common/vw_host.h"
+#include "host/text/text_assembler.h"
+
+namespace {
+
+using kord::CharsetDecoder;
+using kord::TextAssembler;
+
+std::string Utf8(uint32_t cp) {
+    std::string s;
+    kord::AppendUtf8(cp, &s);
+    return s;
+}
+
+TEST(CharsetDecoder, CodePagesMultiByteSetsAndGlyphSets) {
+    CharsetDecoder d;
+    struct Case {
+        uint32_t charset, code, cp;
+    } cases[] = {
+        {kord::kCharsetWinAnsi, 0x41, 0x41},
+        {kord::kCharsetWinAnsi, 0x80, 0x20AC},
+        {kord::kCharsetWinAnsi, 0x93, 0x201C},
+        {kord::kCharsetWinAnsi, 0xE9, 0xE9},
+        {kord::kCharsetDefault, 0x96, 0x2013},
+        {kord::kCharsetStandard, 0xA5, 0x2022},
+        {kord::kCharsetStandard, 0x8E, 0xE9},
+        {kord::kCharsetUtf16, 0x3042, 0x3042},
+        {kord::kCharsetShiftJis, 0x82A0, 0x3042},
+        {kord::kCharsetShiftJis, 0x41, 0x41},
+        {kord::kCharsetShiftJis, 0xB1, 0xFF71},
+        {kord::kCharsetKorean, 0xB0A1, 0xAC00},
+        {kord::kCharsetGbEuc, 0xB0A1, 0x554A},
+        {kord::kCharsetBig5, 0xA440, 0x4E00},
+        {kord::kCharsetSymbol, 0x61, 0x03B1},
+        {kord::kCharsetSymbol, 0xA5, 0x221E},
+        {kord::kCharsetDingbats, 0x21, 0x2701},
+        {kord::kCharsetDingbats, 0xAC, 0x2460},
+        {kord::kCharsetDingbats, 0x48, 0x2605},
+        {kord::kCharsetIdentity, 0x0041, kord::kReplacement},
+        {kord::kCharsetWinAnsi, 0x1234, kord::kReplacement},
+        {kord::kCharsetShiftJis, 0xFFFF, kord::kReplacement},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(d.Decode(c.charset, c.code), c.cp) << std::hex << c.charset << " " << c.code;
+}
+
+TEST(CharsetDecoder, CidCollectionsFromTheirTables) {
+    ::unsetenv("KORD_CID_TO_UNICODE");
+    CharsetDecoder d;
+    if (d.Decode(kord::kCharsetJapan1, 1) == kord::kReplacement)
+        GTEST_SKIP() << "poppler-data is not installed";
+    EXPECT_EQ(d.Decode(kord::kCharsetJapan1, 842), 0x3041u);
+    EXPECT_EQ(d.Decode(kord::kCharsetJapan1V, 842), 0x3041u);
+    EXPECT_EQ(d.Decode(kord::kCharsetJapan1, 1), 0xA0u);
+    EXPECT_EQ(d.Decode(kord::kCharsetGb1, 34), 0x41u);
+    EXPECT_EQ(d.Decode(kord::kCharsetKorea1, 34), 0x41u);
+    EXPECT_EQ(d.Decode(kord::kCharsetCns1, 34), 0x41u);
+    EXPECT_EQ(d.Decode(kord::kCharsetJapan1, 60000), kord::kReplacement);
+}
+
+TEST(CharsetDecoder, MissingTablesAreReportedOnceAndGiveTheReplacement) {
+    ::setenv("KORD_CID_TO_UNICODE", "/nonexistent", 1);
+    std::vector<std::string> warnings;
+    CharsetDecoder d([&](const std::string& m) { warnings.push_back(m); });
+    EXPECT_EQ(d.Decode(kord::kCharsetJapan1, 842), kord::kReplacement);
+    EXPECT_EQ(d.Decode(kord::kCharsetGb1, 34), kord::kReplacement);
+    CharsetDecoder again([&](const std::string& m) { warnings.push_back(m); });
+    again.Decode(kord::kCharsetKorea1, 34);
+    ::unsetenv("KORD_CID_TO_UNICODE");
+    ASSERT_EQ(warnings.size(), 1u) << "once per process";
+    EXPECT_NE(warnings[0].find("poppler-data"), std::string::npos) << warnings[0];
+}
+
+TEST(TextAssembler, GapsBreaksAndSurrogates) {
+    CharsetDecoder d;
+    TextAssembler t(&d);
+    t.SpecialChar(SO_CHAR_WORD_GAP);  // nothing before it: no space
+    t.SelectCharSet(kord::kCharsetWinAnsi);
+    for (char c : std::string("Hello")) t.Char(static_cast<uint8_t>(c));
+    t.SpecialChar(SO_CHAR_WORD_GAP);
+    t.SpecialChar(SO_CHAR_WORD_GAP);
+    t.Char(' ');
+    t.SpecialChar(SO_CHAR_WORD_GAP);
+    t.Char('w');
+    t.SpecialChar(SO_CHAR_HYPHEN_BREAK);
+    t.Char('x');
+    t.Break(SO_BREAK_PARAGRAPH);
+    t.Break(SO_BREAK_PARAGRAPH);
+    t.SelectCharSet(kord::kCharsetUtf16);
+    t.Char(0xD83D);
+    t.Char(0xDE00);
+    t.Char(0xDE00);  // a low surrogate alone
+    t.Char(0xD800);  // a high surrogate without its pair
+    t.SpecialChar(SO_CHAR_LINE_BREAK);
+    t.Char(0x00E9);
+    t.Break(SO_BREAK_SECTION);
+    t.Char(0x0041);
+    t.Break(SO_BREAK_DOCUMENT);
+    EXPECT_EQ(t.text(), "Hello  w\nx\n\n" + Utf8(0x1F600) + Utf8(0xFFFD) + Utf8(0xFFFD) + "\n" +
+                            Utf8(0xE9) + "\n\fA\n");
+}
+
+TEST(TextAssembler, EmptyPagesStillSeparate) {
+    CharsetDecoder d;
+    TextAssembler t(&d);
+    t.Break(SO_BREAK_SECTION);
+    t.Break(SO_BREAK_PARAGRAPH);
+    t.Break(SO_BREAK_DOCUMENT);
+    EXPECT_EQ(t.text(), "\f\n");
+}
+
+}  // namespace
