@@ -4,6 +4,8 @@
 // box is the page box in points.
 #include "host/svg/svg_builder.h"
 
+#include "host/svg/svg_format.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,55 +13,11 @@
 
 namespace kord {
 
+using namespace svg;
+
 namespace {
 
 constexpr uint32_t kClipTag = 0xA0150000u;
-
-// The value after `"key": ` as an integer; `fallback` when absent.
-int64_t Int(const std::string& line, const char* key, int64_t fallback = 0) {
-    std::string k = std::string("\"") + key + "\": ";
-    size_t at = line.find(k);
-    if (at == std::string::npos) return fallback;
-    return std::strtoll(line.c_str() + at + k.size(), nullptr, 10);
-}
-
-// The integers of the `"key": [...]` array.
-std::vector<int64_t> Ints(const std::string& line, const char* key) {
-    std::vector<int64_t> out;
-    std::string k = std::string("\"") + key + "\": [";
-    size_t at = line.find(k);
-    if (at == std::string::npos) return out;
-    const char* p = line.c_str() + at + k.size();
-    while (*p && *p != ']') {
-        char* end = nullptr;
-        long long v = std::strtoll(p, &end, 10);
-        if (end == p) break;
-        out.push_back(v);
-        p = end;
-        while (*p == ',' || *p == ' ') ++p;
-    }
-    return out;
-}
-
-double Ratio(int64_t word) {
-    auto w = static_cast<uint32_t>(word);
-    auto num = static_cast<int16_t>(w >> 16);
-    auto den = static_cast<int16_t>(w & 0xFFFF);
-    return den == 0 ? 0.0 : static_cast<double>(num) / den;
-}
-
-std::string Num(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
-
-std::string Color(uint32_t word) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", word & 0xFF, (word >> 8) & 0xFF,
-                  (word >> 16) & 0xFF);
-    return buf;
-}
 
 }  // namespace
 
@@ -94,6 +52,7 @@ void SvgBuilder::OnCall(int32_t id, const std::string& line) {
             break;
         }
         default:
+            OnTextCall(id, line);
             break;
     }
 }
@@ -118,6 +77,7 @@ void SvgBuilder::StartPage(const std::vector<int64_t>& geometry) {
 void SvgBuilder::EndPage() {
     if (!in_page_) return;
     EmitPath(1);
+    CloseLabel();
     in_page_ = false;
     double x = std::fmin(box_[0], box_[2]), y = std::fmin(box_[1], box_[3]);
     double w = std::fabs(box_[2] - box_[0]), h = std::fabs(box_[3] - box_[1]);
@@ -153,7 +113,14 @@ void SvgBuilder::OnAttribute(int64_t item, const std::vector<int64_t>& w) {
                 const int64_t* e = &w[1 + 10 * i];
                 uint32_t flags = static_cast<uint32_t>(e[0]);
                 std::string entry;
-                if (flags == 252) {
+                if (flags == 252 && (e[1] != 0 || e[2] != 0) && e[3] == 0 && e[4] == 0) {
+                    // The text entry: its origin, and b before c.
+                    text_matrix_[0] = Ratio(e[5]);
+                    text_matrix_[1] = Ratio(e[7]);
+                    text_matrix_[2] = Ratio(e[8]);
+                    text_matrix_[3] = Ratio(e[6]);
+                    continue;
+                } else if (flags == 252) {
                     double a = Ratio(e[5]), d = Ratio(e[6]), c = Ratio(e[7]), b = Ratio(e[8]);
                     // The text entry carries its origin before the offsets.
                     double ox = static_cast<double>(e[3] + e[1]);
@@ -171,6 +138,7 @@ void SvgBuilder::OnAttribute(int64_t item, const std::vector<int64_t>& w) {
                 // Later entries act after earlier ones.
                 if (!entry.empty()) t = t.empty() ? entry : entry + " " + t;
             }
+            if (t.empty()) break;  // a text transform leaves the path's
             transform_ = t;
             scale_ = std::sqrt(std::fabs(det));
             if (scale_ < 1e-6) scale_ = 1;
@@ -193,6 +161,12 @@ void SvgBuilder::OnAttribute(int64_t item, const std::vector<int64_t>& w) {
             break;
         case 259:
             if (!w.empty()) fill_rule_ = static_cast<int>(w[0]);
+            break;
+        case 1024:
+            OpenLabel();
+            break;
+        case 1025:
+            CloseLabel();
             break;
         case 266:  // clip mode
             if (!w.empty() && w[0] == 0) clips_.clear();
@@ -220,6 +194,12 @@ void SvgBuilder::OnObject(int64_t item, const std::vector<int64_t>& w) {
         case 775:  // run header
             run_kind_ = w.empty() ? 0 : static_cast<int32_t>(w[0]);
             run_points_.clear();
+            break;
+        case 786:  // the point of the next text label
+            if (w.size() >= 2) {
+                text_point_[0] = w[0];
+                text_point_[1] = w[1];
+            }
             break;
         case 787:
             run_points_.insert(run_points_.end(), w.begin(), w.end());

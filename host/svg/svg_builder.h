@@ -30,6 +30,11 @@ class SvgBuilder {
     void EndPage();
     void OnAttribute(int64_t item, const std::vector<int64_t>& words);
     void OnObject(int64_t item, const std::vector<int64_t>& words);
+    // Text labels (svg_text.cpp).
+    void OnTextCall(int32_t id, const std::string& line);
+    void OpenLabel();
+    void CloseLabel();
+    void SetFont(const std::string& name, uint32_t family);
     // Emits the path gathered so far with the paint mode (1 stroke, 2 fill, 3 both).
     void EmitPath(int paint);
     std::string PaintAttributes(int paint);
@@ -72,6 +77,20 @@ class SvgBuilder {
     std::vector<int64_t> clips_;
     int64_t last_clip_ = -1;  // tag of the clip path just recorded
     int next_clip_id_ = 0;
+
+    // Text: the last transform list's text entry (a b c d, rotation and
+    // scaling without skew), the point of the next label, the label's text,
+    // and the character style in force.
+    double text_matrix_[4] = {1, 0, 0, 1};
+    int64_t text_point_[2] = {0, 0};
+    bool label_open_ = false;
+    std::string label_;
+    uint32_t charset_ = 0;
+    int64_t font_size_ = 12;
+    uint32_t text_color_ = 0;
+    std::string font_family_ = "serif";
+    bool bold_ = false, italic_ = false, invisible_ = false;
+    std::map<int64_t, std::pair<std::string, uint32_t>> declared_fonts_;  // id -> name, family
 };
 
 }  // namespace kord

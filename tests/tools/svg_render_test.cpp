@@ -225,6 +225,11 @@ TEST_F(SvgRender, FixturesLookLikePdftoppm) {
          "4 w [12 6] 0 d 100 500 m 500 500 l S [] 0 d 0 j 30 w 100 300 m 300 400 l 500 300 l S "
          "1 0 0 -1 0 792 cm 5 w 100 100 m 500 150 l S",
          ""},
+        {"colours",
+         "1 0 0 rg 50 600 200 100 re f 0 0 1 RG 12 w 50 500 m 550 500 l S 0.5 g 50 300 200 100 re "
+         "f "
+         "0 1 0 0 k 300 300 200 100 re f 0.2 0.6 0.2 rg 0 0 0.5 RG 6 w 100 100 400 100 re B",
+         ""},
         {"rotated", kShapes, "/Rotate 90"},
         {"cropped", kShapes, "/CropBox [40 80 572 712]"},
     };

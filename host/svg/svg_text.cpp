@@ -1,0 +1,140 @@
+// Text labels of the SVG pages: each label becomes one text element at the
+// point the filter placed it, turned by the text transform, with the font
+// family, size, weight, style and colour in force.
+#include <cmath>
+
+#include "host/svg/svg_builder.h"
+#include "host/svg/svg_format.h"
+
+namespace kord {
+
+using namespace svg;
+
+namespace {
+
+constexpr uint32_t kCharsetUtf16 = 0x14B00000u;
+
+// The quoted string after `"key": ` (escapes other than \" and \\ kept as
+// they are; font names are plain ASCII).
+std::string Str(const std::string& line, const char* key) {
+    std::string k = std::string("\"") + key + "\": \"";
+    size_t at = line.find(k);
+    if (at == std::string::npos) return "";
+    std::string out;
+    for (size_t i = at + k.size(); i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;
+        out += line[i];
+    }
+    return out;
+}
+
+void AppendUtf8(std::string* out, uint32_t cp) {
+    if (cp < 0x20 || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) return;
+    if (cp < 0x80) {
+        *out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *out += static_cast<char>(0xC0 | (cp >> 6));
+        *out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out += static_cast<char>(0xE0 | (cp >> 12));
+        *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *out += static_cast<char>(0xF0 | (cp >> 18));
+        *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool Has(const std::string& name, const char* part) {
+    return name.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+void SvgBuilder::SetFont(const std::string& full, uint32_t) {
+    // A subset prefix ("ABCDEF+") is no part of the family.
+    std::string name = full.size() > 7 && full[6] == '+' ? full.substr(7) : full;
+    if (Has(name, "Courier") || Has(name, "Mono") || Has(name, "CMTT") || Has(name, "Typewriter"))
+        font_family_ = "monospace";
+    else if (Has(name, "Helvetica") || Has(name, "Arial") || Has(name, "Sans") || Has(name, "CMSS"))
+        font_family_ = "sans-serif";
+    else
+        font_family_ = "serif";
+    std::string base = name.substr(0, name.find_first_of("-,"));
+    if (!base.empty()) font_family_ = "'" + Escape(base) + "', " + font_family_;
+    if (Has(name, "Bold") || Has(name, "CMBX")) bold_ = true;
+    if (Has(name, "Italic") || Has(name, "Oblique") || Has(name, "CMTI")) italic_ = true;
+}
+
+void SvgBuilder::OnTextCall(int32_t id, const std::string& line) {
+    if (!in_page_) return;
+    switch (id) {
+        case 1: {  // SOEmitChar
+            if (!label_open_) break;
+            auto code = static_cast<uint32_t>(Int(line, "code"));
+            // Single-byte sets are read as Latin-1, UTF-16 as Unicode.
+            AppendUtf8(&label_, charset_ == kCharsetUtf16 ? code : (code & 0xFF));
+            break;
+        }
+        case 2:  // SOEmitSpecialChar: a word gap
+            if (label_open_ && Int(line, "kind") == 14) label_ += ' ';
+            break;
+        case 36: {  // SOSelectFontById
+            auto it = declared_fonts_.find(Int(line, "font"));
+            bold_ = italic_ = false;
+            if (it != declared_fonts_.end()) SetFont(it->second.first, it->second.second);
+            break;
+        }
+        case 37:  // SOSelectFontByRecord
+            bold_ = italic_ = false;
+            SetFont(Str(line, "name"), static_cast<uint32_t>(Int(line, "family")));
+            break;
+        case 40:  // SODeclareFont
+            declared_fonts_[Int(line, "font")] = {Str(line, "name"),
+                                                  static_cast<uint32_t>(Int(line, "family"))};
+            break;
+        case 95:  // SOSetTextColor
+            text_color_ = static_cast<uint32_t>(Int(line, "color"));
+            break;
+        case 97:  // SOSelectCharSet
+            charset_ = static_cast<uint32_t>(Int(line, "charset"));
+            break;
+        case 106: {  // SOSetTaggedValue
+            int64_t group = Int(line, "group"), item = Int(line, "item"), v1 = Int(line, "v1");
+            if (group == 9) font_size_ = item;
+            if (group == 8 && item == 2) bold_ = v1 != 0;
+            if (group == 8 && item == 3) italic_ = v1 != 0;
+            if (group == 8 && item == 15) invisible_ = v1 != 0;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void SvgBuilder::OpenLabel() {
+    CloseLabel();
+    label_open_ = true;
+    label_.clear();
+}
+
+void SvgBuilder::CloseLabel() {
+    if (!label_open_) return;
+    label_open_ = false;
+    bool blank = label_.find_first_not_of(' ') == std::string::npos;
+    if (blank || invisible_ || font_size_ <= 0) return;
+    // The text entry's matrix is for y upwards; the page runs downwards.
+    const double* m = text_matrix_;
+    std::string element =
+        "<text transform=\"matrix(" + Num(m[0]) + " " + Num(-m[1]) + " " + Num(-m[2]) + " " +
+        Num(m[3]) + " " + Num(static_cast<double>(text_point_[0])) + " " +
+        Num(static_cast<double>(text_point_[1])) + ")\" font-family=\"" + font_family_ +
+        "\" font-size=\"" + Num(static_cast<double>(font_size_)) + "\"" +
+        (bold_ ? " font-weight=\"bold\"" : "") + (italic_ ? " font-style=\"italic\"" : "") +
+        " fill=\"" + Color(text_color_) + "\" xml:space=\"preserve\">" + Escape(label_) + "</text>";
+    Append(element);
+}
+
+}  // namespace kord
