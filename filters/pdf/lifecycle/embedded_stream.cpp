@@ -33,13 +33,6 @@ SpecialStream* FromHandle(VwIo* io) {
     return (s && s->self == s) ? s : nullptr;
 }
 
-bool IsEmpty(const StreamProps& props) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&props);
-    for (size_t i = 0; i < sizeof props; ++i)
-        if (bytes[i]) return false;
-    return true;
-}
-
 void CloseAll(SpecialStream* s) {
     CloseStream(&s->mask, s->proc);
     CloseStream(&s->data, s->proc);
@@ -59,7 +52,9 @@ int32_t ReadStream(StreamRecord* stream, void* buffer, uint32_t count, uint32_t*
 PdfStatus OpenImageStreams(SpecialStream* s) {
     PdfProc* proc = s->proc;
     VwIo* source = proc->res.file;
-    if (!IsEmpty(s->image.d.inl.content)) {
+    // The object type tells an inline image: an image XObject with more than
+    // eight decode values fills the same bytes.
+    if (s->object_type == PDF_EMBEDDED_INLINE) {
         // Inline image: its data offset counts in the decoded content stream.
         if (OpenStream(&s->image.d.inl.content, &s->content, proc->res.file, proc) != 0)
             return kStatusOpenFailed;

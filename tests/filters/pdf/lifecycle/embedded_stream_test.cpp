@@ -90,14 +90,15 @@ struct Images : ::testing::Test {
         for (const ImageRecord& r : records)
             memcpy(static_cast<uint8_t*>(list->block) + sizeof r * list->count++, &r, sizeof r);
     }
-    VwIo* Make(int32_t index) {
+    // Object type 1 is an image XObject, 2 an inline image.
+    VwIo* Make(int32_t index, int32_t type = PDF_EMBEDDED_XOBJECT) {
         VwIo* stream = reinterpret_cast<VwIo*>(1);
-        EXPECT_EQ(VwDoSpecial(0x2468, 2, &stream, index, 0, 0, proc), 0x2468);
+        EXPECT_EQ(VwDoSpecial(0x2468, type, &stream, index, 0, 0, proc), 0x2468);
         EXPECT_NE(stream, nullptr);
         return stream;
     }
-    VwIo* Opened(int32_t index) {
-        VwIo* stream = Make(index);
+    VwIo* Opened(int32_t index, int32_t type = PDF_EMBEDDED_XOBJECT) {
+        VwIo* stream = Make(index, type);
         EXPECT_EQ(stream->open(&stream, PDF_SPECIAL_OPEN_KIND, nullptr, 1), 0);
         return stream;
     }
@@ -185,7 +186,7 @@ TEST_F(Images, MaskReadsStartAtTheMaskEveryTime) {
 
 TEST_F(Images, InlineImageIsReadFromItsContentStream) {
     SetImages({Inline()});
-    VwIo* s = Opened(0);
+    VwIo* s = Opened(0, PDF_EMBEDDED_INLINE);
     std::string out;
     EXPECT_EQ(Read(s, PDF_SPECIAL_SELECT_DATA, &out, 3), 0);
     EXPECT_EQ(out, "XYZ");
@@ -299,7 +300,7 @@ TEST(ImagesThroughHost, FlateDataIsDeliveredDecoded) {
     list->element_size = sizeof image;
 
     VwIo* s = nullptr;
-    VwDoSpecial(0, 2, &s, 0, 0, 0, proc);
+    VwDoSpecial(0, PDF_EMBEDDED_XOBJECT, &s, 0, 0, 0, proc);
     ASSERT_EQ(s->open(reinterpret_cast<VwIo**>(s), PDF_SPECIAL_OPEN_KIND, nullptr, 1), 0);
     std::string out, all;
     int32_t status;
