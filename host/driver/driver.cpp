@@ -267,6 +267,13 @@ class Run {
     void TakeImages() {
         std::vector<std::pair<int32_t, int32_t>> images;
         images.swap(rec_.pending_images);
+        if (o_.on_images && bail_out_ == 0) {
+            try {
+                o_.on_images(proc_, t_.do_special);
+            } catch (const BailOut& b) {
+                bail_out_ = b.code != 0 ? b.code : -1;
+            }
+        }
         if (o_.no_images || t_.do_special == nullptr) return;
         for (const auto& [type, index] : images) {
             if (bail_out_ != 0) return;

@@ -32,6 +32,11 @@ struct DriveOptions {
     // Called once the recorder is installed, before VwStreamOpen (e.g. to
     // attach observers).
     std::function<void(Recorder& recorder)> on_install;
+    // Called after each section and read call with the document and the
+    // filter's VwDoSpecial (null before interface 19), so that a consumer can
+    // read the images announced so far; the trace's own read-back still
+    // follows unless no_images is set.
+    std::function<void(PdfProc* proc, VwDoSpecialFn do_special)> on_images;
 };
 
 struct DriveResult {

@@ -1,0 +1,195 @@
+// Following the output calls for announced images, and reading an image's
+// record, samples and mask back through the embedded-object stream.
+#include <cstdlib>
+#include <cstring>
+
+#include "host/images/images.h"
+
+namespace kord {
+
+namespace {
+
+constexpr uint32_t kImageTag = 0xA0090000u;
+constexpr uint32_t kChunk = 65536;
+
+// The integer after "key": in a trace line; 0 when absent.
+long long Field(const std::string& line, const char* key) {
+    const std::string pattern = std::string("\"") + key + "\": ";
+    const size_t at = line.find(pattern);
+    if (at == std::string::npos) return 0;
+    return std::strtoll(line.c_str() + at + pattern.size(), nullptr, 10);
+}
+
+uint64_t RowsSize(uint64_t width, uint64_t height, uint64_t components, uint64_t bits) {
+    if (width == 0 || height == 0 || components == 0) return 0;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return 0;
+    if (width > (uint64_t{1} << 31) || height > (uint64_t{1} << 31) || components > 32) return 0;
+    return (width * components * bits + 7) / 8 * height;
+}
+
+// Reads with one selector until `want` bytes or the end of the data.
+int32_t ReadAll(VwIo* s, uint32_t selector, uint64_t want, std::vector<uint8_t>* out) {
+    out->clear();
+    std::vector<uint8_t> chunk(kChunk);
+    while (out->size() < want) {
+        const uint64_t left = want - out->size();
+        const uint32_t count = left < kChunk ? static_cast<uint32_t>(left) : kChunk;
+        uint32_t got = selector;
+        const int32_t status = s->read(s, chunk.data(), count, &got);
+        if (status != 0 && status != PDF_SPECIAL_SHORT_READ) return status;
+        if (got > count) got = count;
+        out->insert(out->end(), chunk.begin(), chunk.begin() + got);
+        if (status != 0 || selector == PDF_SPECIAL_SELECT_MASK) break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void ImageWatcher::Attach(Recorder& recorder) {
+    auto previous = recorder.on_line;
+    recorder.on_line = [this, previous](int32_t id, const std::string& line) {
+        OnLine(id, line);
+        if (previous) previous(id, line);
+    };
+}
+
+std::vector<AnnouncedImage> ImageWatcher::Take() {
+    std::vector<AnnouncedImage> out;
+    out.swap(pending_);
+    return out;
+}
+
+void ImageWatcher::OnLine(int32_t id, const std::string& line) {
+    switch (id) {
+        case SO_DECLARE_SECTION_TYPE:
+            ++page_;
+            break;
+        case SO_BEGIN_TAG:
+            if (static_cast<uint32_t>(Field(line, "tag")) != kImageTag) break;
+            current_ = AnnouncedImage{};
+            current_.page = page_;
+            current_.index = static_cast<int32_t>(Field(line, "index"));
+            open_ = true;
+            break;
+        case SO_SET_TAGGED_VALUE: {
+            if (!open_ || Field(line, "group") != 193) break;
+            const long long item = Field(line, "item");
+            if (item == 256) {
+                current_.object_type = static_cast<int32_t>(Field(line, "v1"));
+            } else if (item == 8) {
+                current_.direct = true;
+                current_.object_type = PDF_EMBEDDED_XOBJECT;
+                current_.offset = static_cast<uint32_t>(Field(line, "v1"));
+                current_.length = static_cast<uint32_t>(Field(line, "v2"));
+            } else if (item == 8192) {
+                current_.first_filter = static_cast<int32_t>(Field(line, "v1"));
+            }
+            break;
+        }
+        case SO_END_TAG:
+            if (open_ && static_cast<uint32_t>(Field(line, "tag")) == kImageTag) {
+                pending_.push_back(current_);
+                open_ = false;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+uint64_t ImageDataSize(const ImageRecord& r) {
+    return RowsSize(r.width, r.height, r.image_mask ? 1 : r.components, r.bits);
+}
+
+uint64_t MaskDataSize(const ImageRecord& r) {
+    return RowsSize(r.mask_width, r.mask_height, 1, r.mask_bits ? r.mask_bits : 1);
+}
+
+bool ReadEmbeddedImage(VwDoSpecialFn do_special, PdfProc* proc, int32_t object_type, int32_t index,
+                       uint64_t limit, EmbeddedImage* out) {
+    *out = EmbeddedImage{};
+    if (!do_special) {
+        out->status = -1;
+        return false;
+    }
+    VwIo* s = nullptr;
+    do_special(0, object_type, &s, index, 0, 0, proc);
+    if (!s) {
+        out->status = PDF_ERR_MEMORY;
+        return false;
+    }
+    int32_t status = s->open(reinterpret_cast<VwIo**>(s), VW_OPEN_SPECIAL, nullptr, 1);
+    if (status == 0) {
+        uint32_t got = PDF_SPECIAL_SELECT_RECORD;
+        status = s->read(s, &out->record, sizeof out->record, &got);
+        out->has_record = status == 0;
+    }
+    if (status == 0 && limit == 0) {
+        s->close(s);
+        return true;
+    }
+    if (status == 0) {
+        const uint64_t size = ImageDataSize(out->record);
+        if (size == 0 || size > limit) {
+            status = -1;
+        } else {
+            status = ReadAll(s, PDF_SPECIAL_SELECT_DATA, size, &out->data);
+        }
+    }
+    if (status == 0 && out->record.kind == PDF_IMAGE_MASK_STREAM) {
+        const uint64_t size = MaskDataSize(out->record);
+        // A mask that cannot be read leaves the image without alpha.
+        if (size == 0 || size > limit || size > UINT32_MAX ||
+            ReadAll(s, PDF_SPECIAL_SELECT_MASK, size, &out->mask) != 0)
+            out->mask.clear();
+    }
+    s->close(s);
+    out->status = status;
+    return status == 0;
+}
+
+std::string ImageColorSpaceName(const ImageRecord& r) {
+    if (r.image_mask) return "mask";
+    switch (r.cs.type) {
+        case PDF_CS_DEVICE_RGB:
+            return "rgb";
+        case PDF_CS_DEVICE_GRAY:
+            return "gray";
+        case PDF_CS_DEVICE_CMYK:
+            return "cmyk";
+        case PDF_CS_CAL_RGB:
+            return "calrgb";
+        case PDF_CS_CAL_GRAY:
+            return "calgray";
+        case PDF_CS_LAB:
+            return "lab";
+        case PDF_CS_ICC_BASED:
+            return "icc";
+        case PDF_CS_DEVICE_N:
+            return "devn";
+        case PDF_CS_SEPARATION:
+            return "sep";
+        case PDF_CS_INDEXED:
+            return "index";
+        default:
+            return "unknown";
+    }
+}
+
+std::string ImageFilterName(const ImageRecord& r) {
+    const StreamProps& p = r.data;
+    if (p.filter_count == 0 || p.filter_count > PDF_MAX_FILTERS) return "image";
+    switch (p.codes[p.filter_count - 1]) {
+        case VW_FILTER_DCT:
+            return "jpeg";
+        case VW_FILTER_CCITTFAX:
+            return "ccitt";
+        case VW_FILTER_RC4:
+            return "image";
+        default:
+            return "image";
+    }
+}
+
+}  // namespace kord
