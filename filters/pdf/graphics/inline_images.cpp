@@ -220,6 +220,14 @@ void SetInlineLength(uint32_t index, uint32_t length, PdfProc* proc) {
     UnLockList(images);
 }
 
+void DropLastImage(PdfProc* proc) {
+    List* images = &proc->res.images;
+    if (images->count == 0 || !LockList(images)) return;
+    DestroyColor(&static_cast<ImageRecord*>(images->data)[images->count - 1].cs, proc);
+    UnLockList(images);
+    --images->count;
+}
+
 }  // namespace
 
 PdfStatus GetInlineImgDictInfo(Shape* shape, PdfProc* proc) {
@@ -265,7 +273,12 @@ PdfStatus cmdBI(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
         return PDF_ERR_STRUCTURE;
     uint32_t end = 0;
     PdfStatus status = FindInlineEnd(data_offset, &end, proc);
-    if (status != PDF_OK) return status;
+    if (status != PDF_OK) {
+        // Inside a form reading goes on after the form: a record left behind
+        // would be taken for the next image met.
+        DropLastImage(proc);
+        return status;
+    }
     doc->stream_pos = end + 2;
     SetInlineLength(index, end - data_offset, proc);
     PutEmbeddedObj(shape, PDF_EMBEDDED_INLINE, doc->embedded_counter, proc);

@@ -1,0 +1,80 @@
+// Form XObjects: the Matrix, the state restored afterwards, nesting limits
+// and forms that invoke themselves.
+#include <string>
+
+#include "tests/filters/pdf/graphics/image_fixture.h"
+
+namespace image_test {
+namespace {
+
+const char* kImage =
+    "/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray";
+
+TEST(FormXObject, MatrixPlacesTheContentAndTheStateComesBack) {
+    // The form moves by 100 and leaves a q open; the image after the form is
+    // drawn under the page's own CTM again.
+    Doc d("/Fm1 Do /Im1 Do", "/Im1 5 0 R /Fm1 6 0 R");
+    d.Stream(5, kImage, "x");
+    d.Stream(6, "/Subtype /Form /BBox [0 0 10 10] /Matrix [1 0 0 1 100 0]", "q /Im1 Do");
+    Driven r = Drive(d.w.Build(), NoImages());
+    std::vector<std::string> frames = Lines(r, "SOEmitFrame");
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_NE(frames[0].find(Frame(100, 791, 1, 1)), std::string::npos) << frames[0];
+    EXPECT_NE(frames[1].find(Frame(0, 791, 1, 1)), std::string::npos) << frames[1];
+    EXPECT_TRUE(r.result.reached_end);
+}
+
+TEST(FormXObject, FormResourcesAreLookedUpInTheFormFirst) {
+    Doc d("/Fm1 Do", "/Fm1 6 0 R");
+    d.Stream(5, kImage, "x");
+    d.Stream(6, "/Subtype /Form /Resources << /XObject << /Own 5 0 R >> >>", "/Own Do");
+    Driven r = Drive(d.w.Build(), NoImages());
+    EXPECT_EQ(r.records.size(), 1u);
+}
+
+TEST(FormXObject, NestingStopsAtThreeAndSelfReferenceEnds) {
+    // Forms 6 to 9 each draw the image and call the next one: the fourth
+    // form's Do fails and only that form's run ends.
+    Doc d("/F1 Do /Im1 Do", "/Im1 5 0 R /F1 6 0 R");
+    d.Stream(5, kImage, "x");
+    for (int i = 0; i < 4; ++i) {
+        const std::string next = "/F" + std::to_string(i + 2);
+        d.Stream(6 + i,
+                 "/Subtype /Form /Resources << /XObject << /Im1 5 0 R " + next + " " +
+                     std::to_string(7 + i) + " 0 R >> >>",
+                 "/Im1 Do " + next + " Do");
+    }
+    d.Stream(10, "/Subtype /Form", "/Im1 Do");
+    Driven r = Drive(d.w.Build(), NoImages());
+    EXPECT_EQ(r.records.size(), 4u) << "three forms and the page";
+    EXPECT_TRUE(r.result.reached_end);
+
+    // A form that calls itself twice: 1 + 2 + 4 runs, then the limit.
+    Doc self("/Me Do", "/Me 6 0 R");
+    self.Stream(5, kImage, "x");
+    self.Stream(6, "/Subtype /Form /Resources << /XObject << /Me 6 0 R /Im1 5 0 R >> >>",
+                "/Im1 Do /Me Do /Me Do");
+    Driven s = Drive(self.w.Build(), NoImages());
+    EXPECT_EQ(s.records.size(), 7u);
+    EXPECT_TRUE(s.result.reached_end);
+}
+
+TEST(FormXObject, BrokenFormsAndTextOnly) {
+    Doc d("/Fm1 Do /Im1 Do", "/Im1 5 0 R /Fm1 6 0 R");
+    d.Stream(5, kImage, "x");
+    // No EI: only the form ends, and the inline image leaves no record that
+    // the page's image could be taken for.
+    d.Stream(6, "/Subtype /Form", "/Im1 Do BI /W 1 /H 1 ID xyz");
+    Driven r = Drive(d.w.Build(), NoImages());
+    ASSERT_EQ(r.records.size(), 2u);
+    EXPECT_EQ(r.records[1].data.length, 1u);
+    EXPECT_EQ(r.records[1].d.inl.content.length, 0u);
+    EXPECT_EQ(Lines(r, "SOEmitFrame").size(), 2u);
+
+    Driven t = Drive(d.w.Build(), TextOnly());
+    EXPECT_TRUE(Lines(t, "SOBeginTag").empty());
+    EXPECT_TRUE(t.result.reached_end);
+}
+
+}  // namespace
+}  // namespace image_test
