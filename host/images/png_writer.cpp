@@ -164,7 +164,7 @@ bool WriteImagePng(const std::string& path, const EmbeddedImage& image, bool inv
 
     // Palette and its base.
     const CsIndexed& ix = r.cs.params.indexed;
-    const ColorSpace* base = indexed ? ix.base_block : nullptr;
+    const ColorSpace* base = indexed ? ix.base : nullptr;
     const uint16_t base_n = base ? (base->type == PDF_CS_DEVICE_CMYK   ? 4
                                     : base->type == PDF_CS_DEVICE_GRAY ? 1
                                     : base->type == PDF_CS_CAL_GRAY    ? 1
@@ -172,7 +172,7 @@ bool WriteImagePng(const std::string& path, const EmbeddedImage& image, bool inv
                                     : base->type == PDF_CS_SEPARATION  ? 1
                                                                        : 3)
                                  : 0;
-    if (indexed && (!base || !ix.palette_block || ix.count == 0 || base_n == 0 || base_n > 4)) {
+    if (indexed && (!base || !ix.palette || ix.count == 0 || base_n == 0 || base_n > 4)) {
         *error = "palette missing";
         return false;
     }
@@ -259,7 +259,7 @@ bool WriteImagePng(const std::string& path, const EmbeddedImage& image, bool inv
                 // A palette shorter than the index reaches gives its last entry.
                 if (idx >= ix.count) idx = ix.count - 1;
                 double bv[4];
-                for (int i = 0; i < base_n; ++i) bv[i] = ix.palette_block[idx * base_n + i] / 255.0;
+                for (int i = 0; i < base_n; ++i) bv[i] = ix.palette[idx * base_n + i] / 255.0;
                 ToRgb(model, bv, base_n, false, rgb);
             } else {
                 ToRgb(model, v, n, inverted_cmyk && model == Model::kCmyk, rgb);

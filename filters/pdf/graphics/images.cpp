@@ -7,7 +7,6 @@
 
 #include "filters/pdf/graphics/images.h"
 #include "filters/pdf/graphics/images_stubs.h"
-#include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/objects/objects.h"
 
 namespace {
@@ -90,26 +89,21 @@ uint16_t ImageFlipFlag(const Matrix* m) {
 }
 
 PdfStatus SetImageMaskColorSpace(ImageRecord* record, const Shape* shape, PdfProc* proc) {
-    auto* base = static_cast<ColorSpace*>(PdfCalloc(proc, sizeof(ColorSpace)));
-    auto* palette = static_cast<uint8_t*>(PdfAlloc(proc, 6));
-    if (!base || !palette) {
-        PdfFree(proc, base);
-        PdfFree(proc, palette);
-        return PDF_ERR_MEMORY;
-    }
-    DestroyColor(&record->cs, proc);
-    base->type = PDF_CS_DEVICE_RGB;
+    ColorSpace base;
+    memset(&base, 0, sizeof base);
+    base.type = PDF_CS_DEVICE_RGB;
     const uint32_t fill = shape->saved.fill_color;
-    palette[0] = static_cast<uint8_t>(fill);
-    palette[1] = static_cast<uint8_t>(fill >> 8);
-    palette[2] = static_cast<uint8_t>(fill >> 16);
-    palette[3] = palette[4] = palette[5] = 255;
-    record->cs.type = PDF_CS_INDEXED;
-    record->cs.params.indexed.base_block = base;
-    record->cs.params.indexed.base = base;
-    record->cs.params.indexed.count = 2;
-    record->cs.params.indexed.palette_block = palette;
-    record->cs.params.indexed.palette = palette;
+    const uint8_t palette[6] = {static_cast<uint8_t>(fill),
+                                static_cast<uint8_t>(fill >> 8),
+                                static_cast<uint8_t>(fill >> 16),
+                                255,
+                                255,
+                                255};
+    PdfStatus status = NewCsIndexed(&record->cs, &base, 2, palette, sizeof palette, proc);
+    if (status != PDF_OK) {
+        DestroyColor(&record->cs, proc);
+        return status;
+    }
     record->bits = 1;
     record->components = 3;
     record->image_mask = 1;

@@ -3,16 +3,12 @@
 #ifndef FILTERS_PDF_GRAPHICS_IMAGES_STUBS_H
 #define FILTERS_PDF_GRAPHICS_IMAGES_STUBS_H
 
+#include "filters/pdf/graphics/color.h"
+#include "filters/pdf/graphics/transforms.h"
 #include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/text/text_layout.h"
 
 PdfStatus GetObjFromResources(const char* category, PDFObj* out, PdfProc* proc);
-PdfStatus GetColorSpaceInfo(PDFObj* obj, ColorSpace* cs, PdfProc* proc);
-PdfStatus GetColorSpaceByName(const char* name, ColorSpace* cs, PdfProc* proc);
-uint16_t GetColorBPP(const ColorSpace* cs, PdfProc* proc);
-void DestroyColor(ColorSpace* cs, PdfProc* proc);
-PdfStatus Read23Matrix(PDFObj* array, double* out, PdfProc* proc);
-PdfStatus ConcatenateMatrix(Matrix* a, const Matrix* b);
-void ResetTransformation(PdfProc* proc);
 PdfStatus AddFormFonts(PDFObj* resources, uint32_t* first, PdfProc* proc);
 
 #endif  // FILTERS_PDF_GRAPHICS_IMAGES_STUBS_H

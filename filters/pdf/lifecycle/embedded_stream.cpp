@@ -3,6 +3,7 @@
 // mask.
 #include <string.h>
 
+#include "filters/pdf/graphics/color.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
@@ -119,6 +120,9 @@ int32_t PDFSpecialOpen(VwIo** stream, int32_t kind, void* /*record*/, int32_t fl
     memcpy(&s->image, static_cast<uint8_t*>(images->data) + sizeof(ImageRecord) * s->index,
            sizeof(ImageRecord));
     UnLockList(images);
+    // The host's copy names the palette and base space of an Indexed image by
+    // address while the stream is open.
+    LockCsIndexed(&s->image.cs, proc);
     // A second open starts again instead of leaking the first one's layers.
     CloseAll(s);
     return OpenImageStreams(s);
@@ -168,6 +172,7 @@ int32_t PDFSpecialClose(VwIo* stream) {
     SpecialStream* s = FromHandle(stream);
     if (!s) return 0;
     CloseAll(s);
+    UnlockCsIndexed(&s->image.cs, s->proc);
     s->self = nullptr;
     PdfFree(s->proc, s);
     return 0;

@@ -11,16 +11,17 @@ const char* kImage =
     "/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray";
 
 TEST(FormXObject, MatrixPlacesTheContentAndTheStateComesBack) {
-    // The form moves by 100 and leaves a q open; the image after the form is
-    // drawn under the page's own CTM again.
-    Doc d("/Fm1 Do /Im1 Do", "/Im1 5 0 R /Fm1 6 0 R");
+    // Under CTM 2 0 0 2 0 0 a form with Matrix 1 0 0 1 100 0 draws at
+    // 2 0 0 2 200 0; its unbalanced q and cm end with it.
+    Doc d("2 0 0 2 0 0 cm /Fm1 Do 100 0 0 50 0 0 cm /Im1 Do", "/Im1 5 0 R /Fm1 6 0 R");
     d.Stream(5, kImage, "x");
-    d.Stream(6, "/Subtype /Form /BBox [0 0 10 10] /Matrix [1 0 0 1 100 0]", "q /Im1 Do");
+    d.Stream(6, "/Subtype /Form /BBox [0 0 10 10] /Matrix [1 0 0 1 100 0]",
+             "/Im1 Do q 3 0 0 3 0 0 cm");
     Driven r = Drive(d.w.Build(), NoImages());
     std::vector<std::string> frames = Lines(r, "SOEmitFrame");
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_NE(frames[0].find(Frame(100, 791, 1, 1)), std::string::npos) << frames[0];
-    EXPECT_NE(frames[1].find(Frame(0, 791, 1, 1)), std::string::npos) << frames[1];
+    EXPECT_NE(frames[0].find(Frame(200, 790, 2, 2)), std::string::npos) << frames[0];
+    EXPECT_NE(frames[1].find(Frame(0, 692, 200, 100)), std::string::npos) << frames[1];
     EXPECT_TRUE(r.result.reached_end);
 }
 
