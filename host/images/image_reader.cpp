@@ -99,7 +99,8 @@ void ImageWatcher::OnLine(int32_t id, const std::string& line) {
 }
 
 uint64_t ImageDataSize(const ImageRecord& r) {
-    return RowsSize(r.width, r.height, r.image_mask ? 1 : r.components, r.bits);
+    const bool one = r.image_mask || r.cs.type == PDF_CS_INDEXED;
+    return RowsSize(r.width, r.height, one ? 1 : r.components, r.bits);
 }
 
 uint64_t MaskDataSize(const ImageRecord& r) {

@@ -69,20 +69,15 @@ std::string ImageFilterName(const ImageRecord& record);
 
 // Writes the image as PNG: gray, RGB (CMYK, Lab and palettes converted), an
 // image mask as 1-bit gray, and alpha from a mask stream, soft mask or colour
-// key. `inverted_cmyk` marks four-component samples stored inverted (Adobe
-// JPEGs). False with *error set when it cannot be written.
-bool WriteImagePng(const std::string& path, const EmbeddedImage& image, bool inverted_cmyk,
-                   std::string* error);
+// key. CMYK samples are taken as the decoder delivers them: an inverted Adobe
+// JPEG comes with a Decode array that turns it back. False with *error set
+// when it cannot be written.
+bool WriteImagePng(const std::string& path, const EmbeddedImage& image, std::string* error);
 
 // The JPEG bytes of a direct image, from the PDF file at `pdf_path`, with the
 // first filter decoded when there are two.
 bool ReadDirectJpeg(const std::string& pdf_path, const AnnouncedImage& image,
                     std::vector<uint8_t>* bytes, std::string* error);
-
-// True when the raw stream of a DCT image in the PDF file carries an Adobe
-// marker (its CMYK samples are stored inverted); without readable markers
-// (another filter first) four-component data is taken as inverted.
-bool JpegStoredInverted(const std::string& pdf_path, const ImageRecord& record);
 
 }  // namespace kord
 

@@ -1,8 +1,6 @@
 // JPEG bytes as the PDF file stores them: a direct image's stream read back
-// from the file (its first filter decoded by the host's layer when there are
-// two), and the Adobe marker that says CMYK samples are stored inverted.
-#include <cstring>
-
+// from the file, its first filter decoded by the host's layer when there are
+// two.
 #include "host/images/images.h"
 #include "host/io/host_io.h"
 
@@ -55,27 +53,6 @@ bool ReadDirectJpeg(const std::string& pdf_path, const AnnouncedImage& image,
         return false;
     }
     return true;
-}
-
-bool JpegStoredInverted(const std::string& pdf_path, const ImageRecord& record) {
-    const StreamProps& p = record.data;
-    if (p.filter_count == 0 || p.filter_count > PDF_MAX_FILTERS) return false;
-    if (p.codes[p.filter_count - 1] != VW_FILTER_DCT) return false;
-    // Markers are readable when the DCT data is the stream's own bytes.
-    if (p.filter_count != 1) return true;
-    std::vector<uint8_t> head;
-    if (!ReadStreamBytes(pdf_path, p.data_offset, p.length, -1, 1 << 16, &head)) return true;
-    // Walk the marker segments before the scan for APP14 "Adobe".
-    size_t at = 2;
-    while (at + 4 <= head.size() && head[at] == 0xFF) {
-        const uint8_t marker = head[at + 1];
-        const size_t len = (size_t{head[at + 2]} << 8) | head[at + 3];
-        if (marker == 0xDA || len < 2) break;
-        if (marker == 0xEE && at + 9 <= head.size() && std::memcmp(&head[at + 4], "Adobe", 5) == 0)
-            return true;
-        at += 2 + len;
-    }
-    return false;
 }
 
 }  // namespace kord

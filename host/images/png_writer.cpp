@@ -93,7 +93,7 @@ Model ModelOf(uint32_t type, uint16_t components) {
 }
 
 // Component values 0..1 of one colour to RGB 0..1.
-void ToRgb(Model model, const double* v, uint16_t n, bool inverted, double rgb[3]) {
+void ToRgb(Model model, const double* v, uint16_t n, double rgb[3]) {
     switch (model) {
         case Model::kGray:
             rgb[0] = rgb[1] = rgb[2] = v[0];
@@ -103,7 +103,7 @@ void ToRgb(Model model, const double* v, uint16_t n, bool inverted, double rgb[3
             return;
         case Model::kCmyk: {
             double c[4] = {0, 0, 0, 0};
-            for (int i = 0; i < 4 && i < n; ++i) c[i] = inverted ? 1 - v[i] : v[i];
+            for (int i = 0; i < 4 && i < n; ++i) c[i] = v[i];
             CmykToRgb(c[0], c[1], c[2], c[3], rgb);
             return;
         }
@@ -134,8 +134,7 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 }  // namespace
 
-bool WriteImagePng(const std::string& path, const EmbeddedImage& image, bool inverted_cmyk,
-                   std::string* error) {
+bool WriteImagePng(const std::string& path, const EmbeddedImage& image, std::string* error) {
     const ImageRecord& r = image.record;
     const uint64_t size = ImageDataSize(r);
     if (size == 0) {
@@ -144,7 +143,8 @@ bool WriteImagePng(const std::string& path, const EmbeddedImage& image, bool inv
     }
     const bool mask_only = r.image_mask != 0;
     const bool indexed = !mask_only && r.cs.type == PDF_CS_INDEXED;
-    const uint16_t n = mask_only ? 1 : r.components;
+    // An Indexed sample is one palette index, whatever its base.
+    const uint16_t n = mask_only || indexed ? 1 : r.components;
     if (n == 0 || n > 32) {
         *error = "unsupported colour space";
         return false;
@@ -260,9 +260,9 @@ bool WriteImagePng(const std::string& path, const EmbeddedImage& image, bool inv
                 if (idx >= ix.count) idx = ix.count - 1;
                 double bv[4];
                 for (int i = 0; i < base_n; ++i) bv[i] = ix.palette[idx * base_n + i] / 255.0;
-                ToRgb(model, bv, base_n, false, rgb);
+                ToRgb(model, bv, base_n, rgb);
             } else {
-                ToRgb(model, v, n, inverted_cmyk && model == Model::kCmyk, rgb);
+                ToRgb(model, v, n, rgb);
             }
             if (gray_out || mask_only) {
                 *o++ = To8(rgb[0]);

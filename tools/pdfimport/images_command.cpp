@@ -60,8 +60,7 @@ std::string Save(const std::string& pdf, const std::string& dir, const kord::Ann
                               : "image could not be read (" + std::to_string(e.status) + ")";
         return "";
     }
-    const bool inverted = e.record.components == 4 && kord::JpegStoredInverted(pdf, e.record);
-    if (!kord::WriteImagePng(stem + ".png", e, inverted, why)) return "";
+    if (!kord::WriteImagePng(stem + ".png", e, why)) return "";
     return stem + ".png";
 }
 

@@ -111,18 +111,11 @@ PdfStatus SetImageMaskColorSpace(ImageRecord* record, const Shape* shape, PdfPro
 }
 
 PdfStatus GetXObjImgStreamProp(PDFObj* stream, StreamProps* props, PdfProc* proc) {
-    memset(props, 0, sizeof *props);
-    if (stream->type != PDF_STREAM) return PDF_ERR_MALFORMED;
-    PDFStreamBlock* block = PDFObjStream(stream);
-    if (!block) return PDF_ERR_MEMORY;
-    props->data_offset = block->data_offset;
-    UnlockPDFObj(stream);
-    int32_t length = 0;
-    PdfStatus status = GetStreamLength(stream, &length, proc);
-    if (status != PDF_OK) return status;
-    if (length < 0) return PDF_ERR_MALFORMED;
-    props->length = static_cast<uint32_t>(length);
-    return GetFilterArray(stream, props, proc);
+    if (stream->type != PDF_STREAM) {
+        memset(props, 0, sizeof *props);
+        return PDF_ERR_MALFORMED;
+    }
+    return GetStreamProp(stream, props, proc);
 }
 
 PdfStatus GetXObjImgMaskDictInfo(PDFObj* mask, ImageRecord* record, PdfProc* proc) {

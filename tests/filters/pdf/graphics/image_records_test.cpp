@@ -8,7 +8,7 @@
 namespace image_test {
 namespace {
 
-const std::string kJfif = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01", 15);
+const std::string kJfif = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01", 13);
 const std::string kExif = std::string(
     "\xFF\xD8\xFF\xE1\x00\x10"
     "Exif\x00\x00\x01",

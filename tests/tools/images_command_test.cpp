@@ -1,0 +1,271 @@
+// pdfimport images: files and JSON lines for every kind of image, alpha from
+// masks and colour keys, JPEG bytes kept as stored, and the same pixels as
+// pdfimages -png where that peer is installed.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/pdf_writer.h"
+
+namespace {
+
+using kord::test::PdfWriter;
+
+std::string Deflate(const std::string& raw) {
+    uLongf size = compressBound(raw.size());
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size,
+             reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+    out.resize(size);
+    return out;
+}
+
+std::string Pattern(size_t n, int mul) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * mul + i / 7) & 0xFF);
+    return s;
+}
+
+// A small baseline JFIF JPEG of w x h RGB pixels.
+std::string Jpeg(int w, int h) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::string row = Pattern(w * 3, 5);
+    for (int y = 0; y < h; ++y) {
+        JSAMPROW r = reinterpret_cast<JSAMPROW>(row.data());
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    jpeg_destroy_compress(&c);
+    free(out);
+    return bytes;
+}
+
+struct Img {
+    std::string name, dict, data;
+};
+
+// One page per image: each page draws its image (and the last one an inline
+// image too).
+std::string Document(const std::vector<Img>& images) {
+    PdfWriter w;
+    std::string kids;
+    const uint32_t n = static_cast<uint32_t>(images.size());
+    for (uint32_t i = 0; i < n; ++i) kids += std::to_string(10 + 3 * i) + " 0 R ";
+    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
+    w.Stream(3, "/Subtype /Image /Width 4 /Height 3 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+             Pattern(12, 40));  // soft mask
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t page = 10 + 3 * i;
+        std::string content = "q 100 0 0 100 0 0 cm /Im Do Q";
+        if (i + 1 == n)
+            content +=
+                " q 50 0 0 50 0 0 cm BI /W 3 /H 2 /BPC 8 /CS /RGB ID " + Pattern(18, 3) + " EI Q";
+        w.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
+                           std::to_string(page + 1) + " 0 R /Resources << /XObject << /Im " +
+                           std::to_string(page + 2) + " 0 R >> >> >>");
+        w.Stream(page + 1, "", content);
+        w.Stream(page + 2, "/Subtype /Image " + images[i].dict, images[i].data);
+    }
+    w.Trailer("/Root 1 0 R");
+    return w.Build();
+}
+
+std::string Shell(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A PNG as RGBA 8-bit; empty when it cannot be read.
+std::string Rgba(const std::string& path, png_uint_32* w = nullptr) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return "";
+    img.format = PNG_FORMAT_RGBA;
+    std::string out(PNG_IMAGE_SIZE(img), '\0');
+    if (!png_image_finish_read(&img, nullptr, out.data(), 0, nullptr)) return "";
+    if (w) *w = img.width;
+    return out;
+}
+
+std::string Channel(const std::string& rgba, int c) {
+    std::string out;
+    for (size_t i = c; i < rgba.size(); i += 4) out += rgba[i];
+    return out;
+}
+
+std::string Rgb(const std::string& rgba) {
+    std::string out;
+    for (size_t i = 0; i < rgba.size(); i += 4) out += rgba.substr(i, 3);
+    return out;
+}
+
+class ImagesCommand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = ::testing::TempDir() + "images_cmd_" + std::to_string(::getpid());
+        std::system(("rm -rf " + dir_ + " && mkdir -p " + dir_).c_str());
+    }
+    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+    std::string dir_;
+};
+
+TEST_F(ImagesCommand, EveryKindOfImageAgainstThePeer) {
+    const std::string jpeg = Jpeg(16, 8);
+    std::string palette = "<";
+    for (int i = 0; i < 4; ++i)
+        palette +=
+            "FF0000"
+            "00FF00"
+            "0000FF"
+            "808080";
+    palette += ">";
+    const std::string b8 = "/BitsPerComponent 8 ";
+    const std::vector<Img> images = {
+        {"gray", "/Width 5 /Height 3 " + b8 + "/ColorSpace /DeviceGray /Filter /FlateDecode",
+         Deflate(Pattern(15, 17))},
+        {"rgb", "/Width 4 /Height 3 " + b8 + "/ColorSpace /DeviceRGB", Pattern(36, 7)},
+        {"indexed",
+         "/Width 6 /Height 2 " + b8 + "/ColorSpace [/Indexed /DeviceRGB 15 " + palette + "]",
+         std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B", 12)},
+        {"gray1", "/Width 10 /Height 2 /BitsPerComponent 1 /ColorSpace /DeviceGray",
+         std::string("\xA5\x40\x3C\x80", 4)},
+        {"gray4", "/Width 3 /Height 2 /BitsPerComponent 4 /ColorSpace /DeviceGray /Decode [1 0]",
+         std::string("\x12\x30\x45\x60", 4)},
+        {"mask", "/Width 10 /Height 2 /BitsPerComponent 1 /ImageMask true",
+         std::string("\xA5\x40\x3C\x80", 4)},
+        {"smask", "/Width 4 /Height 3 " + b8 + "/ColorSpace /DeviceRGB /SMask 3 0 R",
+         Pattern(36, 11)},
+        {"key", "/Width 4 /Height 1 " + b8 + "/ColorSpace /DeviceGray /Mask [10 10]",
+         std::string("\x0A\x0B\x0A\x09", 4)},
+        {"rgb16", "/Width 2 /Height 2 /BitsPerComponent 16 /ColorSpace /DeviceRGB",
+         Pattern(24, 29)},
+        {"jpeg", "/Width 16 /Height 8 " + b8 + "/ColorSpace /DeviceRGB /Filter /DCTDecode", jpeg},
+    };
+    const std::string pdf_path = dir_ + "/doc.pdf";
+    std::ofstream(pdf_path, std::ios::binary) << Document(images);
+    const std::string out = dir_ + "/out";
+    const std::string lines =
+        Shell(std::string(KORD_PDFIMPORT) + " images " + pdf_path + " -o " + out);
+
+    // One line per image, in page order, and the inline image last.
+    std::vector<std::string> json;
+    std::istringstream in(lines);
+    for (std::string l; std::getline(in, l);) json.push_back(l);
+    ASSERT_EQ(json.size(), images.size() + 1) << lines;
+    EXPECT_EQ(json[0],
+              "{\"page\": 1, \"index\": 0, \"width\": 5, \"height\": 3, \"colorspace\": "
+              "\"gray\", \"bpc\": 8, \"filter\": \"image\", \"file\": \"" +
+                  out + "/p1-0.png\"}");
+    EXPECT_NE(json[5].find("\"colorspace\": \"mask\", \"bpc\": 1"), std::string::npos) << json[5];
+    EXPECT_NE(json[9].find("\"filter\": \"jpeg\", \"file\": \"" + out + "/p10-9.jpg\""),
+              std::string::npos)
+        << json[9];
+    EXPECT_NE(json[10].find("\"page\": 10, \"index\": 10, \"width\": 3, \"height\": 2"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(out + "/p10-9.jpg"), jpeg) << "written byte for byte";
+
+    // Alpha: the soft mask's samples, and 0 where the colour key matches.
+    EXPECT_EQ(Channel(Rgba(out + "/p7-6.png"), 3), Pattern(12, 40));
+    EXPECT_EQ(Channel(Rgba(out + "/p8-7.png"), 3), std::string("\x00\xFF\x00\xFF", 4));
+    // Indexed through the palette.
+    EXPECT_EQ(Rgb(Rgba(out + "/p3-2.png")).substr(0, 9),
+              std::string("\xFF\0\0\0\xFF\0\0\0\xFF", 9));
+    // 16-bit samples kept at 16 bits.
+    const std::string rgb16 = ReadFile(out + "/p9-8.png");
+    ASSERT_GT(rgb16.size(), 26u);
+    EXPECT_EQ(static_cast<int>(rgb16[24]), 16) << "bit depth in IHDR";
+
+    if (std::system("pdfimages -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdfimages not installed";
+    const std::string peer = dir_ + "/peer";
+    Shell("mkdir -p " + peer + " && pdfimages -png " + pdf_path + " " + peer + "/x");
+    // pdfimages numbers the soft mask as an image of its own (after the image).
+    const std::map<int, int> peer_number = {{0, 0}, {1, 1}, {2, 2}, {3, 3},  {4, 4},
+                                            {5, 5}, {6, 6}, {7, 8}, {10, 11}};
+    const char* names[] = {"p1-0", "p2-1", "p3-2", "p4-3", "p5-4",  "p6-5",
+                           "p7-6", "p8-7", "",     "",     "p10-10"};
+    for (const auto& [ours, theirs] : peer_number) {
+        SCOPED_TRACE(names[ours]);
+        char file[32];
+        snprintf(file, sizeof file, "/x-%03d.png", theirs);
+        const std::string a = Rgba(out + "/" + names[ours] + ".png");
+        const std::string b = Rgba(peer + file);
+        ASSERT_FALSE(a.empty());
+        ASSERT_FALSE(b.empty());
+        std::string expected = Rgb(b);
+        // pdfimages writes a stencil mask's bits as they are stored, 1 black;
+        // here the painted samples (0) are black, as drawn in a black fill.
+        if (ours == 5)
+            for (char& c : expected) c = static_cast<char>(~c);
+        EXPECT_EQ(Rgb(a), expected);
+    }
+}
+
+TEST_F(ImagesCommand, ListWritesNothingAndBadImagesAreReported) {
+    const std::vector<Img> images = {
+        {"bits 3", "/Width 2 /Height 2 /BitsPerComponent 3 /ColorSpace /DeviceGray", "ab"},
+        {"huge", "/Width 100000 /Height 100000 /BitsPerComponent 8 /ColorSpace /DeviceRGB", "abc"},
+        {"short", "/Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB", "abc"},
+        {"long", "/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+         Pattern(5000, 3)},
+        {"short palette",
+         "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace [/Indexed /DeviceRGB "
+         "200 <FF0000>]",
+         std::string("\x00\xC7", 2)},
+    };
+    const std::string pdf_path = dir_ + "/bad.pdf";
+    std::ofstream(pdf_path, std::ios::binary) << Document(images);
+    const std::string list = Shell(std::string(KORD_PDFIMPORT) + " images --list " + pdf_path);
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 6) << list;
+    EXPECT_EQ(list.find("\"file\": \""), std::string::npos) << "no file with --list";
+
+    const std::string out = dir_ + "/out";
+    const std::string lines =
+        Shell(std::string(KORD_PDFIMPORT) + " images " + pdf_path + " -o " + out + " 2>&1");
+    EXPECT_NE(lines.find("image 0: image too large or of an unsupported format"), std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("image 1: image too large"), std::string::npos) << lines;
+    // Short data is padded, long data cut, a palette shorter than hival
+    // needs is filled with black.
+    EXPECT_EQ(Rgba(out + "/p3-2.png").size(), 4u * 4 * 4);
+    EXPECT_EQ(Rgba(out + "/p4-3.png").size(), 4u);
+    EXPECT_EQ(Rgb(Rgba(out + "/p5-4.png")), std::string("\xFF\0\0\0\0\0", 6));
+}
+
+}  // namespace
