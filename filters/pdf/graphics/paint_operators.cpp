@@ -1,6 +1,10 @@
 // Path painting, clipping, shading and line-style operators. The painting
 // operators send the drawing attributes (fill rule, pen, brush) and then the
 // path; W and W* report the path at once as a clip.
+#include <string.h>
+
+#include "filters/pdf/graphics/color.h"
+#include "filters/pdf/graphics/images_stubs.h"
 #include "filters/pdf/graphics/paths.h"
 #include "filters/pdf/interpreter/handlers.h"
 #include "filters/pdf/lifecycle/doc_records.h"
@@ -132,8 +136,47 @@ PdfStatus cmdWStar(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
     return Clip(shape, PDF_FILL_EVEN_ODD, proc);
 }
 
-PdfStatus cmdsh(PDFObj*, uint8_t, Shape*, PdfProc*) {
-    return PDF_OK;
+// Fills the shading's BBox, or the current path, with its gradient brush.
+// Object lookups move the file, so its position is kept.
+PdfStatus cmdsh(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
+    if (TextOnly(proc)) return PDF_OK;
+    VwIo* file = proc->res.file;
+    int32_t position = file ? VwBlockTell(file) : -1;
+    PDFObj shadings, shading, bbox, type;
+    memset(&shadings, 0, sizeof shadings);
+    memset(&shading, 0, sizeof shading);
+    memset(&bbox, 0, sizeof bbox);
+    memset(&type, 0, sizeof type);
+    PdfStatus status = GetObjFromResources("Shading", &shadings, proc);
+    if (status == PDF_OK) status = GetDictObj(&shadings, PDFObjText(operands), &shading, proc);
+    if (status == PDF_OK) {
+        PDFObjList* corners = nullptr;
+        if (GetDictObj(&shading, "BBox", &bbox, proc) == PDF_OK && (corners = PDFObjArray(&bbox))) {
+            int32_t r[4] = {0, 0, 0, 0};
+            if (Array2Rect(corners, r, proc) == PDF_OK) {
+                NormalizeRect(r);
+                PDFObj rect[4];
+                int32_t v[4] = {r[0], r[3], r[2] - r[0], r[1] - r[3]};
+                for (int i = 0; i < 4; ++i) {
+                    memset(&rect[i], 0, sizeof rect[i]);
+                    rect[i].type = PDF_INTEGER;
+                    rect[i].value.integer = v[i];
+                }
+                cmdre(rect, 4, shape, proc);
+            }
+        }
+        status = GetDictObj(&shading, "ShadingType", &type, proc);
+        if (status == PDF_OK) {
+            CreateGradientBrush(static_cast<int32_t>(PDFObjNumber(&type)), shape, proc);
+            cmdf(nullptr, 0, shape, proc);
+        }
+    }
+    FreePDFObj(&type, proc);
+    FreePDFObj(&bbox, proc);
+    FreePDFObj(&shading, proc);
+    FreePDFObj(&shadings, proc);
+    if (file && position >= 0) VwBlockSeek(file, position, VW_SEEK_SET);
+    return status;
 }
 
 PdfStatus cmdw(PDFObj* operands, uint8_t, Shape* shape, PdfProc*) {

@@ -209,3 +209,50 @@ TEST(Clip, AtMost16TagsAreReselectedAndAt32PerLevelKept) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* kShadingResources =
+    "/Resources << /Shading << /Sh0 << /ShadingType 2 /BBox [100 50 0 0] /ColorSpace /DeviceRGB "
+    "/Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 "
+    ">> >> "
+    "/Sh1 << /ShadingType 3 /ColorSpace /DeviceGray >> /Sh2 << /BBox [0 0 5 5] >> >> >>";
+
+TEST(Shading, FillsItsBBoxWithAGradientBrush) {
+    kord::DriveResult r = graphics_test::DrivePage("/Sh0 sh", kShadingResources);
+    V lines = graphics_test::CompactGraphics(r.lines);
+    EXPECT_EQ(lines,
+              (V{kIdentity, "A259 2", "A258 6 0 1", "O778 24 0 0 612 792 0", "O775 1 5",
+                 "O787 0 742 100 742 100 792 0 792 0 742", "O776", "O779", "O781 2", "K10"}));
+    bool brush = false;
+    for (const std::string& l : r.lines)
+        brush |= l.find(R"("call": "SOCreateBrush")") != std::string::npos &&
+                 l.find(R"("words": [0, 0, 100, 0, -1])") != std::string::npos;
+    EXPECT_TRUE(brush) << "an axial brush record";
+    EXPECT_TRUE(r.reached_end);
+}
+
+TEST(Shading, WithoutBBoxFillsTheCurrentPathAndWithoutTypeEndsTheDocument) {
+    V sh1 = graphics_test::CompactGraphics(
+        graphics_test::DrivePage("0 0 10 10 re /Sh1 sh", kShadingResources).lines);
+    EXPECT_NE(std::find(sh1.begin(), sh1.end(), "A258 6 0 1"), sh1.end());
+    EXPECT_NE(std::find(sh1.begin(), sh1.end(), "O787 0 792 10 792 10 782 0 782 0 792"), sh1.end());
+
+    kord::DriveResult r = graphics_test::DrivePage("/Sh2 sh 0 0 m 1 1 l S", kShadingResources);
+    V sh2 = graphics_test::CompactGraphics(r.lines);
+    EXPECT_EQ(
+        std::count_if(sh2.begin(), sh2.end(), [](auto& l) { return l.rfind("A257", 0) == 0; }), 0)
+        << "the document ends at the failed lookup";
+    EXPECT_EQ(
+        std::count_if(sh2.begin(), sh2.end(), [](auto& l) { return l.rfind("A258", 0) == 0; }), 0);
+
+    kord::DriveResult missing =
+        graphics_test::DrivePage("/Nope sh 0 0 m 1 1 l S", kShadingResources);
+    V none = graphics_test::CompactGraphics(missing.lines);
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(missing.reached_end);
+    EXPECT_TRUE(graphics_test::DrivePage("/Sh0 sh").reached_end)
+        << "a page without Shading resources";
+}
+
+}  // namespace
