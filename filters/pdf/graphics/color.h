@@ -12,6 +12,9 @@
 
 #include "filters/pdf/lifecycle/doc_records.h"
 
+// The named category of the current resources (objects/resources.cpp).
+PdfStatus GetObjFromResources(const char* category, PDFObj* out, PdfProc* proc);
+
 // ---- Colour spaces (color_spaces.cpp) -------------------------------------
 
 // The colour-space type of a name; of an array of at least two elements whose
@@ -28,8 +31,9 @@ PdfStatus GetColorSpaceByName(const char* name, ColorSpace* cs, PdfProc* proc);
 // A name (GetColorSpaceByName; 4100 when not recognised) or an array
 // (ReadColorSpace); 0 for anything else.
 PdfStatus GetColorSpaceInfo(PDFObj* obj, ColorSpace* cs, PdfProc* proc);
-// Components per colour; for Indexed the base space's count.
-uint16_t GetColorBPP(ColorSpace* cs, PdfProc* proc);
+// Components per colour; for Indexed the base space's count (0 when its
+// blocks are gone).
+uint16_t GetColorBPP(const ColorSpace* cs, PdfProc* proc);
 // Frees what the record owns and clears it.
 void DestroyColor(ColorSpace* cs, PdfProc* proc);
 
@@ -47,6 +51,10 @@ void ShareCsIndexed(ColorSpace* cs, const char* name, PdfProc* proc);
 // is not Indexed or its blocks are gone and cannot be read again.
 int LockCsIndexed(ColorSpace* cs, PdfProc* proc);
 void UnlockCsIndexed(ColorSpace* cs, PdfProc* proc);
+// Reads a shared Indexed record of the current page again by its resource
+// name, into fresh blocks. 0, or the status of the lookup (15 when the
+// record cannot be read again).
+PdfStatus RereadCsIndexed(ColorSpace* cs, PdfProc* proc);
 
 // The first 3, 4, 6 or 9 elements of an array as doubles; elements past the
 // end of a shorter array leave their destination as it was. Always 0.

@@ -1,9 +1,12 @@
 // Colour operators: the stroking and non-stroking colour words and colour
 // spaces of the graphics state, pattern brushes, and the text colour that
 // follows the fill colour.
+#include <string.h>
+
 #include "filters/pdf/graphics/color.h"
 #include "filters/pdf/interpreter/handlers.h"
 #include "filters/pdf/lifecycle/host_calls.h"
+#include "filters/pdf/objects/objects.h"
 
 namespace {
 
@@ -22,6 +25,92 @@ PdfStatus SetFill(PdfStatus (*read)(PDFObj*, uint8_t, uint32_t*), PDFObj* operan
                   Shape* shape, PdfProc* proc) {
     const PdfStatus status = read(operands, count, &shape->saved.fill_color);
     if (status == PDF_OK) DescribeTextColor(shape->saved.fill_color, shape, proc);
+    return status;
+}
+
+// cs and CS: a family name sets the type; any other name is read from the
+// page's ColorSpace resources.
+PdfStatus SetColorSpace(PDFObj* operands, uint8_t count, ColorSpace* cs, PdfProc* proc) {
+    if (count < 1 || operands[0].type != PDF_NAME) return PDF_ERR_SYNTAX;
+    const uint32_t type = GetColorType(&operands[0], proc);
+    memset(cs, 0, sizeof *cs);
+    if (type != PDF_CS_NONE) {
+        cs->type = type;
+        return PDF_OK;
+    }
+    cs->type = PDF_CS_RESOURCE;
+    const char* name = PDFObjText(&operands[0]);
+    const PdfStatus status = ReadPageColorSpace(name, proc->doc.f.section, cs, proc);
+    ShareCsIndexed(cs, name, proc);
+    UnlockPDFObj(&operands[0]);
+    return status;
+}
+
+bool IccReadable(const ColorSpace* cs) {
+    const uint16_t n = cs->params.components;
+    return n == 1 || n == 3 || n == 4;
+}
+
+// The operands as gray, RGB or CMYK by the ICCBased space's N; the word stays
+// when the operands do not fit.
+void ReadIccColor(PDFObj* operands, uint8_t count, const ColorSpace* cs, uint32_t* color) {
+    switch (cs->params.components) {
+        case 1:
+            ReadG(operands, count, color);
+            break;
+        case 3:
+            ReadRGB(operands, count, color);
+            break;
+        case 4:
+            ReadCMYK(operands, count, color);
+            break;
+    }
+}
+
+// Looks `key` up in `dict` and frees what it held before.
+PdfStatus Lookup(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc) {
+    PDFObj found;
+    const PdfStatus status = GetDictObj(dict, key, &found, proc);
+    FreePDFObj(out, proc);
+    memset(out, 0, sizeof *out);
+    if (status == PDF_OK) MovePDFObj(out, &found, proc);
+    return status;
+}
+
+// scn in a Pattern space: a tiling pattern becomes brush kind 2, a shading
+// pattern a gradient brush. The document file position is kept.
+PdfStatus SetPatternBrush(PDFObj* name, Shape* shape, PdfProc* proc) {
+    VwIo* file = proc->res.file;
+    uint32_t position = 0;
+    const bool kept = file && file->tell && file->tell(file, &position) == 0;
+    PDFObj patterns, pattern, value;
+    memset(&patterns, 0, sizeof patterns);
+    memset(&pattern, 0, sizeof pattern);
+    memset(&value, 0, sizeof value);
+    PdfStatus status = GetObjFromResources("Pattern", &patterns, proc);
+    const char* key = name && name->type == PDF_NAME ? PDFObjText(name) : nullptr;
+    if (status == PDF_OK) status = key ? Lookup(&patterns, key, &pattern, proc) : PDF_ERR_NOT_FOUND;
+    if (name) UnlockPDFObj(name);
+    if (status == PDF_OK) status = Lookup(&pattern, "PatternType", &value, proc);
+    if (status == PDF_OK) {
+        const int32_t pattern_type = value.type == PDF_INTEGER ? value.value.integer : 0;
+        if (pattern_type == 1) {
+            shape->saved.brush_style = PDF_BRUSH_TILING;
+            shape->saved.brush_value = 2;
+        } else if (pattern_type == 2) {
+            status = Lookup(&pattern, "Shading", &pattern, proc);
+            if (status == PDF_OK) status = Lookup(&pattern, "ShadingType", &value, proc);
+            if (status == PDF_OK)
+                CreateGradientBrush(value.type == PDF_INTEGER ? value.value.integer : 0, shape,
+                                    proc);
+        } else {
+            status = PDF_ERR_MALFORMED;
+        }
+    }
+    FreePDFObj(&value, proc);
+    FreePDFObj(&pattern, proc);
+    FreePDFObj(&patterns, proc);
+    if (kept) file->seek(file, VW_SEEK_SET, static_cast<int32_t>(position));
     return status;
 }
 
@@ -54,12 +143,12 @@ void DescribeTextColor(uint32_t color, Shape* shape, PdfProc* proc) {
     }
 }
 
-PdfStatus cmdCS(PDFObj*, uint8_t, Shape*, PdfProc*) {
-    return PDF_OK;
+PdfStatus cmdCS(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
+    return SetColorSpace(operands, count, &shape->saved.stroke_cs, proc);
 }
 
-PdfStatus cmdcs(PDFObj*, uint8_t, Shape*, PdfProc*) {
-    return PDF_OK;
+PdfStatus cmdcs(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
+    return SetColorSpace(operands, count, &shape->saved.fill_cs, proc);
 }
 
 PdfStatus cmdSC(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
@@ -88,12 +177,27 @@ PdfStatus cmdsc(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
     return status;
 }
 
-PdfStatus cmdSCN(PDFObj*, uint8_t, Shape*, PdfProc*) {
+PdfStatus cmdSCN(PDFObj* operands, uint8_t count, Shape* shape, PdfProc*) {
+    if (shape->saved.stroke_cs.type == PDF_CS_ICC_BASED)
+        ReadIccColor(operands, count, &shape->saved.stroke_cs, &shape->saved.stroke_color);
+    else
+        shape->saved.stroke_color = kStrokeGray;
     return PDF_OK;
 }
 
-PdfStatus cmdscn(PDFObj*, uint8_t, Shape*, PdfProc*) {
-    return PDF_OK;
+PdfStatus cmdscn(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
+    ColorSpace* cs = &shape->saved.fill_cs;
+    PdfStatus status = PDF_OK;
+    if (cs->type == PDF_CS_PATTERN) {
+        status = SetPatternBrush(count ? &operands[count - 1] : nullptr, shape, proc);
+    } else if (cs->type == PDF_CS_ICC_BASED && IccReadable(cs)) {
+        ReadIccColor(operands, count, cs, &shape->saved.fill_color);
+        DescribeTextColor(shape->saved.fill_color, shape, proc);
+        return PDF_OK;
+    }
+    shape->saved.fill_color = kFillGray;
+    DescribeTextColor(0, shape, proc);
+    return status;
 }
 
 PdfStatus cmdG(PDFObj* operands, uint8_t count, Shape* shape, PdfProc*) {

@@ -368,7 +368,7 @@ PdfStatus ReadColorSpace(PDFObj* array, ColorSpace* cs, PdfProc* proc) {
     return status;
 }
 
-uint16_t GetColorBPP(ColorSpace* cs, PdfProc* proc) {
+uint16_t GetColorBPP(const ColorSpace* cs, PdfProc* proc) {
     switch (cs->type) {
         case PDF_CS_DEVICE_RGB:
         case PDF_CS_CAL_RGB:
@@ -383,11 +383,9 @@ uint16_t GetColorBPP(ColorSpace* cs, PdfProc* proc) {
         case PDF_CS_DEVICE_N:
             return cs->params.components;
         case PDF_CS_INDEXED: {
-            if (!LockCsIndexed(cs, proc)) return 0;
-            ColorSpace* base = cs->params.indexed.base;
-            const uint16_t n = base->type == PDF_CS_INDEXED ? 0 : GetColorBPP(base, proc);
-            UnlockCsIndexed(cs, proc);
-            return n;
+            const ColorBlock* entry = EntryOf(&cs->params.indexed, proc);
+            if (!entry || entry->base->type == PDF_CS_INDEXED) return 0;
+            return GetColorBPP(entry->base, proc);
         }
         default:
             return 0;
@@ -459,6 +457,7 @@ int LockCsIndexed(ColorSpace* cs, PdfProc* proc) {
     if (cs->type != PDF_CS_INDEXED) return 0;
     CsIndexed* indexed = &cs->params.indexed;
     const ColorBlock* entry = EntryOf(indexed, proc);
+    if (!entry && RereadCsIndexed(cs, proc) == PDF_OK) entry = EntryOf(indexed, proc);
     if (!entry) {
         indexed->base = nullptr;
         indexed->palette = nullptr;

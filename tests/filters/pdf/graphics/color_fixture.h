@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/objects/objects.h"
 #include "filters/pdf/vs_pdf.h"
+#include "host/driver/driver.h"
 #include "host/io/host_io.h"
 #include "host/recorder/recorder.h"
 #include "tests/support/pdf_writer.h"
