@@ -62,7 +62,7 @@ PdfStatus GetColorSpaceByName(const char* name, ColorSpace* cs, PdfProc* proc) {
         if (strcmp(name, "CMYK") == 0) cs->type = PDF_CS_DEVICE_CMYK;
         if (cs->type != PDF_CS_NONE) return PDF_OK;
     }
-    memset(cs, 0, sizeof *cs);
+    DestroyColor(cs, proc);
     return ReadPageColorSpace(name, proc->doc.f.section, cs, proc);
 }
 
@@ -79,8 +79,11 @@ PdfStatus RereadCsIndexed(ColorSpace* cs, PdfProc* proc) {
     const CsIndexed* indexed = &cs->params.indexed;
     if (!indexed->shared || indexed->name[0] == 0 || indexed->section != proc->doc.f.section)
         return PDF_ERR_NOT_FOUND;
+    // The record may come from a restored position: its name is used only up
+    // to its last byte.
     char name[PDF_CS_NAME_SIZE];
     memcpy(name, indexed->name, sizeof name);
+    name[sizeof name - 1] = 0;
     ColorSpace fresh;
     memset(&fresh, 0, sizeof fresh);
     fresh.type = PDF_CS_RESOURCE;

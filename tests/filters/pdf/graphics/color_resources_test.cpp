@@ -245,3 +245,38 @@ TEST(ColorResources, RereadingOneSpaceKeepsOneBlock) {
 
 }  // namespace
 }  // namespace color_test
+
+namespace color_test {
+namespace {
+
+TEST(ColorResources, IndexedRecordsOfForeignDataAreNeverFollowed) {
+    ColorDoc doc(Spaces(""));
+    ASSERT_EQ(doc.Section(), 0);
+    doc.shape()->work.path_mode = PDF_PATH_LABEL_OPEN;
+    // Whatever a host hands back as document data: numbers past the table,
+    // serials that do not match, names without an end.
+    for (uint8_t fill : {0x00, 0x01, 0xAB, 0xFF}) {
+        ColorSpace* cs = &doc.shape()->saved.fill_cs;
+        memset(cs, fill, sizeof *cs);
+        cs->type = PDF_CS_INDEXED;
+        cs->params.indexed.section = 0;
+        cs->params.indexed.shared = 1;
+        PDFObj index = Int(1);
+        EXPECT_EQ(cmdsc(&index, 1, doc.shape(), doc.proc()), PDF_OK) << int{fill};
+        EXPECT_EQ(doc.shape()->saved.fill_color, 0u) << int{fill};
+        EXPECT_EQ(GetColorBPP(cs, doc.proc()), 0) << int{fill};
+    }
+    // A name the page has is read again, whatever the numbers say.
+    ColorSpace* cs = &doc.shape()->saved.fill_cs;
+    memset(cs, 0x5A, sizeof *cs);
+    cs->type = PDF_CS_INDEXED;
+    cs->params.indexed.section = 0;
+    cs->params.indexed.shared = 1;
+    strcpy(cs->params.indexed.name, "Pal");
+    PDFObj index = Int(1);
+    EXPECT_EQ(cmdsc(&index, 1, doc.shape(), doc.proc()), PDF_OK);
+    EXPECT_EQ(doc.shape()->saved.fill_color, 0x00FF00u);
+}
+
+}  // namespace
+}  // namespace color_test
