@@ -135,6 +135,20 @@ TEST_F(SpaceTest, FamiliesWithoutParametersAndUnknownFirstElements) {
     }
 }
 
+TEST_F(SpaceTest, DeviceNWithMoreNamesThanTheCountHoldsSaturates) {
+    std::string names;
+    for (int i = 0; i < 70000; ++i) names += "/a ";
+    ASSERT_EQ(
+        Read("[/DeviceN 6 0 R /DeviceCMYK 7 0 R]", &cs, {{6, "[" + names + "]"}, {7, "<< >>"}}),
+        PDF_OK);
+    EXPECT_EQ(GetColorBPP(&cs, doc->proc()), 65535);
+    // As an Indexed base it gives no palette rather than 65535-byte entries.
+    ASSERT_EQ(Read("[/Indexed [/DeviceN 6 0 R /DeviceCMYK 7 0 R] 255 <00>]", &cs,
+                   {{6, "[" + names + "]"}, {7, "<< >>"}}),
+              PDF_OK);
+    EXPECT_EQ(Entry(&cs, 200), 0u);
+}
+
 TEST_F(SpaceTest, IndexedPalettesComeFromStringsOrStreams) {
     ASSERT_EQ(Read("[/Indexed /DeviceRGB 1 <FF000000FF00>]", &cs), PDF_OK);
     EXPECT_EQ(cs.type, uint32_t{PDF_CS_INDEXED});
