@@ -50,39 +50,6 @@ PdfStatus GetObjFromResources(const char* category, PDFObj* out, PdfProc* proc) 
     return status;
 }
 
-PdfStatus GetColorSpaceByName(const char* name, ColorSpace* cs, PdfProc*) {
-    static const struct {
-        const char* name;
-        uint32_t type;
-    } kNames[] = {{"DeviceRGB", PDF_CS_DEVICE_RGB},
-                  {"RGB", PDF_CS_DEVICE_RGB},
-                  {"DeviceGray", PDF_CS_DEVICE_GRAY},
-                  {"G", PDF_CS_DEVICE_GRAY},
-                  {"DeviceCMYK", PDF_CS_DEVICE_CMYK},
-                  {"CMYK", PDF_CS_DEVICE_CMYK},
-                  {"CalRGB", PDF_CS_CAL_RGB},
-                  {"CalGray", PDF_CS_CAL_GRAY},
-                  {"Lab", PDF_CS_LAB},
-                  {"ICCBased", PDF_CS_ICC_BASED},
-                  {"DeviceN", PDF_CS_DEVICE_N},
-                  {"Separation", PDF_CS_SEPARATION},
-                  {"Indexed", PDF_CS_INDEXED}};
-    cs->type = PDF_CS_NONE;
-    for (const auto& e : kNames)
-        if (name && strcmp(name, e.name) == 0) cs->type = e.type;
-    return PDF_OK;
-}
-
-PdfStatus GetColorSpaceInfo(PDFObj* obj, ColorSpace* cs, PdfProc* proc) {
-    if (obj->type == PDF_NAME) {
-        GetColorSpaceByName(PDFObjText(obj), cs, proc);
-        UnlockPDFObj(obj);
-        return cs->type == PDF_CS_NONE ? PDF_ERR_MALFORMED : PDF_OK;
-    }
-    if (obj->type != PDF_ARRAY) return PDF_OK;
-    return ReadColorSpace(obj, cs, proc);
-}
-
 PdfStatus AddFormFonts(PDFObj*, uint32_t* first, PdfProc* proc) {
     *first = proc->res.page_fonts.count;
     return PDF_OK;
