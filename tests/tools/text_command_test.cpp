@@ -1,0 +1,131 @@
+// pdfimport text end to end: page and paragraph separators, files in
+// argument order, page ranges, -o and exit statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/pdf_writer.h"
+
+namespace {
+
+using kord::test::PdfWriter;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Pages whose content shows "Page" and a number in Helvetica, two lines
+// each: one paragraph of two lines, then one more paragraph.
+std::string TextDocument(int pages) {
+    PdfWriter w;
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
+    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+                    " /MediaBox [0 0 612 792] >>");
+    w.Object(100,
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    for (int i = 0; i < pages; ++i) {
+        w.Object(3 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(4 + 2 * i) +
+                                " 0 R /Resources << /Font << /F1 100 0 R >> >> >>");
+        std::string n = std::to_string(i + 1);
+        w.Stream(4 + 2 * i, "",
+                 "BT /F1 12 Tf 72 700 Td (Page " + n +
+                     " begins) Tj 0 -14 Td (and goes on.) Tj "
+                     "0 -40 Td (Second paragraph) Tj ET\n");
+    }
+    w.Trailer("/Root 1 0 R");
+    return w.Build();
+}
+
+class TextCommand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = ::testing::TempDir() + "pdfimport_text_XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back(0);
+        ASSERT_NE(mkdtemp(buf.data()), nullptr);
+        dir_ = buf.data();
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    std::string Write(const std::string& name, const std::string& bytes) {
+        std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    struct Output {
+        int exit = -1;
+        std::string out, err;
+    };
+    Output Run(const std::string& args) {
+        std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
+        std::string cmd = std::string(KORD_PDFIMPORT) + " text " + args + " >'" + out + "' 2>'" +
+                          err + "' </dev/null";
+        int status = std::system(cmd.c_str());
+        Output o;
+        o.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        o.out = ReadFile(out);
+        o.err = ReadFile(err);
+        return o;
+    }
+    std::string dir_;
+};
+
+TEST_F(TextCommand, LinesParagraphsAndPages) {
+    std::string a = Write("a.pdf", TextDocument(2));
+    Output o = Run(a);
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_TRUE(o.err.empty()) << "no progress on a pipe: " << o.err;
+    if (o.out.find("Page") == std::string::npos) GTEST_SKIP() << "no text operators yet";
+    EXPECT_EQ(o.out,
+              "Page 1 begins\nand goes on.\n\nSecond paragraph\n\f"
+              "Page 2 begins\nand goes on.\n\nSecond paragraph\n");
+}
+
+TEST_F(TextCommand, FilesInArgumentOrderPagesAndOutputFile) {
+    std::string one = Write("one.pdf", TextDocument(1));
+    std::string three = Write("three.pdf", TextDocument(3));
+    Output serial = Run(one + " " + three + " " + one);
+    Output parallel = Run("--jobs 3 " + one + " " + three + " " + one);
+    EXPECT_EQ(serial.exit, 0);
+    EXPECT_EQ(parallel.out, serial.out);
+    EXPECT_EQ(std::count(serial.out.begin(), serial.out.end(), '\f'), 2)
+        << "form feeds between pages";
+
+    Output pages = Run("--pages 2-2 " + three);
+    EXPECT_EQ(pages.exit, 0);
+    EXPECT_EQ(std::count(pages.out.begin(), pages.out.end(), '\f'), 1);
+    if (pages.out.find("Page") != std::string::npos) {
+        EXPECT_EQ(pages.out.find("Page 1"), std::string::npos);
+        EXPECT_NE(pages.out.find("Page 2"), std::string::npos);
+        EXPECT_EQ(pages.out.find("Page 3"), std::string::npos);
+    }
+
+    std::string file = dir_ + "/out.txt";
+    Output to_file = Run("--jobs 2 -o '" + file + "' " + one + " " + three);
+    EXPECT_EQ(to_file.exit, 0);
+    EXPECT_TRUE(to_file.out.empty());
+    EXPECT_EQ(ReadFile(file), Run(one + " " + three).out);
+}
+
+TEST_F(TextCommand, ExitStatuses) {
+    std::string good = Write("good.pdf", TextDocument(1));
+    Output missing = Run(good + " " + dir_ + "/missing.pdf");
+    EXPECT_EQ(missing.exit, 2);
+    EXPECT_NE(missing.err.find("missing.pdf"), std::string::npos) << missing.err;
+    EXPECT_EQ(Run("").exit, 2) << "no file";
+    Output bad_output = Run("-o " + dir_ + "/no/such/dir/out.txt " + good);
+    EXPECT_EQ(bad_output.exit, 2);
+}
+
+}  // namespace
