@@ -18,6 +18,7 @@ using namespace svg;
 namespace {
 
 constexpr uint32_t kClipTag = 0xA0150000u;
+constexpr uint32_t kImageTag = 0xA0090000u;
 
 }  // namespace
 
@@ -40,9 +41,34 @@ void SvgBuilder::OnCall(int32_t id, const std::string& line) {
         case 55:  // SOBeginTag
             if (!grouped_) EmitPath(1);
             if (static_cast<uint32_t>(Int(line, "tag")) == kClipTag) open_tag_ = Int(line, "index");
+            if (static_cast<uint32_t>(Int(line, "tag")) == kImageTag)
+                image_tag_ = Int(line, "index");
             break;
         case 56:  // SOEndTag
             if (static_cast<uint32_t>(Int(line, "tag")) == kClipTag) open_tag_ = -1;
+            if (static_cast<uint32_t>(Int(line, "tag")) == kImageTag) image_tag_ = -1;
+            break;
+        case 81: {  // SOEmitFrame: the box of image `index`, page units, y down
+            std::vector<int64_t> w = Ints(line, "words");
+            if (!in_page_ || w.size() < 21) break;
+            if (!grouped_) EmitPath(1);
+            int64_t index = Int(line, "index");
+            int page = static_cast<int>(pages_.size()) + 1;
+            Append("<image x=\"" + Num(static_cast<double>(w[2])) + "\" y=\"" +
+                   Num(static_cast<double>(w[3])) + "\" width=\"" +
+                   Num(static_cast<double>(w[19])) + "\" height=\"" +
+                   Num(static_cast<double>(w[20])) +
+                   "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" href=\"" +
+                   ImageName(page, static_cast<int32_t>(index), image_direct_[index]) + "\"/>");
+            break;
+        }
+        case 106:  // SOSetTaggedValue: how an announced image's bytes come
+            if (image_tag_ >= 0 && Int(line, "group") == 193) {
+                int64_t item = Int(line, "item");
+                if (item == 8) image_direct_[image_tag_] = true;
+                if (item == 256) image_direct_[image_tag_] = false;
+            }
+            OnTextCall(id, line);
             break;
         case 99: {  // SOCreateBrush
             std::vector<int64_t> words = Ints(line, "words");
@@ -65,6 +91,7 @@ void SvgBuilder::StartPage(const std::vector<int64_t>& geometry) {
     }
     body_.clear();
     defs_.clear();
+    image_direct_.clear();
     used_gradients_.clear();
     clip_defs_.clear();
     clips_.clear();
@@ -91,6 +118,10 @@ void SvgBuilder::EndPage() {
     svg += body_;
     svg += "</svg>\n";
     pages_.push_back(std::move(svg));
+}
+
+std::string SvgBuilder::ImageName(int page, int32_t index, bool direct) {
+    return "p" + std::to_string(page) + "-" + std::to_string(index) + (direct ? ".jpg" : ".png");
 }
 
 std::vector<std::string> SvgBuilder::TakePages() {

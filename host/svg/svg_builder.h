@@ -15,6 +15,10 @@ class SvgBuilder {
   public:
     // One output call as the recorder formatted it (host trace format).
     void OnCall(int32_t id, const std::string& line);
+    // The file name, relative to the SVG, that an image frame links:
+    // p{page}-{index}.jpg for JPEG bytes the host reads from the file, else
+    // .png (the name pdfimport svg writes the image under).
+    static std::string ImageName(int page, int32_t index, bool direct);
     // The finished pages, in section order; a page still open is finished.
     std::vector<std::string> TakePages();
 
@@ -91,6 +95,11 @@ class SvgBuilder {
     std::string font_family_ = "serif";
     bool bold_ = false, italic_ = false, invisible_ = false;
     std::map<int64_t, std::pair<std::string, uint32_t>> declared_fonts_;  // id -> name, family
+
+    // Images: the range of the image being announced, and whether its bytes
+    // are a JPEG in the file, by index.
+    int64_t image_tag_ = -1;
+    std::map<int64_t, bool> image_direct_;
 };
 
 }  // namespace kord

@@ -1,8 +1,8 @@
 // pdfimport svg in a real browser: headless Chromium renders the SVG of a
 // page, and the picture is compared with a reference rendering of the same
 // page at the same size (pdftoppm for our fixtures; for real documents
-// Ghostscript with text and images left out, since the SVG draws only the
-// paths the filter delivered so far). The similarity works on downsampled
+// Ghostscript with text left out, since the filter does not deliver the
+// characters of real fonts yet). The similarity works on downsampled
 // greyscale "ink", so a missing, mirrored, shifted or mis-scaled drawing
 // scores low while antialiasing and line-width differences do not matter.
 #include <gtest/gtest.h>
@@ -137,7 +137,9 @@ class SvgRender : public testing::Test {
         dir_ = tmpl;
     }
     void TearDown() override {
-        if (!dir_.empty() && !std::getenv("KORD_KEEP_SVG")) fs::remove_all(dir_);
+        // Chromium may still be writing its profile: errors are not the test's.
+        std::error_code ignored;
+        if (!dir_.empty() && !std::getenv("KORD_KEEP_SVG")) fs::remove_all(dir_, ignored);
     }
 
     // The SVG of one page, rendered by Chromium at the reference's size (the
@@ -168,7 +170,7 @@ class SvgRender : public testing::Test {
     bool RenderWithoutText(const fs::path& pdf, int page, const fs::path& png) {
         return RunQuiet(
             "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r96 -dUseCropBox -dFILTERTEXT "
-            "-dFILTERIMAGE -dFirstPage=" +
+            "-dFirstPage=" +
             std::to_string(page) + " -dLastPage=" + std::to_string(page) + " -sOutputFile='" +
             png.string() + "' '" + pdf.string() + "'");
     }
@@ -237,6 +239,36 @@ TEST_F(SvgRender, FixturesLookLikePdftoppm) {
         double s = Compare(Fixture(c.name, c.content, c.page_extra), 1, false);
         EXPECT_GE(s, kPass) << c.name;
     }
+}
+
+// Image frames link the extracted images: an 8 x 4 RGB image drawn twice.
+TEST_F(SvgRender, ImageFramesShowTheExtractedImages) {
+    std::string samples;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            samples += static_cast<char>(x % 2 ? 255 : 0);
+            samples += static_cast<char>(y % 2 ? 255 : 0);
+            samples += static_cast<char>(128);
+        }
+    kord::test::PdfWriter w;
+    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>");
+    w.Object(3,
+             "<< /Type /Page /Parent 2 0 R /Contents 4 0 R "
+             "/Resources << /XObject << /Im0 5 0 R >> >> >>");
+    w.Stream(4, "",
+             "0 0 1 rg 50 50 100 100 re f q 300 0 0 150 100 500 cm /Im0 Do Q "
+             "q 100 0 0 100 400 100 cm /Im0 Do Q");
+    w.Stream(5,
+             "/Type /XObject /Subtype /Image /Width 8 /Height 4 /ColorSpace /DeviceRGB "
+             "/BitsPerComponent 8",
+             samples);
+    w.Trailer("/Root 1 0 R");
+    fs::path pdf = dir_ / "images.pdf";
+    std::ofstream(pdf, std::ios::binary) << w.Build();
+    EXPECT_GE(Compare(pdf, 1, false), kPass);
+    EXPECT_TRUE(fs::exists(dir_ / "images-svg" / "p1-0.png"));
+    EXPECT_TRUE(fs::exists(dir_ / "images-svg" / "p1-1.png"));
 }
 
 TEST_F(SvgRender, TheMetricCatchesMirroredShiftedAndScaledDrawings) {
