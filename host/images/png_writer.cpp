@@ -190,6 +190,7 @@ bool WriteImagePng(const std::string& path, const EmbeddedImage& image, std::str
     const bool one_bit = (mask_only || (gray_out && r.bits == 1 && !r.decode_flag)) && !alpha;
     const bool sixteen =
         r.bits == 16 && !indexed && !alpha && (model == Model::kGray || model == Model::kRgb);
+    const bool inverted_bits = mask_only && r.decode_flag && r.d.decode[0] > r.d.decode[1];
     const int channels = (gray_out || mask_only ? 1 : 3) + (alpha ? 1 : 0);
     const int depth = one_bit ? 1 : sixteen ? 16 : 8;
 
@@ -229,9 +230,11 @@ bool WriteImagePng(const std::string& path, const EmbeddedImage& image, std::str
         const size_t at = static_cast<size_t>(row_bytes * y);
         uint8_t* o = row.get();
         if (one_bit) {
+            // Decoded values: a mask's painted samples (0) come out black.
             std::memset(o, 0, (r.width + 7) / 8);
             for (uint32_t x = 0; x < r.width; ++x)
-                if (samples.At(at, x)) o[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                if ((samples.At(at, x) != 0) != inverted_bits)
+                    o[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
             png_write_row(out.png, o);
             continue;
         }
