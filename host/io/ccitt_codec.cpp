@@ -274,6 +274,9 @@ class BitReader {
         return static_cast<int>(bit);
     }
 
+    // Bits dropped so far.
+    uint64_t consumed() const { return consumed_; }
+
     // Skips to the next byte boundary of the data.
     void Align() {
         int rest = static_cast<int>(consumed_ % 8);
@@ -312,7 +315,7 @@ class CcittDecoder final : public RowDecoder {
           byte_align_(((w1 >> 8) & 0xFF) != 0),
           end_of_line_((w1 & 0xFF) != 0),
           columns_(static_cast<int>(w2 & 0xFFFF)),
-          rows_(w2 >> 16) {
+          rows_(w2 >> 16 != 0 ? w2 >> 16 : UINT32_MAX) {
         // EndOfBlock needs no flag: EOFB and RTC are never valid row data,
         // so they end the data either way.
         if (columns_ == 0) {
@@ -400,19 +403,16 @@ class CcittDecoder final : public RowDecoder {
     // One run of the colour (1 black): make-up codes and a terminating code.
     // -1 on a bad code.
     int ReadRun(int color) {
-        const CodeTable& table = color != 0 ? BlackTable() : WhiteTable();
+        const CodeTable& table = color != 0 ? black_ : white_;
         int total = 0;
         for (;;) {
             int16_t value = ReadCode(table);
-            if (value < 0) {
-                return -1;
+            if (value < 64) {
+                return value < 0 ? -1 : total + value;  // a terminating code or a bad one
             }
             total += value;
             if (total > kMaxRun) {
                 return -1;
-            }
-            if (value < 64) {
-                return total;
             }
         }
     }
@@ -463,7 +463,7 @@ class CcittDecoder final : public RowDecoder {
             }
             int b1 = reference[i];
             int b2 = reference[i + 1];
-            int16_t mode = ReadCode(ModeTable());
+            int16_t mode = ReadCode(mode_);
             if (mode == kPass) {
                 a0 = b2;
             } else if (mode == kHorizontal) {
@@ -539,8 +539,21 @@ class CcittDecoder final : public RowDecoder {
         size_t batch = std::max<size_t>(1, kBatchBytes / stride);
         row_.resize(batch * stride);
         size_t n = 0;
-        while (n < batch && !ended_ && DecodeRow(row_.data() + n * stride, stride)) {
+        uint8_t* out = row_.data();
+        while (n < batch && !ended_) {
+            if (repeat_bits_ > 0 && !eol_pending_) {
+                size_t copied = CopyRepeats(out, stride, batch - n);
+                n += copied;
+                out += copied * stride;
+                if (n == batch) {
+                    break;
+                }
+            }
+            if (!DecodeRow(out, stride)) {
+                break;
+            }
             ++n;
+            out += stride;
         }
         row_.resize(n * stride);
         row_pos_ = 0;
@@ -550,20 +563,100 @@ class CcittDecoder final : public RowDecoder {
     // Decodes one row into the stride bytes at out; false (and ended_ set)
     // at the end of the data.
     bool DecodeRow(uint8_t* out, size_t stride) {
+        int ahead_bits = 0;
+        uint32_t ahead = bits_.Peek(32, &ahead_bits);
+        uint64_t start = bits_.consumed();
         if (!DecodeChanges()) {
             ended_ = true;
             return false;
         }
         RenderRow(out, stride);
+        NoteRepeatable(ahead, ahead_bits, bits_.consumed() - start, out, stride);
         reference_.at.swap(changes_.at);
         std::swap(reference_.count, changes_.count);
         ++rows_done_;
         return true;
     }
 
+    // A row costs its decoding, which for a narrow row is mostly the fixed
+    // work around its few codes. A row whose bits repeat those of the row
+    // before decodes to the same row when nothing else can differ: then it
+    // is one comparison and a copy. Recorded for a short row that started
+    // without fill or EOL (its first 1 bit lies in its own first 11 bits,
+    // so the look for an EOL gives the same answer) and decoded without
+    // damage, if it is 1D or equal to its reference row, and when rows are
+    // not byte-aligned (alignment depends on the position).
+    void NoteRepeatable(uint32_t ahead, int ahead_bits, uint64_t used, const uint8_t* row,
+                        size_t stride) {
+        repeat_bits_ = 0;
+        if (!plain_row_ || byte_align_ || ahead_bits < 32 || used == 0 || used > 32 - kLookupBits) {
+            return;
+        }
+        int first_one = ahead != 0 ? __builtin_clz(ahead) : 32;
+        if (first_one >= 11 || first_one >= static_cast<int>(used)) {
+            return;
+        }
+        if (two_d_row_) {
+            if (changes_.count != reference_.count ||
+                !std::equal(changes_.at.begin(), changes_.at.begin() + changes_.count,
+                            reference_.at.begin())) {
+                return;
+            }
+        }
+        repeat_bits_ = static_cast<int>(used);
+        repeat_pattern_ = ahead >> (32 - used);
+        repeat_row_.assign(row, row + stride);
+        // Rows checked with one look: as many repeats as fit beside the
+        // look-ahead of the last.
+        group_rows_ = (32 - kLookupBits) / repeat_bits_;
+        group_bits_ = group_rows_ * repeat_bits_;
+        group_pattern_ = 0;
+        for (int i = 0; i < group_rows_; ++i) {
+            group_pattern_ = group_pattern_ << repeat_bits_ | repeat_pattern_;
+        }
+    }
+
+    // True when the next `bits` bits are `pattern`, with enough data after
+    // them for every look-ahead the row's decoding makes.
+    bool NextBitsAre(int bits, uint32_t pattern) {
+        int want = bits + kLookupBits;
+        int available = 0;
+        uint32_t next = bits_.Peek(want, &available);
+        return available == want && (next >> kLookupBits) == pattern;
+    }
+
+    // Copies the recorded row for as many of the next rows (up to room) as
+    // repeat its bits; the count copied.
+    size_t CopyRepeats(uint8_t* out, size_t stride, size_t room) {
+        size_t done = 0;
+        const auto group = static_cast<size_t>(group_rows_);
+        while (room - done >= group && rows_ - rows_done_ >= static_cast<uint32_t>(group_rows_) &&
+               NextBitsAre(group_bits_, group_pattern_)) {
+            bits_.Skip(group_bits_);
+            if (stride == 1) {
+                std::memset(out + done, repeat_row_[0], group);
+            } else {
+                for (size_t i = 0; i < group; ++i) {
+                    std::memcpy(out + (done + i) * stride, repeat_row_.data(), stride);
+                }
+            }
+            rows_done_ += group_rows_;
+            done += group;
+        }
+        while (done < room && rows_done_ < rows_ && NextBitsAre(repeat_bits_, repeat_pattern_)) {
+            bits_.Skip(repeat_bits_);
+            std::memcpy(out + done * stride, repeat_row_.data(), stride);
+            ++rows_done_;
+            ++done;
+        }
+        return done;
+    }
+
     // Reads the next row's colour changes into changes_; false at the end.
+    // plain_row_ and two_d_row_ tell how the row was coded.
     bool DecodeChanges() {
-        if (rows_ != 0 && rows_done_ >= rows_) {
+        plain_row_ = false;
+        if (rows_done_ >= rows_) {
             return false;
         }
         bool two_d = true;
@@ -575,6 +668,7 @@ class CcittDecoder final : public RowDecoder {
             if (SkipFillAndEol() != Start::kNone) {
                 return false;
             }
+            plain_row_ = true;
         } else {
             if (byte_align_ && !end_of_line_) {
                 bits_.Align();
@@ -596,11 +690,14 @@ class CcittDecoder final : public RowDecoder {
             if (start == Start::kEol && EolNext()) {
                 return false;
             }
+            plain_row_ = start == Start::kNone;
         }
 
         changes_.count = 0;
+        two_d_row_ = two_d;
         bool ok = two_d ? DecodeRow2D() : DecodeRow1D();
         if (!ok) {
+            plain_row_ = false;
             if (k_ < 0 || !end_of_line_ || damaged_rows_ >= damaged_allowed_ || !ResyncToEol()) {
                 return false;
             }
@@ -617,7 +714,10 @@ class CcittDecoder final : public RowDecoder {
     bool byte_align_;
     bool end_of_line_;
     int columns_;
-    uint32_t rows_;
+    uint32_t rows_;  // UINT32_MAX when unknown
+    const CodeTable& white_ = WhiteTable();
+    const CodeTable& black_ = BlackTable();
+    const CodeTable& mode_ = ModeTable();
 
     // A row's colour changes, increasing: at most columns_ of them, and room
     // for the three sentinels a reference row gets.
@@ -631,6 +731,14 @@ class CcittDecoder final : public RowDecoder {
     uint32_t damaged_rows_ = 0;
     bool eol_pending_ = false;
     bool ended_ = false;
+    bool plain_row_ = false;       // the last row had no fill, EOL or damage
+    bool two_d_row_ = false;       // the last row was 2D coded
+    int repeat_bits_ = 0;          // bits of the row that may repeat, 0: none
+    uint32_t repeat_pattern_ = 0;  // those bits
+    std::vector<uint8_t> repeat_row_;
+    int group_rows_ = 0;  // repeats checked at once
+    int group_bits_ = 0;
+    uint32_t group_pattern_ = 0;
 };
 
 }  // namespace

@@ -196,6 +196,52 @@ TEST(CcittCodec, RoundTripsLibtiffEncodings) {
     }
 }
 
+// Blocks of identical rows (white, black, patterns), which the decoder
+// copies from the row before when their bits repeat, and a block of rows
+// whose 2D codes repeat while the rows do not.
+TEST(CcittCodec, RepeatedRowsDecodeLikeTheFirstOfThem) {
+    for (const RoundTripCase& c : kRoundTrips) {
+        for (int width : {1, 5, 203, 1728}) {
+            SCOPED_TRACE(std::string(c.name) + " width " + std::to_string(width));
+            Bitmap bm;
+            bm.width = width;
+            bm.height = 72;
+            bm.bits.assign(bm.Stride() * bm.height, 0);
+            for (int y = 0; y < bm.height; ++y) {
+                int block = y / 12;
+                for (int x = 0; x < width; ++x) {
+                    bool black = false;
+                    if (block == 1) {
+                        black = true;
+                    } else if (block == 2) {
+                        black = x % 3 == 0;
+                    } else if (block == 3) {
+                        black = (x / 7 + y / 12) % 2 == 1;
+                    } else if (block == 4) {
+                        black = y % 12 >= 6 && x == width / 2;
+                    } else if (block == 5) {
+                        // The same 2D codes on each row, each relative to
+                        // a different row.
+                        black = (x + y) % 16 < 3;
+                    }
+                    if (black) bm.Set(x, y);
+                }
+            }
+            std::vector<uint8_t> data = EncodeWithLibtiff(bm, c.tiff);
+            ASSERT_FALSE(data.empty());
+            Params p;
+            p.k = c.k;
+            p.black_is_1 = true;
+            p.byte_align = c.byte_align;
+            p.end_of_line = c.end_of_line;
+            p.columns = width;
+            EXPECT_TRUE(SameRows(Decode(data, p), bm));
+            p.rows = bm.height;
+            EXPECT_TRUE(SameRows(Decode(data, p, 3, 1), bm));
+        }
+    }
+}
+
 TEST(CcittCodec, BlackIs1FalseInvertsPixelsNotPadding) {
     Bitmap bm = MakeBitmap(203, 20, 3);
     std::vector<uint8_t> data = EncodeWithLibtiff(bm, {COMPRESSION_CCITTFAX4, 0, -1});
@@ -237,6 +283,33 @@ const std::string kEol = "000000000001";
 const std::string kWhite8 = "10011";
 const std::string kWhite2Black4White2 = "0111 011 0111";
 const std::string kBadCode = "00000000100";  // eight zeros then a 1: no code
+
+TEST(CcittCodec, MixedRowsOfOneColumnWithoutEol) {
+    // K 4 without EOLs: a tag bit, then a 1D row (white 1; white 0 black 1)
+    // or a 2D row (V0 for each change of the row above).
+    const std::string white1d = "1 000111", black1d = "1 00110101 010";
+    const std::string white2d = "0 1", black2d = "0 11";
+    struct Block {
+        const std::string& bits;
+        int rows;
+        uint8_t byte;
+    } blocks[] = {{white1d, 10, 0x00}, {white2d, 6, 0x00}, {black1d, 8, 0x80},
+                  {black2d, 5, 0x80},  {white1d, 3, 0x00}, {black1d, 1, 0x80}};
+    std::string stream;
+    std::vector<uint8_t> expected;
+    for (const Block& b : blocks) {
+        for (int i = 0; i < b.rows; ++i) stream += b.bits;
+        expected.insert(expected.end(), b.rows, b.byte);
+    }
+    Params p;
+    p.k = 4;
+    p.columns = 1;
+    p.black_is_1 = true;
+    EXPECT_EQ(Decode(Bits(stream), p), expected);
+    p.rows = 20;
+    expected.resize(20);
+    EXPECT_EQ(Decode(Bits(stream), p, 1, 3), expected);
+}
 
 TEST(CcittCodec, DamagedRowsEndDataOrAreToleratedWithEol) {
     // 8 columns, 1D with EOLs: good row, damaged row, good row, RTC.
