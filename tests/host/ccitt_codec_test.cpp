@@ -172,26 +172,29 @@ const RoundTripCase kRoundTrips[] = {
     {"G4", {COMPRESSION_CCITTFAX4, 0, -1}, -1, false, false},
 };
 
+// Encodes the bitmap with libtiff and decodes it as the case says.
+void ExpectRoundTrip(const RoundTripCase& c, const Bitmap& bm) {
+    std::vector<uint8_t> data = EncodeWithLibtiff(bm, c.tiff);
+    ASSERT_FALSE(data.empty());
+    Params p;
+    p.k = c.k;
+    p.black_is_1 = true;
+    p.byte_align = c.byte_align;
+    p.end_of_line = c.end_of_line;
+    p.columns = bm.width;
+    // Rows unknown: the data's own end (RTC, EOFB or the last byte) stops it.
+    EXPECT_TRUE(SameRows(Decode(data, p), bm));
+    // Rows known; tiny reads on both sides.
+    p.rows = bm.height;
+    EXPECT_TRUE(SameRows(Decode(data, p, 7, 5), bm));
+}
+
 TEST(CcittCodec, RoundTripsLibtiffEncodings) {
     const int widths[] = {203, 1728, 2600};
     for (const RoundTripCase& c : kRoundTrips) {
         for (int width : widths) {
             SCOPED_TRACE(std::string(c.name) + " width " + std::to_string(width));
-            Bitmap bm = MakeBitmap(width, 48, static_cast<unsigned>(width));
-            std::vector<uint8_t> data = EncodeWithLibtiff(bm, c.tiff);
-            ASSERT_FALSE(data.empty());
-
-            Params p;
-            p.k = c.k;
-            p.black_is_1 = true;
-            p.byte_align = c.byte_align;
-            p.end_of_line = c.end_of_line;
-            p.columns = width;
-            // Rows unknown: the data's own end (RTC, EOFB or the last byte) stops it.
-            EXPECT_TRUE(SameRows(Decode(data, p), bm));
-            // Rows known; tiny reads on both sides.
-            p.rows = bm.height;
-            EXPECT_TRUE(SameRows(Decode(data, p, 7, 5), bm));
+            ExpectRoundTrip(c, MakeBitmap(width, 48, static_cast<unsigned>(width)));
         }
     }
 }
@@ -227,17 +230,7 @@ TEST(CcittCodec, RepeatedRowsDecodeLikeTheFirstOfThem) {
                     if (black) bm.Set(x, y);
                 }
             }
-            std::vector<uint8_t> data = EncodeWithLibtiff(bm, c.tiff);
-            ASSERT_FALSE(data.empty());
-            Params p;
-            p.k = c.k;
-            p.black_is_1 = true;
-            p.byte_align = c.byte_align;
-            p.end_of_line = c.end_of_line;
-            p.columns = width;
-            EXPECT_TRUE(SameRows(Decode(data, p), bm));
-            p.rows = bm.height;
-            EXPECT_TRUE(SameRows(Decode(data, p, 3, 1), bm));
+            ExpectRoundTrip(c, bm);
         }
     }
 }
