@@ -172,16 +172,22 @@ const RoundTripCase kRoundTrips[] = {
     {"G4", {COMPRESSION_CCITTFAX4, 0, -1}, -1, false, false},
 };
 
-// Encodes the bitmap with libtiff and decodes it as the case says.
-void ExpectRoundTrip(const RoundTripCase& c, const Bitmap& bm) {
-    std::vector<uint8_t> data = EncodeWithLibtiff(bm, c.tiff);
-    ASSERT_FALSE(data.empty());
+// The decoding parameters of a round-trip case for the bitmap's width.
+Params ParamsFor(const RoundTripCase& c, const Bitmap& bm) {
     Params p;
     p.k = c.k;
     p.black_is_1 = true;
     p.byte_align = c.byte_align;
     p.end_of_line = c.end_of_line;
     p.columns = bm.width;
+    return p;
+}
+
+// Encodes the bitmap with libtiff and decodes it as the case says.
+void ExpectRoundTrip(const RoundTripCase& c, const Bitmap& bm) {
+    std::vector<uint8_t> data = EncodeWithLibtiff(bm, c.tiff);
+    ASSERT_FALSE(data.empty());
+    Params p = ParamsFor(c, bm);
     // Rows unknown: the data's own end (RTC, EOFB or the last byte) stops it.
     EXPECT_TRUE(SameRows(Decode(data, p), bm));
     // Rows known; tiny reads on both sides.
@@ -348,12 +354,7 @@ TEST(CcittCodec, TruncatedDataDeliversCompleteRowsOnly) {
         std::vector<uint8_t> data = EncodeWithLibtiff(bm, c.tiff);
         ASSERT_FALSE(data.empty());
         data.resize(data.size() / 2);
-        Params p;
-        p.k = c.k;
-        p.black_is_1 = true;
-        p.byte_align = c.byte_align;
-        p.end_of_line = c.end_of_line;
-        p.columns = bm.width;
+        Params p = ParamsFor(c, bm);
         p.rows = bm.height;
         std::vector<uint8_t> got = Decode(data, p);
         EXPECT_GT(got.size(), 0u);
