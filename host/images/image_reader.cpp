@@ -5,6 +5,8 @@
 
 #include "host/images/images.h"
 
+#include "core/common/libkord_ut.h"
+
 namespace kord {
 
 namespace {
@@ -107,6 +109,31 @@ uint64_t MaskDataSize(const ImageRecord& r) {
     return RowsSize(r.mask_width, r.mask_height, 1, r.mask_bits ? r.mask_bits : 1);
 }
 
+namespace {
+
+int32_t ReadOpened(VwIo* s, uint64_t limit, EmbeddedImage* out) {
+    int32_t status = s->open(reinterpret_cast<VwIo**>(s), VW_OPEN_SPECIAL, nullptr, 1);
+    if (status == 0) {
+        uint32_t got = PDF_SPECIAL_SELECT_RECORD;
+        status = s->read(s, &out->record, sizeof out->record, &got);
+        out->has_record = status == 0;
+    }
+    if (status != 0 || limit == 0) return status;
+    const uint64_t size = ImageDataSize(out->record);
+    if (size == 0 || size > limit) return -1;
+    status = ReadAll(s, PDF_SPECIAL_SELECT_DATA, size, &out->data);
+    if (status == 0 && out->record.kind == PDF_IMAGE_MASK_STREAM) {
+        const uint64_t mask = MaskDataSize(out->record);
+        // A mask that cannot be read leaves the image without alpha.
+        if (mask == 0 || mask > limit || mask > UINT32_MAX ||
+            ReadAll(s, PDF_SPECIAL_SELECT_MASK, mask, &out->mask) != 0)
+            out->mask.clear();
+    }
+    return status;
+}
+
+}  // namespace
+
 bool ReadEmbeddedImage(VwDoSpecialFn do_special, PdfProc* proc, int32_t object_type, int32_t index,
                        uint64_t limit, EmbeddedImage* out) {
     *out = EmbeddedImage{};
@@ -120,34 +147,15 @@ bool ReadEmbeddedImage(VwDoSpecialFn do_special, PdfProc* proc, int32_t object_t
         out->status = PDF_ERR_MEMORY;
         return false;
     }
-    int32_t status = s->open(reinterpret_cast<VwIo**>(s), VW_OPEN_SPECIAL, nullptr, 1);
-    if (status == 0) {
-        uint32_t got = PDF_SPECIAL_SELECT_RECORD;
-        status = s->read(s, &out->record, sizeof out->record, &got);
-        out->has_record = status == 0;
-    }
-    if (status == 0 && limit == 0) {
-        s->close(s);
-        return true;
-    }
-    if (status == 0) {
-        const uint64_t size = ImageDataSize(out->record);
-        if (size == 0 || size > limit) {
-            status = -1;
-        } else {
-            status = ReadAll(s, PDF_SPECIAL_SELECT_DATA, size, &out->data);
-        }
-    }
-    if (status == 0 && out->record.kind == PDF_IMAGE_MASK_STREAM) {
-        const uint64_t size = MaskDataSize(out->record);
-        // A mask that cannot be read leaves the image without alpha.
-        if (size == 0 || size > limit || size > UINT32_MAX ||
-            ReadAll(s, PDF_SPECIAL_SELECT_MASK, size, &out->mask) != 0)
-            out->mask.clear();
+    // A decoder the host refuses abandons this image only: the stream's
+    // layers are closed before the bail-out, the stream object here.
+    try {
+        out->status = ReadOpened(s, limit, out);
+    } catch (const BailOut& b) {
+        out->status = b.code != 0 ? b.code : -1;
     }
     s->close(s);
-    out->status = status;
-    return status == 0;
+    return out->status == 0;
 }
 
 std::string ImageColorSpaceName(const ImageRecord& r) {

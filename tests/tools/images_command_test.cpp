@@ -269,3 +269,36 @@ TEST_F(ImagesCommand, ListWritesNothingAndBadImagesAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImagesCommand, RefusedDecoderLosesOnlyItsImage) {
+    const std::string jpeg = Jpeg(8, 8);
+    const std::string dict = "/Width 8 /Height 8 /BitsPerComponent 8 /Filter /DCTDecode ";
+    // The second image, hex around the JPEG, goes through the stream, where
+    // the host refuses its DCT layer.
+    std::string hex;
+    for (unsigned char c : jpeg) {
+        char b[3];
+        snprintf(b, sizeof b, "%02X", c);
+        hex += b;
+    }
+    const std::vector<Img> wrapped = {
+        {"direct", dict + "/ColorSpace /DeviceRGB", jpeg},
+        {"through the stream",
+         "/Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter [/AHx /DCTDecode]",
+         hex + ">"},
+        {"after", "/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray", "x"},
+    };
+    const std::string pdf_path = dir_ + "/refuse.pdf";
+    std::ofstream(pdf_path, std::ios::binary) << Document(wrapped);
+    const std::string out = dir_ + "/out";
+    const std::string lines = Shell(std::string(KORD_PDFIMPORT) + " images --refuse-dct " +
+                                    pdf_path + " -o " + out + " 2>&1; echo exit $?");
+    EXPECT_EQ(ReadFile(out + "/p1-0.jpg"), jpeg) << lines;
+    EXPECT_NE(lines.find("image 1: image could not be read (270)"), std::string::npos) << lines;
+    EXPECT_FALSE(Rgba(out + "/p3-2.png").empty()) << "the images after it are written";
+    EXPECT_NE(lines.find("exit 0"), std::string::npos);
+}
+
+}  // namespace
