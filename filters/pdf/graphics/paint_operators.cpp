@@ -122,7 +122,7 @@ PdfStatus cmdn(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
     if (shape->work.clip_pending)
         DescribePath(shape, 1, 1, proc);
     else
-        DestroyPathList(shape, proc);
+        DestroyPathList(proc);
     shape->saved.new_subpath = 0;
     shape->work.path_mode = PDF_PATH_ENDED;
     return PDF_OK;

@@ -54,8 +54,8 @@ void DestroyGraphicalShape(GraphicalShape** slot, PdfProc* proc) {
     *slot = nullptr;
 }
 
-void DestroyPathList(Shape* shape, PdfProc* proc) {
-    HandleArray* list = &shape->work.path_list;
+void DestroyPathList(PdfProc* proc) {
+    HandleArray* list = &proc->res.path_list;
     if (list->block) {
         for (uint32_t i = 0; i < list->count; ++i) {
             auto* run = reinterpret_cast<GraphicalShape*>(list->block[i]);

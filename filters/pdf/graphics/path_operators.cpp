@@ -16,21 +16,21 @@ PathPoint OperandPoint(const PDFObj* operands) {
     return PathPoint{OperandCoordinate(&operands[0]), OperandCoordinate(&operands[1])};
 }
 
-GraphicalShape* LastRun(Shape* shape) {
-    HandleArray* list = &shape->work.path_list;
+GraphicalShape* LastRun(PdfProc* proc) {
+    HandleArray* list = &proc->res.path_list;
     if (list->count == 0 || !list->block) return nullptr;
     return reinterpret_cast<GraphicalShape*>(list->block[list->count - 1]);
 }
 
 // A new run of the kind, holding the points, at the end of the path list.
 // When memory runs out the points are dropped.
-void AddRun(Shape* shape, uint32_t kind, const PathPoint* points, int n, PdfProc* proc) {
+void AddRun(uint32_t kind, const PathPoint* points, int n, PdfProc* proc) {
     GraphicalShape* run = nullptr;
     AllocGraphicalShape(&run, proc);
     if (!run) return;
     run->kind = kind;
     for (int i = 0; i < n; ++i) AddPointToGraphShape(run, points[i], proc);
-    if (AddElementToHandleArray(&shape->work.path_list, reinterpret_cast<HandleWord>(run), proc) ==
+    if (AddElementToHandleArray(&proc->res.path_list, reinterpret_cast<HandleWord>(run), proc) ==
         PDF_HANDLE_ADD_FAILED)
         DestroyGraphicalShape(&run, proc);
 }
@@ -39,13 +39,13 @@ void AddRun(Shape* shape, uint32_t kind, const PathPoint* points, int n, PdfProc
 // are given; the last is its end point.
 void AppendSegment(Shape* shape, uint32_t kind, const PathPoint* points, int n, PdfProc* proc) {
     ShapeWorking& w = shape->work;
-    GraphicalShape* last = LastRun(shape);
+    GraphicalShape* last = LastRun(proc);
     if (last && last->kind == kind && shape->saved.new_subpath == 0) {
         for (int i = 0; i < n; ++i) AddPointToGraphShape(last, points[i], proc);
     } else {
         PathPoint all[4] = {w.current_point};
         for (int i = 0; i < n; ++i) all[i + 1] = points[i];
-        AddRun(shape, kind, all, n + 1, proc);
+        AddRun(kind, all, n + 1, proc);
     }
     shape->saved.new_subpath = 0;
     w.current_point = points[n - 1];
@@ -107,7 +107,7 @@ PdfStatus cmdy(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
 }
 
 PdfStatus cmdh(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
-    GraphicalShape* last = LastRun(shape);
+    GraphicalShape* last = LastRun(proc);
     if (!last) return PDF_OK;
     ShapeWorking& w = shape->work;
     last->closed = 1;
@@ -115,7 +115,7 @@ PdfStatus cmdh(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
         AddPointToGraphShape(last, w.subpath_start, proc);
     } else {
         PathPoint p[2] = {w.current_point, w.subpath_start};
-        AddRun(shape, PDF_RUN_POLYLINE, p, 2, proc);
+        AddRun(PDF_RUN_POLYLINE, p, 2, proc);
     }
     w.current_point = w.subpath_start;
     return PDF_OK;
@@ -141,7 +141,7 @@ PdfStatus cmdre(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
     };
     int32_t x2 = add(x, w), y2 = add(y, h);
     PathPoint corners[5] = {{x, y}, {x2, y}, {x2, y2}, {x, y2}, {x, y}};
-    AddRun(shape, PDF_RUN_POLYLINE, corners, 5, proc);
+    AddRun(PDF_RUN_POLYLINE, corners, 5, proc);
     shape->saved.new_subpath = 0;
     return PDF_OK;
 }

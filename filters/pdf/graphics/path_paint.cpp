@@ -45,7 +45,8 @@ uint32_t GetCurrentNonStrokingColor(const Shape* shape) {
 void DescribePath(Shape* shape, int clip, int discard, PdfProc* proc) {
     ShapeWorking& w = shape->work;
     PdfDocFields* doc = &proc->doc.f;
-    if (w.path_list.count == 0) {
+    HandleArray* list = &proc->res.path_list;
+    if (list->count == 0) {
         shape->saved.new_subpath = 0;
         w.path_mode = PDF_PATH_ENDED;
         return;
@@ -67,7 +68,6 @@ void DescribePath(Shape* shape, int clip, int discard, PdfProc* proc) {
         memcpy(group.crop_box, proc->section.f.page_box, sizeof group.crop_box);
         HostEmitGraphicObject(proc, PDF_OBJ_GROUP, sizeof group, &group);
     }
-    HandleArray* list = &w.path_list;
     for (uint32_t i = 0; i < list->count; ++i) {
         auto* run = reinterpret_cast<GraphicalShape*>(list->block[i]);
         if (run && run->count > 0) DescribeRun(run, shape, proc);
@@ -77,7 +77,7 @@ void DescribePath(Shape* shape, int clip, int discard, PdfProc* proc) {
         uint32_t paint = clip ? uint32_t{PDF_PAINT_STROKE} : shape->saved.paint_mode;
         HostEmitGraphicObject(proc, PDF_OBJ_PAINT, sizeof paint, &paint);
     }
-    if (discard) DestroyPathList(shape, proc);
+    if (discard) DestroyPathList(proc);
     if (w.clip_pending) {
         AddClipTagId(shape, doc->clip_tag_counter);
         HostEndTag(proc, PDF_CLIP_TAG_ID, doc->clip_tag_counter);

@@ -54,7 +54,7 @@ PdfStatus AddPointToGraphShape(GraphicalShape* run, PathPoint point, PdfProc* pr
 // Frees the run in *slot and clears the slot; a null slot is ignored.
 void DestroyGraphicalShape(GraphicalShape** slot, PdfProc* proc);
 // Frees every run and the path list itself.
-void DestroyPathList(Shape* shape, PdfProc* proc);
+void DestroyPathList(PdfProc* proc);
 
 // ---- Painting and clipping (path_paint.cpp, clip.cpp) ----------------------
 

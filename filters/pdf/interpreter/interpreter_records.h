@@ -106,7 +106,7 @@ typedef struct ShapeWorking {
     double leading;        // -TL
     double line_start[2];  // start of the current line, page units
     // Path under construction.
-    HandleArray path_list;  // GraphicalShape pointers, in drawing order
+    HandleArray path_list;  // unused: the path list lives in the resources
     uint16_t clip_pending;  // W or W* seen, clip not reported yet
     PathPoint subpath_start;
     PathPoint current_point;

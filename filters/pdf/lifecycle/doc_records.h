@@ -122,6 +122,10 @@ typedef struct PdfResources {
     // slot per nested form, nonzero while it runs.
     HandleArray form_stack;
     uintptr_t form_slots[PDF_FORM_SLOTS];
+    // The path being built: GraphicalShape pointers in drawing order. Kept
+    // here, not in the page state, so document data a host saves and
+    // restores never points at path blocks.
+    HandleArray path_list;
     PdfHeap heap;
 } PdfResources;
 

@@ -153,6 +153,7 @@ void ReleaseDocument(PdfProc* proc) {
     memset(&res->form_stack, 0, sizeof res->form_stack);
     memset(res->form_slots, 0, sizeof res->form_slots);
     memset(&proc->doc.f.shape.work.path_list, 0, sizeof(HandleArray));
+    memset(&res->path_list, 0, sizeof res->path_list);
     PdfHeapReleaseAll(proc);
 }
 

@@ -72,6 +72,7 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
     doc->gs_depth = 0;
     Shape* shape = &doc->shape;
     memset(shape, 0, sizeof *shape);
+    DestroyPathList(proc);  // a read call abandoned by the host may have left one
     shape->saved.ctm = Matrix{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
     shape->saved.line_width = 1;
     shape->work.text_scale = 1.0;
@@ -191,9 +192,9 @@ int32_t VwStreamRead(VwFile, PdfProc* proc) {
         if (boundary != 0 && (HostEmitBreak(proc, boundary, 0) & 0xFFFF) != 0) break;
     }
 
-    // No run outlives the read call: the document data the host may save
-    // now never holds a pointer to a path block.
-    DestroyPathList(shape, proc);
+    // A path does not continue across read calls: the host may restore
+    // another position before the next one.
+    DestroyPathList(proc);
     CloseContentStream(proc);
     return result;
 }

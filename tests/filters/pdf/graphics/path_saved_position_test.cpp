@@ -1,7 +1,8 @@
-// Saved positions and paths: the document data a host may save between read
-// calls never points at a path block, so restoring old data after later
-// reading freed those blocks reads on safely (run under ASan), and a replay
-// from any read call repeats the original calls.
+// Saved positions and paths: the path's runs live in the document's
+// resources, never in the document data a host saves, and no run outlives a
+// read call; so restoring old data after later reading freed those blocks
+// reads on safely (run under ASan), and a replay from any read call repeats
+// the original calls.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,9 +54,11 @@ TEST(PathSavedPosition, NoPathBlockOutlivesAReadCall) {
         for (int reads = 0; reads < 50; ++reads) {
             doc.log.lines.clear();
             VwStreamRead(&doc.file->io, doc.proc);
-            const HandleArray& paths = doc.proc->doc.f.shape.work.path_list;
+            const HandleArray& paths = doc.proc->res.path_list;
             EXPECT_EQ(paths.block, nullptr);
             EXPECT_EQ(paths.count, 0u);
+            EXPECT_EQ(doc.proc->doc.f.shape.work.path_list.block, nullptr)
+                << "the document data holds no path block";
             EXPECT_LE(doc.proc->res.heap.blocks, blocks_at_start) << "run blocks left";
             Data d;
             VwGetData(d.data(), doc.proc);
@@ -80,7 +83,7 @@ TEST(PathSavedPosition, NoPathBlockOutlivesAReadCall) {
                 doc.log.lines.back() == "break 2 0")
                 break;
         }
-        EXPECT_EQ(doc.proc->doc.f.shape.work.path_list.block, nullptr) << i;
+        EXPECT_EQ(doc.proc->res.path_list.block, nullptr) << i;
     }
 }
 
