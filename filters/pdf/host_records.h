@@ -71,19 +71,23 @@ typedef struct WidthPair {
     uint32_t width;  // 1/1000 em
 } WidthPair;
 
-// Widths of a simple font (Type1, MMType1, TrueType, standard 14).
+// Widths of a simple font (Type1, MMType1, TrueType, standard 14). The 256
+// widths by code (1/1000 em) live in the document's width-block table; the
+// record keeps the block's number, so a saved copy never holds a pointer.
 typedef struct FontWidthsSimple {
-    uint16_t* widths;        // 256 widths by code, 1/1000 em, owned by the font cache
+    uint32_t block;          // 1 + index in the width-block table, 0: none
     uint16_t missing_width;  // FontDescriptor MissingWidth, default 0
     uint8_t first_char;      // default 0
     uint8_t last_char;       // default 255
     double adjustment;       // 1/1000 em added to every width
 } FontWidthsSimple;
 
-// Widths of a CID or Type 0 font.
+// Widths of a CID or Type 0 font: the code-width pairs, sorted by code, are a
+// block of the width-block table too.
 typedef struct FontWidthsCid {
-    List pairs;   // WidthPair, sorted by code
-    uint16_t dw;  // default width, 1000 unless DW says otherwise
+    uint32_t block;       // 1 + index in the width-block table, 0: none
+    uint32_t pair_count;  // pairs in the block
+    uint16_t dw;          // default width, 1000 unless DW says otherwise
 } FontWidthsCid;
 
 // One font of the page font list and of the font cache; also the record the
@@ -115,7 +119,7 @@ typedef struct FontRecord {
     // Widths: the space width, the host's width-table id and the number of
     // pairs declared with it, and the slot in the page font list.
     uint16_t space_width;  // 1/1000 em, default 500
-    uint16_t spare2;
+    uint16_t declared;     // 1 + the font's entry in the declared-font table, 0: none
     uint32_t widths_id;
     uint16_t index;
     uint16_t width_pairs;

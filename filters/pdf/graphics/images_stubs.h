@@ -6,9 +6,7 @@
 #include "filters/pdf/graphics/color.h"
 #include "filters/pdf/graphics/transforms.h"
 #include "filters/pdf/lifecycle/doc_records.h"
-#include "filters/pdf/text/text_layout.h"
-
-PdfStatus GetObjFromResources(const char* category, PDFObj* out, PdfProc* proc);
-PdfStatus AddFormFonts(PDFObj* resources, uint32_t* first, PdfProc* proc);
+#include "filters/pdf/objects/objects.h"
+#include "filters/pdf/text/text.h"
 
 #endif  // FILTERS_PDF_GRAPHICS_IMAGES_STUBS_H

@@ -116,6 +116,9 @@ typedef struct PdfResources {
     uint16_t* cur_widths[2];
     uint32_t cur_widths_key[2];
     List widths_cache;
+    // Width storage of every font record (FontWidthBlock); records keep the
+    // entry's number, so saved document data carries no pointer into it.
+    List width_blocks;
     // Host open options.
     uint32_t options;  // VW_OPEN_* bits
     // Form XObjects: the q stack inside forms (ShapeSaved copies) and one

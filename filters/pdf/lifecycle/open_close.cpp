@@ -142,6 +142,7 @@ void ReleaseDocument(PdfProc* proc) {
     res->page_count = 0;
     memset(&res->page_fonts, 0, sizeof res->page_fonts);
     memset(&res->widths_cache, 0, sizeof res->widths_cache);
+    memset(&res->width_blocks, 0, sizeof res->width_blocks);
     memset(&res->images, 0, sizeof res->images);
     memset(&res->cmap, 0, sizeof res->cmap);
     memset(&res->differences, 0, sizeof res->differences);

@@ -103,6 +103,13 @@ PdfStatus GetStreamLength(PDFObj* stream, int32_t* length, PdfProc* proc);
 // Resolutions use the cache from now on (once the document is open).
 void EnableObjCache(PdfProc* proc);
 
+// ---- Resources (resources.cpp) --------------------------------------------
+// The named category's dictionary (or other object) from the resources in
+// force: the innermost running form's, else the current page's. A category
+// that is absent gives 0 and an empty result; a page without a Resources
+// dictionary gives the lookup status.
+PdfStatus GetObjFromResources(const char* category, PDFObj* out, PdfProc* proc);
+
 // ---- Header, cross-reference and trailer (xref.cpp) -----------------------
 int32_t GetPDFVersion(VwIo* file);
 uint32_t ReadPDFTrailer(VwIo* file, PDFObj* trailer, PdfProc* proc);

@@ -1,11 +1,107 @@
-// Fonts and text: the routines other subsystems call.
+// Fonts and text: font records, encodings, widths, the text operators' helpers
+// and character output, and the routines other subsystems call.
 #ifndef FILTERS_PDF_TEXT_TEXT_H
 #define FILTERS_PDF_TEXT_TEXT_H
 
 #include "filters/pdf/interpreter/interpreter_records.h"
 #include "filters/pdf/text/text_layout.h"
+#include "filters/pdf/vsd_pdf_fonts.h"
 
-// Loads the current page's Font resources into the page font list.
+// Font types of the font record.
+enum {
+    PDF_FONT_TYPE0 = 1,
+    PDF_FONT_TYPE1 = 2,
+    PDF_FONT_MMTYPE1 = 3,
+    PDF_FONT_TYPE3 = 4,
+    PDF_FONT_TRUETYPE = 5,
+    PDF_FONT_CID0 = 6,
+    PDF_FONT_CID2 = 7,
+    PDF_FONT_BASE14 = 8,
+};
+
+// Encoding codes and character sets the text code tests for.
+enum : uint32_t {
+    PDF_ENC_STANDARD = 0,
+    PDF_ENC_MACROMAN = 1,
+    PDF_ENC_WINANSI = 2,
+    PDF_ENC_SYMBOL = 3,
+    PDF_ENC_DINGBATS = 4,
+    PDF_ENC_MACEXPERT = 5,
+    PDF_ENC_IDENTITY = 23,
+    PDF_ENC_TOUNICODE = 33,
+    PDF_CS_START = 0x00020100u,
+    PDF_CS_FALLBACK = 0x00030100u,
+    PDF_CS_SYMBOL = 0x20000100u,
+    PDF_CS_DINGBATS = 0x20040100u,
+    PDF_CS_UNICODE = 0x14B00000u,
+};
+
+enum { PDF_FONT_ID_BASE = 0x80000000u, PDF_FAMILY_NO_UNICODE = 0x8000 };
+
+// ---- Font resources and records (page_fonts.cpp, font_names.cpp) ----------
 PdfStatus ReadPageFonts(void* unused, PdfProc* proc);
+PdfStatus AddFormFonts(PDFObj* resources, uint32_t* first, PdfProc* proc);
+PdfStatus AddFont(PDFDictEntry* entry, uint16_t index, PdfProc* proc);
+PdfStatus FindCachedFontByKey(List* cache, const uint32_t key[2], FontRecord* record,
+                              PdfProc* proc);
+PdfStatus FindCachedValueByKey(List* list, const uint32_t key[2], uint32_t* value, PdfProc* proc);
+void DestroyPageFonts(List* fonts, PdfProc* proc);
+PdfStatus ReadFontDescriptor(PDFObj* font, FontRecord* record, PdfProc* proc);
+void SetFontNameEffects(FontRecord* record, const char* text);
+PdfStatus BuildFontName(PDFObj* base_font, uint32_t type, char out[32], PdfProc* proc);
+int FindBase14Index(const char* name);
+PdfStatus FindTableEntry(const void* table, const char* key, uint32_t entry_size, uint16_t count,
+                         const void** entry);
+void ConstructTTAdaptedFontName(const FontRecord* record, char* out);
+// The default font record of slot 0.
+void MakeDefaultFontRecord(FontRecord* record);
+
+// ---- Encodings and Differences (encodings.cpp) ----------------------------
+PdfStatus SetFontCharSet(PDFObj* font, FontRecord* record, PdfProc* proc);
+PdfStatus GetDescendantFont(PDFObj* font, PDFObj* out, PdfProc* proc);
+PdfStatus LoadDifferences(uint32_t number, uint32_t generation, uint32_t base, PdfProc* proc);
+PdfStatus GetFontDifferencesArray(PDFObj* array, uint32_t base, PdfProc* proc);
+uint8_t FindDifferencesCode(const char* name, uint32_t base, uint16_t* macroman_used,
+                            PdfProc* proc);
+void FontDifferencesDestroy(FontDifferences* map, PdfProc* proc);
+uint8_t TranslateStdToMacEnc(uint8_t code);
+
+// ---- Glyph widths (widths.cpp) --------------------------------------------
+PdfStatus SetFontWidths(PDFObj* font, FontRecord* record, PdfProc* proc);
+PdfStatus SetFontWidthsAdapted(PDFObj* font, FontRecord* record, const char* base_font,
+                               PdfProc* proc);
+PdfStatus SetFontWidthsCID(PDFObj* font, FontRecord* record, PdfProc* proc);
+void CIDWidthsQSort(WidthPair* pairs, int32_t first, int32_t last);
+uint32_t GetCharacterWidthCID(uint16_t code, const FontWidthsCid* widths, PdfProc* proc);
+double GetCharacterWidth(uint16_t code, const FontRecord* record, PdfProc* proc);
+void DestroyFontWidths(void* unused, PdfProc* proc);
+int FindFontWidthsId(const uint32_t key[2], uint32_t* widths_id, uint16_t* count, PdfProc* proc);
+PdfStatus DescribeFontWidths(FontRecord* record, PdfProc* proc);
+void UpdateWidths(uint16_t code, const FontRecord* record, uint16_t half, PdfProc* proc);
+// The 256 widths of a simple font's block, or null.
+uint16_t* FontWidthsOf(const FontRecord* record, PdfProc* proc);
+// Stores a new block of 256 widths; its number (0 when memory ran out).
+uint32_t NewWidthBlock(const uint16_t* source, PdfProc* proc);
+// Makes the font's ToUnicode CMap the document's loaded one; a status.
+PdfStatus LoadFontCMap(const FontRecord* record, PdfProc* proc);
+
+// ---- Text operators' helpers (text_operators.cpp) -------------------------
+uint16_t SetFontByName(const char* name, FontRecord* record, PdfProc* proc);
+void TranslateTc(int16_t spacing, PdfProc* proc);
+int IsTranslateInProgress(const Shape* shape);
+// Rounding of text positions: half away from zero, then truncation.
+int32_t RoundText(double v);
+
+// ---- Character decoding and output (char_output.cpp) ----------------------
+PdfStatus DescribeTextContent(PDFObj* string, FontRecord* font, uint16_t* word_separator,
+                              uint16_t wider_gap, PdfProc* proc);
+uint16_t DescribeCharacterW(uint16_t code, uint16_t is_space, uint16_t wider_gap, PdfProc* proc);
+int IsLeadByte(uint32_t encoding, uint8_t* byte);
+int IsUnicodeInRange(uint32_t encoding, uint16_t* code);
+int IsCharInRange(uint16_t code, uint32_t charset);
+void Jis2SJis(uint8_t* first, uint8_t* second);
+void Euc2SJis(uint8_t* first, uint8_t* second);
+int ShouldRotate(uint32_t charset, uint16_t code);
+int FindRotate(const uint16_t* table, int32_t count, uint16_t code);
 
 #endif

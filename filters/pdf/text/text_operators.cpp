@@ -1,49 +1,331 @@
-// Text-state and text-showing operators. Registered in the operator table;
-// they accept their operands and do nothing yet.
-#include "filters/pdf/interpreter/handlers.h"
+// Text-state and text-showing operators: BT ET Tf Tc Tw Ts TL Tr Td TD T* Tm
+// Tj TJ ' and ".
+#include <string.h>
 
-PdfStatus cmdBT(PDFObj*, uint8_t, Shape*, PdfProc*) {
+#include "filters/pdf/graphics/color.h"
+#include "filters/pdf/graphics/transforms.h"
+#include "filters/pdf/interpreter/handlers.h"
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/host_calls.h"
+#include "filters/pdf/text/font_objects.h"
+#include "filters/pdf/text/text.h"
+
+namespace {
+
+constexpr uint8_t kSuperscript = 0x20, kSubscript = 0x40;
+
+double Num(const PDFObj* obj) {
+    return obj->type == PDF_INTEGER ? static_cast<double>(obj->value.integer) : PDFObjNumber(obj);
+}
+
+FontRecord* Fonts(PdfProc* proc) {
+    return static_cast<FontRecord*>(proc->res.page_fonts.block);
+}
+
+// Ends the label and begins one at the line start.
+void NewLabelAtLineStart(Shape* shape, PdfProc* proc) {
+    SetTextAtPoint(shape->work.line_start[0], shape->work.line_start[1], shape, proc);
+    BeginLabel(shape, proc);
+}
+
+void SetTc(double value, Shape* shape, PdfProc* proc) {
+    shape->saved.char_spacing = value;
+    shape->saved.spacing_changed = 1;
+    if (IsTranslateInProgress(shape))
+        TranslateTc(static_cast<int16_t>(RoundText(value * shape->work.text_scale)), proc);
+    else
+        shape->saved.attrs_changed = 1;
+}
+
+void Tagged(PdfProc* proc, int32_t item1, int32_t v1, int32_t item2, int32_t v2) {
+    HostSetTaggedValue(proc, PDF_GROUP_ATTRIBUTE, item1, v1, 0);
+    HostSetTaggedValue(proc, PDF_GROUP_ATTRIBUTE, item2, v2, 0);
+}
+
+// Loads what the font's codes need: its ToUnicode CMap and Differences map.
+PdfStatus PrepareFont(FontRecord* font, PdfProc* proc) {
+    if (font->has_tounicode) {
+        PdfStatus status = LoadFontCMap(font, proc);
+        if (status != PDF_OK) return status;
+    }
+    FontDifferences* map = &proc->res.differences;
+    if ((font->differences[0] || font->differences[1]) &&
+        (map->loaded[0] != font->differences[0] || map->loaded[1] != font->differences[1]))
+        LoadDifferences(font->differences[0], font->differences[1], font->encoding, proc);
+    PdfResources* res = &proc->res;
+    if (!(res->cur_widths_key[0] == font->font_obj[0] &&
+          res->cur_widths_key[1] == font->font_obj[1] && res->cur_widths[1])) {
+        res->cur_widths_key[0] = font->font_obj[0];
+        res->cur_widths_key[1] = font->font_obj[1];
+    }
     return PDF_OK;
 }
-PdfStatus cmdDoubleQuote(PDFObj*, uint8_t, Shape*, PdfProc*) {
+
+PdfStatus ShowText(PDFObj* operand, Shape* shape, PdfProc* proc) {
+    FontRecord* font = &shape->saved.font;
+    if (font->font_type == PDF_FONT_TYPE3 && !font->has_tounicode) return PDF_OK;
+    if (!IsTranslateInProgress(shape)) NewLabelAtLineStart(shape, proc);
+    PdfStatus status = PrepareFont(font, proc);
+    if (status != PDF_OK) return status;
+    ShapeWorking* work = &shape->work;
+    if (operand->type == PDF_STRING) {
+        DescribeTextContent(operand, font, &work->word_separator, 0, proc);
+    } else if (operand->type == PDF_ARRAY) {
+        uint32_t count = 0;
+        PDFObj* items = FontArrayItems(operand, &count);
+        uint16_t wider = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            PDFObj* item = &items[i];
+            if (item->type == PDF_STRING) {
+                DescribeTextContent(item, font, &work->word_separator, wider, proc);
+            } else if (item->type == PDF_INTEGER || item->type == PDF_REAL) {
+                double v = -Num(item) * 0.001;
+                wider = v > 0.19 && work->word_separator == 0 ? 1 : 0;
+                work->advance += v * shape->saved.font_size;
+                work->adjustment += v;
+            }
+        }
+        UnlockPDFObj(operand);
+    } else {
+        status = PDF_ERR_NOT_FOUND;
+    }
+    FindLineBreaks(work->line_start[0], work->line_start[1], shape, 0, proc);
+    return status;
+}
+
+}  // namespace
+
+int32_t RoundText(double v) {
+    return RoundCoordinate(v);
+}
+
+int IsTranslateInProgress(const Shape* shape) {
+    return shape->work.path_mode == PDF_PATH_OPEN || shape->work.path_mode == PDF_PATH_LABEL_OPEN;
+}
+
+void TranslateTc(int16_t spacing, PdfProc* proc) {
+    if (proc->res.options & VW_OPEN_TEXT_ONLY) return;
+    if (spacing >= 0)
+        HostSetTaggedValue(proc, PDF_GROUP_SPACING, 1, spacing, 0);
+    else
+        HostSetTaggedValue(proc, PDF_GROUP_SPACING, 2, -spacing, 0);
+}
+
+uint16_t SetFontByName(const char* name, FontRecord* record, PdfProc* proc) {
+    List* list = &proc->res.page_fonts;
+    if (!list->block || list->count == 0) {
+        MakeDefaultFontRecord(record);
+        return 0;
+    }
+    FontRecord* fonts = Fonts(proc);
+    // Resource names are kept cut to 15 characters; so is the operand.
+    for (uint32_t i = 1; i < list->count; ++i) {
+        if (strncmp(fonts[i].resource, name, 15) == 0 && fonts[i].resource[0]) {
+            *record = fonts[i];
+            return static_cast<uint16_t>(i);
+        }
+    }
+    FontRecord* fallback = &fonts[0];
+    if (!fallback->widths.simple.block) {
+        const int helvetica = FindBase14Index("Helvetica");
+        fallback->widths.simple.block = NewWidthBlock(PdfFontInit.base14[helvetica].widths, proc);
+        fallback->widths.simple.adjustment = PdfFontInit.base14_adjust[helvetica];
+        fallback->widths.simple.last_char = 255;
+    }
+    *record = *fallback;
+    return 0;
+}
+
+PdfStatus cmdBT(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
+    ShapeWorking* work = &shape->work;
+    const PdfSectionData* page = &proc->section.f;
+    work->first_positioning = 1;
+    bool odd = ((page->rotation / 90) & 1) != 0;
+    work->line_start[0] = odd ? page->page_box[3] : page->page_box[0];
+    work->line_start[1] = odd ? page->page_box[0] : page->page_box[3];
+    work->line_matrix[0] = 1;
+    work->line_matrix[1] = 0;
+    work->line_matrix[2] = 0;
+    work->line_matrix[3] = 1;
+    work->path_mode = PDF_PATH_TEXT_BEGUN;
+    work->state_flags |= PDF_STATE_TEXT_BEGUN;
     return PDF_OK;
 }
-PdfStatus cmdET(PDFObj*, uint8_t, Shape*, PdfProc*) {
+
+PdfStatus cmdET(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
+    EndShape(shape, proc);
+    shape->work.first_positioning = 0;
     return PDF_OK;
 }
-PdfStatus cmdQuote(PDFObj*, uint8_t, Shape*, PdfProc*) {
+
+PdfStatus cmdTf(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
+    const char* name = PDFObjText(&operands[0]);
+    FontRecord* font = &shape->saved.font;
+    SetFontByName(name ? name : "", font, proc);
+    shape->saved.font_size = Num(&operands[1]);
+    if (font->font_type != PDF_FONT_TYPE0) {
+        PdfResources* res = &proc->res;
+        if (res->cur_widths[0] && res->cur_widths[1]) res->cur_widths[1] = nullptr;
+        res->cur_widths[0] = FontWidthsOf(font, proc);
+        if (res->cur_widths[0]) res->cur_widths[1] = res->cur_widths[0];
+    }
+    if (IsTranslateInProgress(shape))
+        DescribePDFFont(font, proc);
+    else
+        shape->saved.attrs_changed = 1;
     return PDF_OK;
 }
-PdfStatus cmdTD(PDFObj*, uint8_t, Shape*, PdfProc*) {
+
+PdfStatus cmdTc(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
+    SetTc(Num(&operands[0]), shape, proc);
     return PDF_OK;
 }
-PdfStatus cmdTL(PDFObj*, uint8_t, Shape*, PdfProc*) {
+
+PdfStatus cmdTw(PDFObj* operands, uint8_t, Shape* shape, PdfProc*) {
+    shape->saved.word_spacing = Num(&operands[0]);
     return PDF_OK;
 }
-PdfStatus cmdTStar(PDFObj*, uint8_t, Shape*, PdfProc*) {
+
+PdfStatus cmdTs(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
+    enum { kSubscriptItem = 10, kSuperscriptItem = 11 };
+    uint8_t* style = &shape->saved.font.style;
+    if (*style & kSuperscript)
+        *style &= static_cast<uint8_t>(~kSuperscript);
+    else if (*style & kSubscript)
+        *style &= static_cast<uint8_t>(~kSubscript);
+    double rise = Num(&operands[0]);
+    bool live = IsTranslateInProgress(shape);
+    if (rise > 0) {
+        *style |= kSuperscript;
+        if (live) Tagged(proc, kSubscriptItem, 0, kSuperscriptItem, 1);
+    } else if (rise < 0) {
+        *style |= kSubscript;
+        if (live) Tagged(proc, kSuperscriptItem, 0, kSubscriptItem, 1);
+    } else if (live) {
+        Tagged(proc, kSubscriptItem, 0, kSuperscriptItem, 0);
+    }
+    if (!live) shape->saved.attrs_changed = 1;
     return PDF_OK;
 }
-PdfStatus cmdTc(PDFObj*, uint8_t, Shape*, PdfProc*) {
+
+PdfStatus cmdTL(PDFObj* operands, uint8_t, Shape* shape, PdfProc*) {
+    shape->work.leading = -Num(&operands[0]);
     return PDF_OK;
 }
-PdfStatus cmdTd(PDFObj*, uint8_t, Shape*, PdfProc*) {
+
+PdfStatus cmdTr(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
+    uint32_t old_mode = shape->saved.render_mode;
+    shape->saved.render_mode = static_cast<uint32_t>(operands[0].type == PDF_INTEGER
+                                                         ? operands[0].value.integer
+                                                         : static_cast<int32_t>(Num(&operands[0])));
+    ShapeWorking* work = &shape->work;
+    if (old_mode == 3 && shape->saved.render_mode != 3) {
+        EndShape(shape, proc);
+        SetTextAtPoint(work->line_start[0] + work->advance * work->text_scale, work->line_start[1],
+                       shape, proc);
+        shape->saved.attrs_changed = 1;
+        BeginLabel(shape, proc);
+    }
+    DescribeTextColor(shape->saved.fill_color, shape, proc);
     return PDF_OK;
 }
-PdfStatus cmdTf(PDFObj*, uint8_t, Shape*, PdfProc*) {
+
+PdfStatus cmdTd(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
+    ShapeWorking* work = &shape->work;
+    double tx = Num(&operands[0]), ty = Num(&operands[1]);
+    if (work->first_positioning) {
+        Matrix ctm = shape->saved.ctm;
+        double scale = 1.0;
+        ApplyCurrentTransforms(&ctm, shape, &scale, proc);
+        work->line_start[1] -= ty * scale;
+        work->line_start[0] += tx * scale;
+        double dx = work->line_start[0] + work->rotation_offsets[0] - work->prev_line_end[0];
+        work->word_separator = ApplyWordDelimeterTd(dx, 0, shape, proc);
+        work->first_positioning = 0;
+        work->matrices_differ = 0;
+    } else {
+        double s = work->text_scale;
+        double dx = tx * s, dy = -(ty * s);
+        if (work->matrices_differ) {
+            const double* l = work->line_matrix;
+            const double* n = work->norm_matrix;
+            Matrix b{l[3], -l[1], -l[2], l[0], 0, 0};
+            Matrix nm{n[0], n[1], n[2], n[3], 0, 0};
+            ConcatenateMatrix(&b, &nm);
+            double cx = b.a * dx + b.c * dy, cy = b.b * dx + b.d * dy;
+            dx = cx;
+            dy = cy;
+        }
+        work->line_start[1] += dy;
+        work->line_start[0] += dx;
+        work->word_separator = ApplyWordDelimeterTd(tx, ty, shape, proc);
+    }
+    work->advance = 0;
+    EndShape(shape, proc);
+    NewLabelAtLineStart(shape, proc);
     return PDF_OK;
 }
-PdfStatus cmdTj(PDFObj*, uint8_t, Shape*, PdfProc*) {
+
+PdfStatus cmdTD(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
+    shape->work.leading = Num(&operands[1]);
+    return cmdTd(operands, count, shape, proc);
+}
+
+PdfStatus cmdTStar(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
+    ShapeWorking* work = &shape->work;
+    EndShape(shape, proc);
+    work->advance = 0;
+    work->line_start[1] -= work->leading * work->text_scale;
+    NewLabelAtLineStart(shape, proc);
     return PDF_OK;
 }
-PdfStatus cmdTm(PDFObj*, uint8_t, Shape*, PdfProc*) {
+
+PdfStatus cmdTm(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
+    ShapeWorking* work = &shape->work;
+    Matrix m{Num(&operands[0]), Num(&operands[1]), Num(&operands[2]),
+             Num(&operands[3]), Num(&operands[4]), Num(&operands[5])};
+    EndShape(shape, proc);
+    const Matrix* ctm = &shape->saved.ctm;
+    if (!isIdentityMatrix(ctm)) {
+        if (isIdentityMatrix(&m))
+            m = *ctm;
+        else
+            ConcatenateMatrix(&m, ctm);
+    }
+    Matrix m0 = m;
+    double scale = 1.0;
+    ApplyCurrentTransforms(&m, shape, &scale, proc);
+    work->prev_line_end[0] = work->line.line_right;
+    work->prev_line_end[1] = work->line.line_bottom;
+    NewLabelAtLineStart(shape, proc);
+    ApplyWordDelimeterTm(shape, proc);
+    work->advance = 0;
+    work->matrices_differ = 0;
+    const double before[4] = {m0.a, m0.b, m0.c, m0.d};
+    const double after[4] = {m.a, m.b, m.c, m.d};
+    for (int i = 0; i < 4; ++i) {
+        work->line_matrix[i] = before[i] / scale;
+        work->norm_matrix[i] = after[i];
+        double d = work->line_matrix[i] - work->norm_matrix[i];
+        if (d > 0.001 || d < -0.001) work->matrices_differ = 1;
+    }
+    work->first_positioning = 0;
     return PDF_OK;
 }
-PdfStatus cmdTr(PDFObj*, uint8_t, Shape*, PdfProc*) {
+
+PdfStatus cmdTj(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
+    return ShowText(&operands[0], shape, proc);
+}
+
+PdfStatus cmdQuote(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
+    PdfStatus status = cmdTStar(operands, count, shape, proc);
+    if (status != PDF_OK) return status;
+    ShowText(&operands[0], shape, proc);
     return PDF_OK;
 }
-PdfStatus cmdTs(PDFObj*, uint8_t, Shape*, PdfProc*) {
-    return PDF_OK;
-}
-PdfStatus cmdTw(PDFObj*, uint8_t, Shape*, PdfProc*) {
-    return PDF_OK;
+
+PdfStatus cmdDoubleQuote(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
+    shape->saved.word_spacing = Num(&operands[0]);
+    SetTc(Num(&operands[1]), shape, proc);
+    return cmdQuote(&operands[2], 1, shape, proc);
 }

@@ -61,6 +61,14 @@ typedef struct CMap {
     uint32_t code_length_mode;  // 0 per range, 1 all one byte, 2 all two bytes
 } CMap;
 
+// Entry of the document's width-block table: the storage of one font's
+// widths, kept until the document is closed. Font records name it by number.
+typedef struct FontWidthBlock {
+    uint16_t* widths;  // simple fonts: 256 widths by code
+    WidthPair* pairs;  // CID fonts: code-width pairs sorted by code
+    uint32_t pair_count;
+} FontWidthBlock;
+
 // Widths-id cache entry: a font whose widths the host already has, 16 bytes.
 typedef struct WidthsCacheEntry {
     uint32_t number;

@@ -231,7 +231,16 @@ TEST_F(RealFiles, ReplayFromASavedPositionRepeatsThePageContent) {
                !(after_k->rfind(R"({"entry": "VwStreamRead")", 0) == 0 && ++reads == k))
             ++after_k;
         ASSERT_NE(after_k, mark);
-        std::vector<std::string> first(after_k + 1, mark), second(mark + 1, r.lines.end() - 1);
+        // Fonts and their widths are declared once per document: a restored
+        // position does not declare them again.
+        auto content = [](auto from, auto to) {
+            std::vector<std::string> lines;
+            for (auto it = from; it != to; ++it)
+                if (it->find(R"("call": "SODeclareFont)") == std::string::npos) lines.push_back(*it);
+            return lines;
+        };
+        std::vector<std::string> first = content(after_k + 1, mark),
+                                 second = content(mark + 1, r.lines.end() - 1);
         EXPECT_EQ(first, second) << "replay " << k;
         EXPECT_FALSE(first.empty());
     }

@@ -1,0 +1,281 @@
+// Character sets and encodings of fonts, and the Differences map that turns a
+// simple font's codes into MacRoman or WinAnsi codes.
+#include <string.h>
+
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/heap.h"
+#include "filters/pdf/text/font_objects.h"
+#include "filters/pdf/text/text.h"
+
+namespace {
+
+// Differences key of an Encoding dictionary inside the font dictionary.
+constexpr uint32_t kInFontDict = 0x80000000u;
+
+struct Collection {
+    const char* ordering;
+    uint32_t horizontal;
+    uint32_t vertical;
+};
+constexpr Collection kCollections[] = {
+    {"Japan1", 0x17D10000u, 0x17D20000u},
+    {"GB1", 0x17D40000u, 0x17D40000u},
+    {"Korea1", 0x17D70000u, 0x17D70000u},
+    {"CNS1", 0x17D50000u, 0x17D60000u},
+};
+
+// Copies a name table row into the record; 1 when the name was found.
+bool ApplyEncodingName(const char* name, FontRecord* record) {
+    const void* found = nullptr;
+    if (FindTableEntry(PdfFontInit.encodings, name, sizeof(PdfEncodingName),
+                       PDF_ENCODING_NAME_COUNT, &found) != PDF_OK)
+        return false;
+    const auto* row = static_cast<const PdfEncodingName*>(found);
+    record->charset = row->charset;
+    record->two_byte = row->two_byte;
+    record->vertical = row->vertical;
+    record->encoding = row->encoding;
+    return true;
+}
+
+// Decides by the descendant's CIDSystemInfo; a status, 18 for an unusable
+// DescendantFonts.
+PdfStatus ApplyCollection(PDFObj* font, FontRecord* record, bool* decided, PdfProc* proc) {
+    PDFObj descendants{};
+    PdfStatus status = GetDictObj(font, "DescendantFonts", &descendants, proc);
+    uint32_t count = 0;
+    if (status == PDF_OK) FontArrayItems(&descendants, &count);
+    FreePDFObj(&descendants, proc);
+    if (status != PDF_OK || count != 1) return status;
+
+    PDFObj descendant{}, info{}, ordering{};
+    status = GetDescendantFont(font, &descendant, proc);
+    if (status == PDF_OK && GetDictObj(&descendant, "CIDSystemInfo", &info, proc) == PDF_OK &&
+        info.type == PDF_DICTIONARY && IsDictEntryPresent(&info, "Registry", proc) == PDF_OK &&
+        GetDictObj(&info, "Ordering", &ordering, proc) == PDF_OK && ordering.type == PDF_STRING) {
+        const char* text = PDFObjText(&ordering);
+        for (const Collection& c : kCollections) {
+            if (ordering.length == 0 || ordering.length > strlen(c.ordering) ||
+                memcmp(text, c.ordering, ordering.length) != 0)
+                continue;
+            record->two_byte = 1;
+            record->charset = record->vertical ? c.vertical : c.horizontal;
+            *decided = true;
+            break;
+        }
+    }
+    FreePDFObj(&ordering, proc);
+    FreePDFObj(&info, proc);
+    FreePDFObj(&descendant, proc);
+    return status;
+}
+
+}  // namespace
+
+PdfStatus SetFontCharSet(PDFObj* font, FontRecord* record, PdfProc* proc) {
+    record->charset = PDF_CS_START;
+    record->two_byte = 0;
+    record->has_tounicode = 0;
+    record->vertical = 0;
+    record->differences[0] = record->differences[1] = 0;
+    record->encoding = PDF_ENC_STANDARD;
+    bool decided = false, identity = false;
+
+    PDFObj encoding{}, dict{};
+    PdfStatus status = GetDictEntry(font, "Encoding", &encoding, proc);
+    PDFObj* name = &encoding;
+    if (encoding.type == PDF_REFERENCE || encoding.type == PDF_DICTIONARY) {
+        // An Encoding dictionary given directly is read like one given by
+        // reference; its Differences are found again through the font object,
+        // whose key with bit 31 of the generation set names them.
+        if (encoding.type == PDF_REFERENCE) {
+            record->differences[0] = encoding.value.ref.number;
+            record->differences[1] = encoding.value.ref.generation;
+        } else if (record->font_obj[0] != 0) {
+            record->differences[0] = record->font_obj[0];
+            record->differences[1] = record->font_obj[1] | kInFontDict;
+        }
+        status = ResolveFontObj(&encoding, &dict, proc);
+        if (dict.type == PDF_DICTIONARY) {
+            if (IsDictEntryPresent(&dict, "Differences", proc) != PDF_OK)
+                record->differences[0] = record->differences[1] = 0;
+            PDFObj base{};
+            if (GetDictObj(&dict, "BaseEncoding", &base, proc) == PDF_OK) {
+                FreePDFObj(&encoding, proc);
+                MovePDFObj(&encoding, &base, proc);
+            }
+        }
+    }
+    if (const char* text = FontNameText(name)) {
+        identity = strncmp(text, "Identity", 8) == 0;
+        if (ApplyEncodingName(text, record) && !identity) decided = true;
+    }
+    FreePDFObj(&dict, proc);
+    FreePDFObj(&encoding, proc);
+
+    if (!decided || identity) {
+        PdfStatus collection = ApplyCollection(font, record, &decided, proc);
+        if (collection == PDF_ERR_STRUCTURE) return collection;
+    }
+    if (strcmp(record->name, "Symbol") == 0) {
+        record->charset = PDF_CS_SYMBOL;
+        record->encoding = PDF_ENC_SYMBOL;
+        if (!record->differences[0] && !record->differences[1]) decided = true;
+    } else if (strcmp(record->name, "ZapfDingbats") == 0) {
+        record->charset = PDF_CS_DINGBATS;
+        record->encoding = PDF_ENC_DINGBATS;
+        if (!record->differences[0] && !record->differences[1]) decided = true;
+    }
+    PDFObj tounicode{};
+    status = GetDictObj(font, "ToUnicode", &tounicode, proc);
+    if (status == PDF_OK && tounicode.type == PDF_STREAM &&
+        GetStreamProp(&tounicode, &record->tounicode, proc) == PDF_OK) {
+        record->has_tounicode = 1;
+        record->charset = PDF_CS_UNICODE;
+        record->two_byte = 1;
+        record->encoding = PDF_ENC_TOUNICODE;
+        record->differences[0] = record->differences[1] = 0;
+        decided = true;
+    }
+    FreePDFObj(&tounicode, proc);
+    if (!decided) {
+        record->encoding = PDF_ENC_WINANSI;
+        record->charset = PDF_CS_FALLBACK;
+    }
+    return status;
+}
+
+PdfStatus GetDescendantFont(PDFObj* font, PDFObj* out, PdfProc* proc) {
+    memset(out, 0, sizeof *out);
+    PDFObj descendants{};
+    PdfStatus status = GetDictObj(font, "DescendantFonts", &descendants, proc);
+    uint32_t count = 0;
+    PDFObj* items = status == PDF_OK ? FontArrayItems(&descendants, &count) : nullptr;
+    status = PDF_ERR_STRUCTURE;
+    if (items && count == 1 && items[0].type == PDF_REFERENCE &&
+        ResolveFontObj(&items[0], out, proc) == PDF_OK && out->type == PDF_DICTIONARY)
+        status = PDF_OK;
+    FreePDFObj(&descendants, proc);
+    if (status != PDF_OK) {
+        FreePDFObj(out, proc);
+        memset(out, 0, sizeof *out);
+    }
+    return status;
+}
+
+PdfStatus LoadDifferences(uint32_t number, uint32_t generation, uint32_t base, PdfProc* proc) {
+    VwIo* file = proc->res.file;
+    int32_t position = file ? VwBlockTell(file) : 0;
+    PDFObj ref{}, dict{}, differences{};
+    ref.type = PDF_REFERENCE;
+    ref.value.ref.number = number;
+    ref.value.ref.generation = generation & ~kInFontDict;
+    PdfStatus status = ResolveFontObj(&ref, &dict, proc);
+    if (generation & kInFontDict) {
+        PDFObj font = dict;
+        memset(&dict, 0, sizeof dict);
+        if (status == PDF_OK) status = GetDictObj(&font, "Encoding", &dict, proc);
+        FreePDFObj(&font, proc);
+    }
+    if (dict.type != PDF_DICTIONARY || base >= PDF_ENC_SYMBOL) {
+        proc->doc.f.shape.saved.font.differences[0] = 0;
+        proc->doc.f.shape.saved.font.differences[1] = 0;
+    } else {
+        status = GetDictObj(&dict, "Differences", &differences, proc);
+        if (status == PDF_OK && differences.type == PDF_ARRAY) {
+            status = GetFontDifferencesArray(&differences, base, proc);
+            if (status == PDF_OK) {
+                proc->res.differences.loaded[0] = number;
+                proc->res.differences.loaded[1] = generation;
+            }
+        }
+    }
+    FreePDFObj(&differences, proc);
+    FreePDFObj(&dict, proc);
+    if (file) VwBlockSeek(file, position, 0);
+    return status;
+}
+
+PdfStatus GetFontDifferencesArray(PDFObj* array, uint32_t base, PdfProc* proc) {
+    FontDifferences* map = &proc->res.differences;
+    if (!map->block) {
+        map->block = static_cast<uint8_t*>(PdfAlloc(proc, 256));
+        if (!map->block) return PDF_ERR_MEMORY;
+    }
+    map->map = map->block;
+    for (int c = 0; c < 256; ++c)
+        map->map[c] = base == PDF_ENC_STANDARD ? TranslateStdToMacEnc(static_cast<uint8_t>(c))
+                                               : static_cast<uint8_t>(c);
+    // The map is rebuilt, so the key of what it held no longer holds.
+    map->loaded[0] = map->loaded[1] = 0;
+    uint32_t count = 0;
+    PDFObj* items = FontArrayItems(array, &count);
+    int64_t k = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        PDFObj* item = &items[i];
+        if (item->type == PDF_INTEGER) {
+            k = item->value.integer;
+        } else if (item->type == PDF_NAME) {
+            if (k >= 0 && k < 256) {
+                uint16_t mac = 0;
+                uint8_t code = FindDifferencesCode(PDFObjText(item), base, &mac, proc);
+                if (code != 32) {
+                    map->map[k] = code;
+                    if (mac) map->macroman_used = 1;
+                }
+            }
+            ++k;
+        } else {
+            return PDF_ERR_STRUCTURE;
+        }
+    }
+    return PDF_OK;
+}
+
+uint8_t FindDifferencesCode(const char* name, uint32_t base, uint16_t* macroman_used, PdfProc*) {
+    if (base >= PDF_ENC_SYMBOL) return 0;
+    int32_t low = -1, high = PDF_GLYPH_NAME_COUNT;
+    const PdfGlyphName* glyph = nullptr;
+    while (high - low > 1) {
+        int32_t mid = (low + high) / 2;
+        int d = strcmp(PdfFontInit.glyphs[mid].name, name);
+        if (d < 0) {
+            low = mid;
+        } else if (d > 0) {
+            high = mid;
+        } else {
+            glyph = &PdfFontInit.glyphs[mid];
+            break;
+        }
+    }
+    if (!glyph) return 32;
+    int column = base == PDF_ENC_WINANSI ? PDF_GLYPH_WIN : PDF_GLYPH_MAC;
+    uint8_t code = glyph->codes[column];
+    if (code == 0 && column != PDF_GLYPH_MAC) {
+        code = glyph->codes[PDF_GLYPH_MAC];
+        *macroman_used = 1;
+    }
+    if (code == 0 && column != PDF_GLYPH_WIN) code = glyph->codes[PDF_GLYPH_WIN];
+    if (code == 0) code = glyph->codes[PDF_GLYPH_STD];
+    return code;
+}
+
+void FontDifferencesDestroy(FontDifferences* map, PdfProc* proc) {
+    if (map->block) PdfFree(proc, map->block);
+    memset(map, 0, sizeof *map);
+}
+
+uint8_t TranslateStdToMacEnc(uint8_t code) {
+    int32_t low = -1, high = PDF_STD_TO_MAC_COUNT;
+    while (high - low > 1) {
+        int32_t mid = (low + high) / 2;
+        uint8_t std = PdfFontInit.std_to_mac[mid].std;
+        if (std < code)
+            low = mid;
+        else if (std > code)
+            high = mid;
+        else
+            return PdfFontInit.std_to_mac[mid].mac;
+    }
+    return code;
+}

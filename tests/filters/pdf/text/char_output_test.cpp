@@ -1,0 +1,155 @@
+// Character decoding and output: codes by character set, conversions, word
+// gaps, ligatures and vertical character boxes, through the recorder.
+#include <gtest/gtest.h>
+
+#include "filters/pdf/text/text.h"
+#include "tests/filters/pdf/text/fonts_fixture.h"
+
+namespace {
+
+using namespace fonts_test;
+
+const char* kCourier = "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>";
+
+std::string Type0(const char* encoding) {
+    return std::string("<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding /") + encoding +
+           " /DescendantFonts [21 0 R] >>";
+}
+
+kord::DriveResult DriveType0(const char* encoding, const std::string& content,
+                             const char* ordering = "Japan1") {
+    std::string descendant =
+        std::string(
+            "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Foo /CIDSystemInfo << "
+            "/Registry (Adobe) /Ordering (") +
+        ordering + ") /Supplement 2 >> /DW 1000 >>";
+    return DriveFont(Type0(encoding), content, {{21, descendant}});
+}
+
+TEST(CharOutput, HelloGoesOutInOneLabelWithoutALeadingGap) {
+    kord::DriveResult r = DriveFont(kCourier, "BT /F1 12 Tf 100 700 Td (Hello) Tj ET");
+    EXPECT_EQ(Chars(r), Codes("Hello"));
+    auto sets = Calls(r, "SOSelectCharSet");
+    ASSERT_FALSE(sets.empty());
+    EXPECT_EQ(Field(sets.back(), "charset"), 0x00030100L) << "no Encoding: the fallback set";
+    int begins = 0, ends = 0;
+    for (const std::string& line : r.lines) {
+        if (Has(line, "SOSetGraphicAttribute") && Field(line, "item") == 1024) ++begins;
+        if (Has(line, "SOSetGraphicAttribute") && Field(line, "item") == 1025) ++ends;
+    }
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1) << "ET closes the label";
+}
+
+TEST(CharOutput, TJDisplacementGivesAWordGapAndANewLabel) {
+    // Courier's space is 600: the gap unit with the wider flag is 0.18.
+    kord::DriveResult wide = DriveFont(kCourier, "BT /F1 10 Tf 0 0 Td [(A) -300 (B)] TJ ET");
+    EXPECT_EQ(Chars(wide), (std::vector<long>{65, -14, 66}));
+    kord::DriveResult narrow = DriveFont(kCourier, "BT /F1 10 Tf 0 0 Td [(A) -100 (B)] TJ ET");
+    EXPECT_EQ(Chars(narrow), (std::vector<long>{65, 66}));
+    kord::DriveResult spaced = DriveFont(kCourier, "BT /F1 10 Tf 0 0 Td [(A ) -300 (B)] TJ ET");
+    EXPECT_EQ(Chars(spaced), (std::vector<long>{65, 32, 66})) << "a space already ended the word";
+}
+
+TEST(CharOutput, StandardEncodingLigaturesAreSplit) {
+    kord::DriveResult r = DriveFont(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /StandardEncoding >>",
+        "BT /F1 10 Tf 0 0 Td (\\256x\\257\\341) Tj ET");
+    // 0xAE fi, 0xAF fl, 0xE1 AE (Mac Roman 174).
+    EXPECT_EQ(Chars(r), (std::vector<long>{'f', 'i', 'x', 'f', 'l', 174}));
+}
+
+TEST(CharOutput, AsianEncodingsAreDecodedToShiftJis) {
+    struct Case {
+        const char* encoding;
+        std::string bytes;
+        std::vector<long> codes;
+    } cases[] = {
+        {"90ms-RKSJ-H", "<82A00A41>", {0x82A0, 0x20, 0x41}},
+        {"EUC-H", "<A4A241>", {0x82A0, 0x41}},
+        {"H", "<202422>", {0x82A0}},
+        {"90ms-RKSJ-H", "<4182>", {0x41, 0x82}},       // a trailing lead byte stands alone
+        {"Identity-H", "<0041004200>", {0x41, 0x42}},  // odd byte ignored
+        {"Identity-H", "<41>", {}},
+        {"UniJIS-UCS2-H", "<00410009D800FFFF>", {0x41, 0xFFFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.encoding) + " " + c.bytes);
+        kord::DriveResult r = DriveType0(c.encoding, "BT /F1 10 Tf 0 0 Td " + c.bytes + " Tj ET");
+        EXPECT_EQ(Chars(r), c.codes);
+        EXPECT_EQ(r.fatal_code, 0);
+    }
+}
+
+TEST(CharOutput, VerticalCharactersGoInBoxes) {
+    kord::DriveResult r = DriveType0("90ms-RKSJ-V", "BT /F1 10 Tf 100 700 Td <814182A0> Tj ET");
+    EXPECT_EQ(Chars(r), (std::vector<long>{0x8141, 0x82A0}));
+    std::vector<std::string> boxes;
+    for (const std::string& line : r.lines)
+        if (Has(line, "SOEmitGraphicObject") && Field(line, "item") == 804) boxes.push_back(line);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("\"words\": [95, 92, 105, 102, 0, 0, 900, 95, 92, 0]"),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_NE(boxes[1].find(", 0, 0, 0, 95,"), std::string::npos) << "0x82A0 is not turned";
+}
+
+TEST(CharOutput, Type3TextWithoutToUnicodeIsNotOutput) {
+    kord::DriveResult r = DriveFont(
+        "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FirstChar 65 "
+        "/LastChar 65 /Widths [500] /Encoding << /Differences [65 /A] >> /CharProcs << >> >>",
+        "BT /F1 10 Tf 0 0 Td (AAA) Tj ET");
+    EXPECT_TRUE(Chars(r).empty());
+}
+
+TEST(CharOutput, TextOperatorsOutsideATextObjectDoNotFail) {
+    kord::DriveResult r = DriveFont(kCourier,
+                                    "/F1 10 Tf (a) Tj [(b) 5] TJ (c) ' 1 2 (d) \" 0 -12 Td T* "
+                                    "1 0 0 1 5 5 Tm 2 Tc 3 Tw 4 Ts 12 TL 3 Tr 0 Tr ET ET");
+    EXPECT_EQ(r.fatal_code, 0);
+    EXPECT_TRUE(r.reached_end);
+    EXPECT_EQ(Chars(r), Codes("abcd"));
+}
+
+TEST(CharOutput, ConversionRoutines) {
+    uint8_t a = 0x24, b = 0x22;
+    Jis2SJis(&a, &b);
+    EXPECT_EQ((a << 8) | b, 0x82A0);
+    a = 0xA4, b = 0xA2;
+    Euc2SJis(&a, &b);
+    EXPECT_EQ((a << 8) | b, 0x82A0);
+    uint8_t byte = 0x0A;
+    EXPECT_EQ(IsLeadByte(9, &byte), 0);
+    EXPECT_EQ(byte, 32);
+    byte = 0xFD;
+    EXPECT_EQ(IsLeadByte(9, &byte), 0);
+    EXPECT_EQ(byte, 32);
+    byte = 0xFD;
+    EXPECT_EQ(IsLeadByte(8, &byte), 0);
+    EXPECT_EQ(byte, 0xFD);
+    byte = 0x82;
+    EXPECT_EQ(IsLeadByte(9, &byte), 1);
+    byte = 0x20;
+    EXPECT_EQ(IsLeadByte(22, &byte), 0);
+    EXPECT_EQ(byte, 0);
+    byte = 0x8E;
+    EXPECT_EQ(IsLeadByte(17, &byte), 1);
+    byte = 0x8F;
+    EXPECT_EQ(IsLeadByte(17, &byte), 0);
+    EXPECT_EQ(byte, 32);
+    EXPECT_EQ(IsLeadByte(2, &byte), 0);
+
+    EXPECT_EQ(ShouldRotate(0x13A40000u, 0x8141), 1);
+    EXPECT_EQ(ShouldRotate(0x13A40000u, 0x8175), 1);
+    EXPECT_EQ(ShouldRotate(0x13A40000u, 0x8181), 1);
+    EXPECT_EQ(ShouldRotate(0x13A40000u, 0x8180), 0);
+    EXPECT_EQ(ShouldRotate(0x13A40000u, 0xFFFF), 0);
+    EXPECT_EQ(ShouldRotate(0x17D20000u, 7887), 1);
+    EXPECT_EQ(ShouldRotate(0x17D20000u, 7918), 0);
+    EXPECT_EQ(FindRotate(PdfFontInit.rotate, 0, 1), 1);
+
+    EXPECT_EQ(IsCharInRange(31, PDF_CS_START), 0);
+    EXPECT_EQ(IsCharInRange(31, 0x14E40100u), 1);
+}
+
+}  // namespace
