@@ -1,8 +1,8 @@
 // pdfimport svg in a real browser: headless Chromium renders the SVG of a
 // page, and the picture is compared with a reference rendering of the same
 // page at the same size (pdftoppm for our fixtures; for real documents
-// Ghostscript with text left out, since the filter does not deliver the
-// characters of real fonts yet). The similarity works on downsampled
+// Ghostscript, as the SVG draws the paths, text labels and images the filter
+// delivers). The similarity works on downsampled
 // greyscale "ink", so a missing, mirrored, shifted or mis-scaled drawing
 // scores low while antialiasing and line-width differences do not matter.
 #include <gtest/gtest.h>
@@ -167,20 +167,20 @@ class SvgRender : public testing::Test {
                         " -l " + std::to_string(page) + " '" + pdf.string() + "' '" +
                         stem.string() + "'");
     }
-    bool RenderWithoutText(const fs::path& pdf, int page, const fs::path& png) {
+    bool RenderWithGhostscript(const fs::path& pdf, int page, const fs::path& png) {
         return RunQuiet(
-            "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r96 -dUseCropBox -dFILTERTEXT "
+            "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r96 -dUseCropBox "
             "-dFirstPage=" +
             std::to_string(page) + " -dLastPage=" + std::to_string(page) + " -sOutputFile='" +
             png.string() + "' '" + pdf.string() + "'");
     }
 
     // Similarity of the page's SVG with the reference; -1 when a step failed.
-    double Compare(const fs::path& pdf, int page, bool text_free_reference) {
+    double Compare(const fs::path& pdf, int page, bool ghostscript_reference) {
         std::string tag = pdf.stem().string() + "-" + std::to_string(page);
         fs::path ours = dir_ / (tag + "-svg.png"), ref = dir_ / (tag + "-ref.png");
-        bool rendered = text_free_reference ? RenderWithoutText(pdf, page, ref)
-                                            : RenderPdftoppm(pdf, page, ref);
+        bool rendered = ghostscript_reference ? RenderWithGhostscript(pdf, page, ref)
+                                              : RenderPdftoppm(pdf, page, ref);
         Ink a, b;
         if (!rendered || !ReadPng(ref, &b)) return -1;
         if (!RenderSvg(pdf, page, b.width, b.height, ours) || !ReadPng(ours, &a)) return -1;
