@@ -170,7 +170,9 @@ enum {
     VW_OPEN_EXT_MODERN = 1u << 3,      // cross-reference and object streams, AES, table rebuild
     VW_OPEN_EXT_TYPE3_TEXT = 1u << 4,  // text of Type 3 fonts whose glyph names are known
     VW_OPEN_EXT_TOLERANT = 1u << 5,    // a failing content command is skipped, not fatal
-    VW_OPEN_EXTENSIONS = VW_OPEN_EXT_MODERN | VW_OPEN_EXT_TYPE3_TEXT | VW_OPEN_EXT_TOLERANT,
+    VW_OPEN_EXT_COLOR = 1u << 6,       // scn and SCN colour every space that sc and SC do
+    VW_OPEN_EXTENSIONS =
+        VW_OPEN_EXT_MODERN | VW_OPEN_EXT_TYPE3_TEXT | VW_OPEN_EXT_TOLERANT | VW_OPEN_EXT_COLOR,
 };
 
 // File-type ids of the two types the filter serves.

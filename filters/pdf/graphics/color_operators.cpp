@@ -28,6 +28,21 @@ PdfStatus SetFill(PdfStatus (*read)(PDFObj*, uint8_t, uint32_t*), PDFObj* operan
     return status;
 }
 
+// Extension: scn and SCN read colours in every space sc and SC read, and a
+// page that chose no space colours in DeviceGray, its initial space.
+bool FullColor(const PdfProc* proc) {
+    return (proc->res.options & VW_OPEN_EXT_COLOR) != 0;
+}
+
+// The space colours are read in: the record itself, or with the extension and
+// no space chosen yet, DeviceGray (in `gray`).
+ColorSpace* Effective(ColorSpace* cs, ColorSpace* gray, const PdfProc* proc) {
+    if (cs->type != 0 || !FullColor(proc)) return cs;
+    memset(gray, 0, sizeof *gray);
+    gray->type = PDF_CS_DEVICE_GRAY;
+    return gray;
+}
+
 // cs and CS: a family name sets the type; any other name is read from the
 // page's ColorSpace resources.
 PdfStatus SetColorSpace(PDFObj* operands, uint8_t count, ColorSpace* cs, PdfProc* proc) {
@@ -152,8 +167,9 @@ PdfStatus cmdcs(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
 }
 
 PdfStatus cmdSC(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
-    PdfStatus status =
-        ReadColor(operands, count, &shape->saved.stroke_cs, &shape->saved.stroke_color, proc);
+    ColorSpace gray;
+    PdfStatus status = ReadColor(operands, count, Effective(&shape->saved.stroke_cs, &gray, proc),
+                                 &shape->saved.stroke_color, proc);
     if (status == PDF_ERR_NO_CONVERSION) {
         shape->saved.stroke_color = kStrokeGray;
         status = PDF_OK;
@@ -162,8 +178,9 @@ PdfStatus cmdSC(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
 }
 
 PdfStatus cmdsc(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
-    PdfStatus status =
-        ReadColor(operands, count, &shape->saved.fill_cs, &shape->saved.fill_color, proc);
+    ColorSpace gray;
+    PdfStatus status = ReadColor(operands, count, Effective(&shape->saved.fill_cs, &gray, proc),
+                                 &shape->saved.fill_color, proc);
     if (status == PDF_OK) {
         DescribeTextColor(shape->saved.fill_color, shape, proc);
     } else if (status == PDF_ERR_NO_CONVERSION) {
@@ -177,11 +194,18 @@ PdfStatus cmdsc(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
     return status;
 }
 
-PdfStatus cmdSCN(PDFObj* operands, uint8_t count, Shape* shape, PdfProc*) {
-    if (shape->saved.stroke_cs.type == PDF_CS_ICC_BASED)
-        ReadIccColor(operands, count, &shape->saved.stroke_cs, &shape->saved.stroke_color);
-    else
+PdfStatus cmdSCN(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
+    ColorSpace* cs = &shape->saved.stroke_cs;
+    if (cs->type == PDF_CS_ICC_BASED) {
+        ReadIccColor(operands, count, cs, &shape->saved.stroke_color);
+    } else if (FullColor(proc)) {
+        ColorSpace gray;
+        if (ReadColor(operands, count, Effective(cs, &gray, proc), &shape->saved.stroke_color,
+                      proc) != PDF_OK)
+            shape->saved.stroke_color = kStrokeGray;
+    } else {
         shape->saved.stroke_color = kStrokeGray;
+    }
     return PDF_OK;
 }
 
@@ -194,6 +218,13 @@ PdfStatus cmdscn(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
         ReadIccColor(operands, count, cs, &shape->saved.fill_color);
         DescribeTextColor(shape->saved.fill_color, shape, proc);
         return PDF_OK;
+    } else if (FullColor(proc) && cs->type != PDF_CS_ICC_BASED) {
+        ColorSpace gray;
+        if (ReadColor(operands, count, Effective(cs, &gray, proc), &shape->saved.fill_color,
+                      proc) == PDF_OK) {
+            DescribeTextColor(shape->saved.fill_color, shape, proc);
+            return PDF_OK;
+        }
     }
     shape->saved.fill_color = kFillGray;
     DescribeTextColor(0, shape, proc);

@@ -30,13 +30,14 @@ using kord::test::PdfWriter;
 // every block.
 class ColorDoc {
   public:
-    explicit ColorDoc(PdfWriter writer) : bytes_(writer.Build()) {
+    explicit ColorDoc(PdfWriter writer, uint32_t options = 0) : bytes_(writer.Build()) {
         file_ = KordOpenMemory(bytes_.data(), bytes_.size());
         proc_ = VwAllocProc();
         uint32_t slot = 0;
         VwLocalUp(0, &slot, proc_);
         recorder.Install(proc_, &VwSetSoRtn, &VwSetUser);
         VwOpenRecord record{};
+        record.word0 = options;
         open_status = VwStreamOpen(file_, VW_TYPE_PDF, 0, &record, proc_);
     }
     ~ColorDoc() {

@@ -10,7 +10,7 @@ namespace {
 // reaches the recorder. Content ends with "9 w": a failing handler ends the
 // document before it.
 struct PageRun {
-    explicit PageRun(PdfWriter w) : doc(w) {
+    explicit PageRun(PdfWriter w, uint32_t options = 0) : doc(w, options) {
         EXPECT_EQ(doc.open_status, 0);
         EXPECT_EQ(doc.Section(), 0);
         doc.shape()->work.path_mode = PDF_PATH_LABEL_OPEN;
@@ -276,6 +276,29 @@ TEST(ColorResources, IndexedRecordsOfForeignDataAreNeverFollowed) {
     PDFObj index = Int(1);
     EXPECT_EQ(cmdsc(&index, 1, doc.shape(), doc.proc()), PDF_OK);
     EXPECT_EQ(doc.shape()->saved.fill_color, 0x00FF00u);
+}
+
+}  // namespace
+}  // namespace color_test
+
+namespace color_test {
+namespace {
+
+TEST(ColorResources, WithTheColourExtensionScnAndSCNColourEverySpace) {
+    const std::string content =
+        "1 sc 0.5 SC /Rgb cs 1 0 0 scn /Pal cs 1 scn /N2 cs 1 1 scn /Rgb cs 1 scn "
+        "/Rgb CS 0 0 1 SCN";
+    PageRun full(Spaces(content), VW_OPEN_EXT_COLOR);
+    // No space chosen reads as DeviceGray; N 2 and a short operand list give
+    // gray with black text, and the page reads on.
+    EXPECT_EQ(full.TextColors(), (std::vector<std::string>{"16777215", "255", "65280", "0", "0"}));
+    EXPECT_FALSE(full.Failed());
+    EXPECT_EQ(full.shape()->saved.fill_color, 0x808080u);
+    EXPECT_EQ(full.shape()->saved.stroke_color, 0xFF0000u);
+    // Without it, as designed: every one of these scn gives gray.
+    PageRun plain(Spaces(content));
+    EXPECT_EQ(plain.TextColors(), (std::vector<std::string>{"8421504", "0", "0", "0", "0"}));
+    EXPECT_EQ(plain.shape()->saved.stroke_color, 0xC0C0C0u);
 }
 
 }  // namespace
