@@ -56,8 +56,8 @@ void Announce(benchmark::State& state, const std::string& pdf, long images) {
         benchmark::DoNotOptimize(r.lines.size());
     }
     state.SetItemsProcessed(state.iterations() * images);
-    state.counters["us_per_image"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * images) / 1e6,
+    state.counters["sec_per_image"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * images),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
