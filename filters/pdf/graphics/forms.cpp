@@ -4,12 +4,14 @@
 // and the saved part of the graphics state are what they were before.
 #include <string.h>
 
+#include "filters/pdf/graphics/color.h"
 #include "filters/pdf/graphics/images.h"
-#include "filters/pdf/graphics/images_stubs.h"
+#include "filters/pdf/graphics/transforms.h"
 #include "filters/pdf/interpreter/interpreter.h"
 #include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/lifecycle/sections.h"
 #include "filters/pdf/objects/objects.h"
+#include "filters/pdf/text/text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "filters/pdf/graphics/images.h"
-#include "filters/pdf/graphics/images_stubs.h"
+#include "filters/pdf/text/text_layout.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <math.h>
 #include <string.h>
 
+#include "filters/pdf/graphics/color.h"
 #include "filters/pdf/graphics/images.h"
-#include "filters/pdf/graphics/images_stubs.h"
 #include "filters/pdf/objects/objects.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // white space, and the content position moves past it.
 #include <string.h>
 
+#include "filters/pdf/graphics/color.h"
 #include "filters/pdf/graphics/images.h"
-#include "filters/pdf/graphics/images_stubs.h"
 #include "filters/pdf/interpreter/handlers.h"
 #include "filters/pdf/objects/objects.h"
 

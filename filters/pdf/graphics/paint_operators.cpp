@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "filters/pdf/graphics/color.h"
-#include "filters/pdf/graphics/images_stubs.h"
 #include "filters/pdf/graphics/paths.h"
 #include "filters/pdf/interpreter/handlers.h"
 #include "filters/pdf/lifecycle/doc_records.h"

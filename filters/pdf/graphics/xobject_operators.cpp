@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "filters/pdf/graphics/images.h"
-#include "filters/pdf/graphics/images_stubs.h"
 #include "filters/pdf/interpreter/handlers.h"
 #include "filters/pdf/objects/objects.h"
 
