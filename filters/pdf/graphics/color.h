@@ -12,9 +12,6 @@
 
 #include "filters/pdf/lifecycle/doc_records.h"
 
-// The named category of the current resources (objects/resources.cpp).
-PdfStatus GetObjFromResources(const char* category, PDFObj* out, PdfProc* proc);
-
 // ---- Colour spaces (color_spaces.cpp) -------------------------------------
 
 // The colour-space type of a name; of an array of at least two elements whose
