@@ -1,0 +1,121 @@
+// The whole text path, from content-stream operators to UTF-8 text, per
+// character: documents of 100, 1 000 and 10 000 pages of text lines read by
+// the text host (pdfimport text). The time per character should not grow
+// with the document: nothing in the path may depend on how many pages or
+// characters came before. Two fonts: a simple WinAnsi font, and a two-byte
+// Identity-H font whose codes go through a ToUnicode CMap.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <string>
+
+#include "host/io/host_io.h"
+#include "host/text/text_extract.h"
+#include "tests/support/pdf_writer.h"
+
+namespace {
+
+constexpr int kLines = 40;
+constexpr const char* kWords = "The quick brown fox jumps over the lazy dog, again and again. ";
+
+std::string Deflate(const std::string& data) {
+    uLongf size = compressBound(data.size());
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+              reinterpret_cast<const Bytef*>(data.data()), data.size(), 6);
+    packed.resize(size);
+    return packed;
+}
+
+std::string Hex2(const std::string& text) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out = "<";
+    for (unsigned char c : text) {
+        out += "00";
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out + ">";
+}
+
+struct Fixture {
+    std::string pdf;
+    long chars = 0;
+};
+
+Fixture Make(int pages, bool two_byte) {
+    std::string line = kWords;
+    std::string content = "BT /F1 10 Tf 72 760 Td 12 TL\n";
+    long chars = 0;
+    for (int i = 0; i < kLines; ++i) {
+        // Words with kerning in a TJ array, as producers write them.
+        std::string a = line.substr(0, 30), b = line.substr(30);
+        if (two_byte)
+            content += "[" + Hex2(a) + " -20 " + Hex2(b) + "] TJ T*\n";
+        else
+            content += "[(" + a + ") -20 (" + b + ")] TJ T*\n";
+        chars += static_cast<long>(line.size());
+    }
+    content += "ET\n";
+    std::string packed = Deflate(content);
+
+    kord::test::PdfWriter w;
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(10 + 2 * i) + " 0 R ";
+    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+                    " /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> >>");
+    if (two_byte) {
+        w.Object(3,
+                 "<< /Type /Font /Subtype /Type0 /BaseFont /Sans /Encoding /Identity-H "
+                 "/DescendantFonts [4 0 R] /ToUnicode 5 0 R >>");
+        w.Object(4,
+                 "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Sans /CIDSystemInfo "
+                 "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>");
+        w.Stream(5, "",
+                 "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                 "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
+                 "1 beginbfrange\n<0020> <007E> <0020>\nendbfrange\nendcmap\nend\nend\n");
+    } else {
+        w.Object(3,
+                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+                 "/WinAnsiEncoding >>");
+    }
+    for (int i = 0; i < pages; ++i) {
+        w.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents " +
+                                 std::to_string(11 + 2 * i) + " 0 R >>");
+        w.Stream(11 + 2 * i, "/Filter /FlateDecode", packed);
+    }
+    w.Trailer("/Root 1 0 R");
+    return {w.Build(), chars * pages};
+}
+
+void BM_TextPath(benchmark::State& state) {
+    Fixture f = Make(static_cast<int>(state.range(0)), state.range(1) != 0);
+    size_t text_size = 0;
+    for (auto _ : state) {
+        VwIo* io = KordOpenMemory(f.pdf.data(), f.pdf.size());
+        std::string text;
+        kord::DriveResult r = kord::ExtractText(io, kord::TextOptions{}, &text);
+        KordClose(io);
+        if (!r.reached_end) state.SkipWithError("document not read to its end");
+        text_size = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    if (text_size < static_cast<size_t>(f.chars)) state.SkipWithError("characters missing");
+    state.counters["chars"] = static_cast<double>(f.chars);
+    state.counters["ns_per_char"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * f.chars) / 1e9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_TextPath)
+    ->ArgsProduct({{100, 1000, 10000}, {0, 1}})
+    ->ArgNames({"pages", "two_byte"})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

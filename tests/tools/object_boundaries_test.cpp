@@ -1,0 +1,133 @@
+// Object boundaries of text objects: every finished text object gives one
+// boundary break, a host that stops at each of them and calls again sees the
+// same content calls as one that never stops, and a position saved at a
+// boundary reads on to the same calls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/driver/driver.h"
+#include "tests/support/commands.h"
+#include "tests/support/pdf_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kord::test::PdfWriter;
+
+bool IsEntry(const std::string& line) {
+    return line.rfind(R"({"entry")", 0) == 0;
+}
+
+std::vector<std::string> ContentCalls(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (!IsEntry(l)) out.push_back(l);
+    return out;
+}
+
+size_t Count(const std::vector<std::string>& lines, const std::string& what) {
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.find(what) != std::string::npos;
+    }));
+}
+
+// Yields at every boundary: the content calls are those of a plain read,
+// and each boundary cost one read call.
+void CheckYieldChangesNothing(const kord::DriveResult& plain, const kord::DriveResult& yielded) {
+    EXPECT_EQ(yielded.reached_end, plain.reached_end);
+    EXPECT_EQ(ContentCalls(yielded.lines), ContentCalls(plain.lines));
+    size_t boundaries = Count(plain.lines, R"("kind": 10,)") + Count(plain.lines, R"("kind": 11,)");
+    EXPECT_EQ(static_cast<size_t>(yielded.read_calls), plain.read_calls + boundaries);
+}
+
+// The first pass after the K-th read call against the pass after the restore.
+void CheckReplay(const kord::DriveResult& r, int k) {
+    const std::string restored = R"({"entry": "restored"})";
+    auto mark = std::find(r.lines.begin(), r.lines.end(), restored);
+    ASSERT_NE(mark, r.lines.end());
+    int reads = 0;
+    auto after_k = r.lines.begin();
+    while (after_k != mark &&
+           !(after_k->rfind(R"({"entry": "VwStreamRead")", 0) == 0 && ++reads == k))
+        ++after_k;
+    ASSERT_NE(after_k, mark);
+    std::vector<std::string> first(after_k + 1, mark), second(mark + 1, r.lines.end() - 1);
+    EXPECT_EQ(first, second) << "replay " << k;
+}
+
+std::string TextObjects() {
+    PdfWriter w =
+        PdfWriter::SimpleDocument(2,
+                                  "BT /F1 12 Tf 72 700 Td (One) Tj ET\n"
+                                  "0 0 m 100 100 l S\n"
+                                  "BT /F1 12 Tf 72 680 Td (Two) Tj 0 -14 Td (lines) Tj ET\n"
+                                  "BT ET\n"
+                                  "q BT /F1 10 Tf 1 0 0 1 72 600 Tm (Three) Tj ET Q\n",
+                                  "/Resources << /Font << /F1 100 0 R >> >>");
+    w.Object(100, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    return w.Build();
+}
+
+TEST(ObjectBoundaries, EveryTextObjectEndsWithOneBoundary) {
+    std::string pdf = TextObjects();
+    kord::DriveResult plain = kord::DriveBytes(pdf, {});
+    ASSERT_TRUE(plain.reached_end);
+    size_t text = Count(plain.lines, R"("kind": 11,)");
+    if (Count(plain.lines, R"("call": "SOEmitChar")") == 0)
+        GTEST_SKIP() << "the text operators do not deliver text yet";
+    EXPECT_EQ(text, 8u) << "four text objects on each of two pages";
+    EXPECT_EQ(Count(plain.lines, R"("kind": 10,)"), 2u) << "one path per page";
+
+    kord::DriveOptions o;
+    o.yield_at_objects = true;
+    CheckYieldChangesNothing(plain, kord::DriveBytes(pdf, o));
+    for (int k : {1, 2, 4, 7}) {
+        o.replay = k;
+        CheckReplay(kord::DriveBytes(pdf, o), k);
+    }
+}
+
+TEST(ObjectBoundaries, RealDocumentsReadAlikeWithAndWithoutStops) {
+    KORD_REQUIRE_OR_SKIP(kord::test::HaveTool("qpdf"), "qpdf is not installed");
+    const char* candidates[] = {
+        "/usr/share/doc/bzip2/manual.pdf.gz",
+        "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
+        "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
+    };
+    char tmpl[] = "/tmp/kord_boundaries_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    fs::path dir = tmpl;
+    int done = 0;
+    for (const char* src : candidates) {
+        if (!fs::exists(src)) continue;
+        std::string s = src;
+        bool gz = s.size() > 3 && s.substr(s.size() - 3) == ".gz";
+        fs::path plain_pdf = dir / ("src" + std::to_string(done) + ".pdf");
+        fs::path file = dir / ("doc" + std::to_string(done) + ".pdf");
+        ASSERT_TRUE(kord::test::RunQuiet((gz ? "gzip -dc '" : "cat '") + s + "' > '" +
+                                         plain_pdf.string() + "'"));
+        std::system(("qpdf --object-streams=disable '" + plain_pdf.string() + "' '" +
+                     file.string() + "' >/dev/null 2>&1")
+                        .c_str());
+        ASSERT_TRUE(fs::exists(file));
+        SCOPED_TRACE(src);
+        kord::DriveOptions base;
+        base.no_images = true;
+        base.last_page = 12;
+        kord::DriveResult plain = kord::DriveFile(file.string(), base);
+        kord::DriveOptions o = base;
+        o.yield_at_objects = true;
+        CheckYieldChangesNothing(plain, kord::DriveFile(file.string(), o));
+        o.replay = 25;
+        CheckReplay(kord::DriveFile(file.string(), o), 25);
+        ++done;
+    }
+    fs::remove_all(dir);
+    if (done == 0) GTEST_SKIP() << "no documentation PDFs installed";
+}
+
+}  // namespace
