@@ -132,7 +132,7 @@ def build(out):
                      lambda: libreoffice(tmp, 'japanese-libreoffice', 'japanese.txt', japanese),
                      japanese))
         rows_html = ''.join('<tr>%s</tr>' % ''.join('<td>%s</td>' % c for c in r) for r in rows)
-        table_html = ('<h1>%s</h1><p>%s</p><table border="1">%s</table><p>%s</p>'
+        table_html = ('<p><b>%s</b></p><p>%s</p><table border="1">%s</table><p>%s</p>'
                       % (head, intro, rows_html, tail))
         docs.append(('table-libreoffice',
                      lambda: libreoffice(tmp, 'table-libreoffice', 'table.html',

@@ -96,6 +96,10 @@ typedef struct ShapeWorking {
     uint16_t label_char_count;
     uint16_t word_separator;
     uint16_t first_positioning;
+    // A word-gap test of a Td (1) or Tm (2) that came before the font size
+    // was set, and the distances it compares once the size is known.
+    uint16_t gap_pending;
+    double gap_distance[2];
     // Line and paragraph detection.
     LineRecord line;
     double prev_line_end[2];      // where the last text line ended, x and y

@@ -125,6 +125,10 @@ void FindLineBreaks(double x, double y, Shape* shape, uint16_t positioning, PdfP
         if (Y > l.line_bottom) l.line_bottom = Y;
         if (Y > l.paragraph_bottom) l.paragraph_bottom = Y;
     } else {
+        // A line placed before its font size was set (Td before Tf, the size
+        // restored to 0 by Q) takes its height from the text shown on it.
+        if (l.line_top == l.line_bottom && height > 0) l.line_top = l.line_bottom - height;
+        k.gap_pending = 0;
         l.line_right = X + k.advance * k.text_scale;
         if (fabs(l.line_right - l.line_left) > l.widest_line)
             l.widest_line = fabs(l.line_right - l.line_left);

@@ -89,6 +89,7 @@ void BeginLabel(Shape* shape, PdfProc* proc) {
 
 void DescribePDFFont(FontRecord* font, PdfProc* proc) {
     Shape* shape = &proc->doc.f.shape;
+    ApplyPendingWordDelimeter(shape, proc);
     if (font->resource[0] == 0 && proc->res.page_fonts.count > 1) return;
     if (font->font_type == 4) return;
 

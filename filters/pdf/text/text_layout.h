@@ -37,6 +37,8 @@ void ResetTransformation(PdfProc* proc);
 uint16_t ApplyWordDelimeterTd(double dx, double dy, Shape* shape, PdfProc* proc);
 // Sends a word gap when the new line start continues the previous line.
 void ApplyWordDelimeterTm(Shape* shape, PdfProc* proc);
+// Runs a word-gap test that waited for the font size, once it is set.
+void ApplyPendingWordDelimeter(Shape* shape, PdfProc* proc);
 
 // ---- Lines and paragraphs (line_breaks.cpp) -------------------------------
 // positioning 1: a text run is placed at (x, y); 0: text was shown, the line

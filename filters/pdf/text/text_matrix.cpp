@@ -126,34 +126,76 @@ void ResetTransformation(PdfProc* proc) {
     proc->doc.f.shape.work.rotation_offsets[1] = 0;
 }
 
-uint16_t ApplyWordDelimeterTd(double dx, double dy, Shape* shape, PdfProc* proc) {
-    if (shape->work.word_separator) return 1;
+namespace {
+
+// The Td test: f is the move along the line past the pen, dy across it.
+bool TdGap(double f, double dy, const Shape* shape) {
     double fs = shape->saved.font_size;
-    if (!(fs > 0.01)) return 0;
-    if (fabs(dy) >= fabs(fs)) return 0;
+    if (fabs(dy) >= fabs(fs)) return false;
     double w = GapUnit(shape);
     double tc = shape->saved.char_spacing;
-    double f = dx - shape->work.advance;
-    bool gap =
-        f >= 0 ? f > fabs(fs * (w + tc))
-               : -f > fabs(fs * shape->work.text_scale * (3 * w + tc + shape->saved.word_spacing));
-    if (!gap) return 0;
+    if (f >= 0) return f > fabs(fs * (w + tc));
+    return -f > fabs(fs * shape->work.text_scale * (3 * w + tc + shape->saved.word_spacing));
+}
+
+// The Tm test: dx from the previous line end to the new line start, dy the
+// distance between their baselines.
+bool TmGap(double dx, double dy, const Shape* shape) {
+    double fs = shape->saved.font_size;
+    double s = shape->work.text_scale;
+    if (fabs(dy) > fabs(fs * s)) return false;
+    double t = GapUnit(shape) * fs * s;
+    if (dx < 0) t *= 3;
+    return fabs(dx) > t;
+}
+
+}  // namespace
+
+uint16_t ApplyWordDelimeterTd(double dx, double dy, Shape* shape, PdfProc* proc) {
+    ShapeWorking& k = shape->work;
+    k.gap_pending = 0;
+    if (k.word_separator) return 1;
+    if (!(shape->saved.font_size > 0.01)) {
+        // Producers that position a line before they set its font (Td, then
+        // Tf) get the test when the size arrives.
+        k.gap_pending = 1;
+        k.gap_distance[0] = dx - k.advance;
+        k.gap_distance[1] = dy;
+        return 0;
+    }
+    if (!TdGap(dx - k.advance, dy, shape)) return 0;
     HostEmitSpecialChar(proc, PDF_SPECIAL_WORD_GAP);
     return 1;
 }
 
 void ApplyWordDelimeterTm(Shape* shape, PdfProc* proc) {
     ShapeWorking& k = shape->work;
+    k.gap_pending = 0;
     if (k.word_separator) return;
     double x = k.line_start[0] + k.rotation_offsets[0];
     double y = k.line_start[1] + k.rotation_offsets[1];
-    double fs = shape->saved.font_size;
-    if (!(fs > 0.01)) return;
-    double s = k.text_scale;
-    if (fabs(k.prev_line_end[1] - y) > fabs(fs * s)) return;
-    double t = GapUnit(shape) * fs * s;
-    if (x < k.prev_line_end[0]) t *= 3;
-    if (fabs(x - k.prev_line_end[0]) > t) {
+    double dx = x - k.prev_line_end[0];
+    double dy = k.prev_line_end[1] - y;
+    if (!(shape->saved.font_size > 0.01)) {
+        k.gap_pending = 2;
+        k.gap_distance[0] = dx;
+        k.gap_distance[1] = dy;
+        return;
+    }
+    if (TmGap(dx, dy, shape)) {
+        HostEmitSpecialChar(proc, PDF_SPECIAL_WORD_GAP);
+        k.word_separator = 1;
+    }
+}
+
+void ApplyPendingWordDelimeter(Shape* shape, PdfProc* proc) {
+    ShapeWorking& k = shape->work;
+    if (k.gap_pending == 0 || !(shape->saved.font_size > 0.01)) return;
+    bool td = k.gap_pending == 1;
+    k.gap_pending = 0;
+    if (k.word_separator) return;
+    if (td ? TdGap(k.gap_distance[0], k.gap_distance[1], shape)
+           : TmGap(k.gap_distance[0], k.gap_distance[1], shape)) {
         HostEmitSpecialChar(proc, PDF_SPECIAL_WORD_GAP);
         k.word_separator = 1;
     }

@@ -112,6 +112,21 @@ TEST_F(Lines, RotationOffsetsShiftEveryPosition) {
     EXPECT_EQ(line().line_right, 802 + 300);
 }
 
+TEST_F(Lines, LinePlacedBeforeItsSizeTakesTheHeightOfItsText) {
+    // As "q BT x y Td /F1 12 Tf (...) Tj ET Q" writes every line: the size is
+    // 0 when the line is placed and 12 when its text is shown.
+    for (int i = 0; i < 3; ++i) {
+        shape()->saved.font_size = 0;
+        FindLineBreaks(72, 100 + 14 * i, shape(), 1, proc);
+        shape()->saved.font_size = 12;
+        shape()->work.advance = 300;
+        shape()->work.line.non_space_width = 300;
+        FindLineBreaks(72, 100 + 14 * i, shape(), 0, proc);
+    }
+    EXPECT_EQ(Take(), (std::vector<std::string>{"special 15", "special 15"}));
+    EXPECT_EQ(line().line_bottom - line().line_top, 12);
+}
+
 TEST_F(Lines, ZeroSizeTextBreaksAtEveryNewBaseline) {
     shape()->saved.font_size = 0;
     Line(72, 100);

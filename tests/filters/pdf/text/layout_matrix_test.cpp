@@ -151,6 +151,45 @@ TEST_F(TextMatrix, WordGapsOfTdMoves) {
     EXPECT_EQ(ApplyWordDelimeterTd(100, 0, shape(), proc), 0) << "no size, no gap";
 }
 
+TEST_F(TextMatrix, GapTestsBeforeTheFontSizeWaitForIt) {
+    // Td, then Tf: the test runs when the font is described, before any
+    // character of the run.
+    shape()->saved.font_size = 0;
+    shape()->work.word_separator = 0;
+    shape()->work.advance = 1;
+    EXPECT_EQ(ApplyWordDelimeterTd(3, 0, shape(), proc), 0);
+    EXPECT_TRUE(Take().empty());
+    shape()->saved.font_size = 10;
+    strcpy(shape()->saved.font.resource, "F1");
+    DescribePDFFont(&shape()->saved.font, proc);
+    std::vector<std::string> calls = Take();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "special 14");
+    EXPECT_EQ(shape()->work.word_separator, 1);
+    DescribePDFFont(&shape()->saved.font, proc);
+    EXPECT_NE(Take().front(), "special 14") << "once";
+
+    // Tm, then Tf, on the same baseline 4 units on: a gap; text shown
+    // before any size drops the test.
+    shape()->saved.font_size = 0;
+    shape()->work.word_separator = 0;
+    shape()->work.prev_line_end[0] = 100;
+    shape()->work.prev_line_end[1] = 500;
+    shape()->work.line_start[0] = 104;
+    shape()->work.line_start[1] = 500;
+    ApplyWordDelimeterTm(shape(), proc);
+    shape()->saved.font_size = 10;
+    DescribePDFFont(&shape()->saved.font, proc);
+    EXPECT_EQ(Take().front(), "special 14");
+    shape()->saved.font_size = 0;
+    shape()->work.word_separator = 0;
+    ApplyWordDelimeterTm(shape(), proc);
+    FindLineBreaks(104, 500, shape(), 0, proc);
+    shape()->saved.font_size = 10;
+    DescribePDFFont(&shape()->saved.font, proc);
+    EXPECT_NE(Take().front(), "special 14");
+}
+
 TEST_F(TextMatrix, WordGapsOfTmMoves) {
     struct Case {
         double x, y;
