@@ -55,8 +55,15 @@ void CheckReplay(const kord::DriveResult& r, int k) {
            !(after_k->rfind(R"({"entry": "VwStreamRead")", 0) == 0 && ++reads == k))
         ++after_k;
     ASSERT_NE(after_k, mark);
-    std::vector<std::string> first(after_k + 1, mark), second(mark + 1, r.lines.end() - 1);
-    EXPECT_EQ(first, second) << "replay " << k;
+    // Fonts are declared once per document: the host has them from the first
+    // pass, so the second pass selects them without declaring them again.
+    auto content = [](auto from, auto to) {
+        std::vector<std::string> out;
+        for (auto it = from; it != to; ++it)
+            if (it->find(R"("call": "SODeclareFont)") == std::string::npos) out.push_back(*it);
+        return out;
+    };
+    EXPECT_EQ(content(after_k + 1, mark), content(mark + 1, r.lines.end() - 1)) << "replay " << k;
 }
 
 std::string TextObjects() {
