@@ -79,3 +79,28 @@ TEST(FormXObject, BrokenFormsAndTextOnly) {
 
 }  // namespace
 }  // namespace image_test
+
+namespace image_test {
+namespace {
+
+TEST(FormXObject, FormFontsServeTheFormAndGoAfterIt) {
+    Doc d("BT /F1 12 Tf 72 700 Td (page) Tj ET /Fm Do BT /F1 12 Tf (after) Tj ET");
+    d.Object(3,
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+             "/Resources << /Font << /F1 7 0 R >> /XObject << /Fm 5 0 R >> >> >>");
+    d.Stream(5, "/Subtype /Form /Resources << /Font << /F2 6 0 R >> >>",
+             "BT /F2 10 Tf 72 650 Td (in form) Tj ET");
+    d.Object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    d.Object(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    uint32_t fonts_after = 0;
+    kord::DriveOptions o;
+    o.on_images = [&](PdfProc* proc, VwDoSpecialFn) { fonts_after = proc->res.page_fonts.count; };
+    Driven r = Drive(d.w.Build(), o);
+    std::vector<std::string> declared = Lines(r, "SODeclareFont\"");
+    ASSERT_EQ(declared.size(), 2u);
+    EXPECT_NE(declared[1].find("\"resource\": \"F2\""), std::string::npos) << declared[1];
+    EXPECT_EQ(fonts_after, 2u) << "the default font and F1";
+}
+
+}  // namespace
+}  // namespace image_test
