@@ -94,6 +94,14 @@ class SvgBuilder {
     uint32_t text_color_ = 0;
     std::string font_family_ = "serif";
     bool bold_ = false, italic_ = false, invisible_ = false;
+    // The style of the open label, as it stood at its first character (a
+    // font change later in the label belongs to the characters after it).
+    struct LabelStyle {
+        std::string family;
+        int64_t size = 0;
+        uint32_t color = 0;
+        bool bold = false, italic = false, invisible = false;
+    } label_style_;
     std::map<int64_t, std::pair<std::string, uint32_t>> declared_fonts_;  // id -> name, family
 
     // Images: the range of the image being announced, and whether its bytes

@@ -73,6 +73,8 @@ void SvgBuilder::OnTextCall(int32_t id, const std::string& line) {
     switch (id) {
         case 1: {  // SOEmitChar
             if (!label_open_) break;
+            if (label_.empty())
+                label_style_ = {font_family_, font_size_, text_color_, bold_, italic_, invisible_};
             auto code = static_cast<uint32_t>(Int(line, "code"));
             // Single-byte sets are read as Latin-1, UTF-16 as Unicode.
             AppendUtf8(&label_, charset_ == kCharsetUtf16 ? code : (code & 0xFF));
@@ -124,16 +126,17 @@ void SvgBuilder::CloseLabel() {
     if (!label_open_) return;
     label_open_ = false;
     bool blank = label_.find_first_not_of(' ') == std::string::npos;
-    if (blank || invisible_ || font_size_ <= 0) return;
+    const LabelStyle& st = label_style_;
+    if (blank || st.invisible || st.size <= 0) return;
     // The text entry's matrix is for y upwards; the page runs downwards.
     const double* m = text_matrix_;
     std::string element =
-        "<text transform=\"matrix(" + Num(m[0]) + " " + Num(-m[1]) + " " + Num(-m[2]) + " " +
-        Num(m[3]) + " " + Num(static_cast<double>(text_point_[0])) + " " +
-        Num(static_cast<double>(text_point_[1])) + ")\" font-family=\"" + font_family_ +
-        "\" font-size=\"" + Num(static_cast<double>(font_size_)) + "\"" +
-        (bold_ ? " font-weight=\"bold\"" : "") + (italic_ ? " font-style=\"italic\"" : "") +
-        " fill=\"" + Color(text_color_) + "\" xml:space=\"preserve\">" + Escape(label_) + "</text>";
+        "<text transform=\"matrix(" + Num(m[0]) + " " + Num(0.0 - m[1]) + " " + Num(0.0 - m[2]) +
+        " " + Num(m[3]) + " " + Num(static_cast<double>(text_point_[0])) + " " +
+        Num(static_cast<double>(text_point_[1])) + ")\" font-family=\"" + st.family +
+        "\" font-size=\"" + Num(static_cast<double>(st.size)) + "\"" +
+        (st.bold ? " font-weight=\"bold\"" : "") + (st.italic ? " font-style=\"italic\"" : "") +
+        " fill=\"" + Color(st.color) + "\" xml:space=\"preserve\">" + Escape(label_) + "</text>";
     Append(element);
 }
 

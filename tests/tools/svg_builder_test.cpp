@@ -92,7 +92,7 @@ TEST(SvgBuilder, TextLabelsAtTheirPointWithStyle) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_TRUE(Has(
         pages[0],
-        R"x(<text transform="matrix(1 -0 -0 1 100 92)" font-family="'Helvetica', sans-serif" font-size="18" font-weight="bold" font-style="italic" fill="#ff0000" xml:space="preserve">A&lt; )x"
+        R"x(<text transform="matrix(1 0 0 1 100 92)" font-family="'Helvetica', sans-serif" font-size="18" font-weight="bold" font-style="italic" fill="#ff0000" xml:space="preserve">A&lt; )x"
         "\xC3\xA9</text>"))
         << pages[0];
 }
