@@ -183,8 +183,10 @@ PdfStatus LoadDifferences(uint32_t number, uint32_t generation, uint32_t base, P
     } else {
         status = GetDictObj(&dict, "Differences", &differences, proc);
         if (status == PDF_OK && differences.type == PDF_ARRAY) {
+            // An odd element ends the walk; the entries made before it are
+            // the font's map, so they are not read again at every string.
             status = GetFontDifferencesArray(&differences, base, proc);
-            if (status == PDF_OK) {
+            if (status == PDF_OK || status == PDF_ERR_STRUCTURE) {
                 proc->res.differences.loaded[0] = number;
                 proc->res.differences.loaded[1] = generation;
             }
