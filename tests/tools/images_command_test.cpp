@@ -63,6 +63,37 @@ std::string Jpeg(int w, int h) {
     return bytes;
 }
 
+// A 16 x 16 CMYK JPEG of one colour, written with the Adobe marker and the
+// samples inverted, as Adobe applications store CMYK.
+std::string InvertedCmykJpeg(uint8_t c, uint8_t m, uint8_t y, uint8_t k) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = 16;
+    cinfo.image_height = 16;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::string row;
+    for (int x = 0; x < 16; ++x)
+        row += std::string{static_cast<char>(255 - c), static_cast<char>(255 - m),
+                           static_cast<char>(255 - y), static_cast<char>(255 - k)};
+    for (int i = 0; i < 16; ++i) {
+        JSAMPROW r = reinterpret_cast<JSAMPROW>(row.data());
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    jpeg_destroy_compress(&cinfo);
+    free(out);
+    return bytes;
+}
+
 struct Img {
     std::string name, dict, data;
 };
@@ -299,6 +330,33 @@ TEST_F(ImagesCommand, RefusedDecoderLosesOnlyItsImage) {
     EXPECT_NE(lines.find("image 1: image could not be read (270)"), std::string::npos) << lines;
     EXPECT_FALSE(Rgba(out + "/p3-2.png").empty()) << "the images after it are written";
     EXPECT_NE(lines.find("exit 0"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImagesCommand, InvertedCmykJpegComesOutInItsColours) {
+    // Red (C 0, M 255, Y 255, K 0) and a dark blue, each stored inverted with
+    // the Decode array that turns the samples back.
+    const std::string dict =
+        "/Width 16 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceCMYK "
+        "/Filter /DCTDecode /Decode [1 0 1 0 1 0 1 0]";
+    const std::vector<Img> images = {{"red", dict, InvertedCmykJpeg(0, 255, 255, 0)},
+                                     {"blue", dict, InvertedCmykJpeg(255, 255, 0, 128)}};
+    const std::string pdf_path = dir_ + "/cmyk.pdf";
+    std::ofstream(pdf_path, std::ios::binary) << Document(images);
+    const std::string out = dir_ + "/out";
+    Shell(std::string(KORD_PDFIMPORT) + " images " + pdf_path + " -o " + out);
+    const std::string red = Rgba(out + "/p1-0.png");
+    const std::string blue = Rgba(out + "/p2-1.png");
+    ASSERT_EQ(red.size(), 16u * 16 * 4);
+    ASSERT_EQ(blue.size(), 16u * 16 * 4);
+    auto near = [](char got, int want) { return std::abs(static_cast<uint8_t>(got) - want) <= 6; };
+    EXPECT_TRUE(near(red[0], 255) && near(red[1], 0) && near(red[2], 0))
+        << int(uint8_t(red[0])) << " " << int(uint8_t(red[1])) << " " << int(uint8_t(red[2]));
+    EXPECT_TRUE(near(blue[0], 0) && near(blue[1], 0) && near(blue[2], 127))
+        << int(uint8_t(blue[0])) << " " << int(uint8_t(blue[1])) << " " << int(uint8_t(blue[2]));
 }
 
 }  // namespace
