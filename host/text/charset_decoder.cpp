@@ -246,7 +246,11 @@ uint32_t CharsetDecoder::Decode(uint32_t charset, uint32_t code) {
     }
     if (IsMultiByte(charset)) return MultiByte(charset, code);
     if (code > 0xFF) return kReplacement;
-    return SingleByte(charset)[code];
+    if (charset != last_charset_ || !last_table_) {
+        last_table_ = &SingleByte(charset);
+        last_charset_ = charset;
+    }
+    return (*last_table_)[code];
 }
 
 }  // namespace kord

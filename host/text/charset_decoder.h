@@ -68,6 +68,9 @@ class CharsetDecoder {
     std::unordered_map<uint32_t, std::vector<uint32_t>> single_;
     std::unordered_map<uint32_t, std::vector<uint32_t>> multi_;  // 65536 slots, lazily filled
     std::unordered_map<uint32_t, std::unique_ptr<std::vector<uint32_t>>> collections_;
+    // The single-byte table used last (the map keeps its address).
+    uint32_t last_charset_ = 0;
+    const std::vector<uint32_t>* last_table_ = nullptr;
     std::unordered_map<uint32_t, void*> converters_;  // iconv descriptors by charset
 };
 

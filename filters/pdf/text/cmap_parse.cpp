@@ -129,8 +129,24 @@ PdfStatus CMapReadLine(VwIo* file, CMapLine* line, PdfProc* proc) {
     line->data = line->block;
     if (line->block) line->block[0] = 0;
     uint8_t b = 0;
-    uint32_t got = 0;
-    auto next = [&]() { return file->read(file, &b, 1, &got) == 0 && got == 1; };
+    auto next = [&]() {
+        if (!line->ahead) {
+            uint32_t got = 0;
+            return file->read(file, &b, 1, &got) == 0 && got == 1;
+        }
+        if (line->ahead_used == line->ahead_count) {
+            if (line->ahead_end) return false;
+            uint32_t got = 0;
+            int32_t status = file->read(file, line->ahead, PDF_CMAP_READ_AHEAD, &got);
+            if (got > PDF_CMAP_READ_AHEAD) got = 0;
+            if (status != 0 || got < PDF_CMAP_READ_AHEAD) line->ahead_end = 1;
+            line->ahead_used = 0;
+            line->ahead_count = got;
+            if (got == 0) return false;
+        }
+        b = line->ahead[line->ahead_used++];
+        return true;
+    };
     do {
         if (!next()) return PDF_ERR_END_OF_DATA;
     } while (IsWhite(b));
@@ -380,12 +396,15 @@ PdfStatus CMapParse(VwIo* file, CMap* map, PdfProc* proc) {
     line.data = line.block;
     line.capacity = kLineStep;
     line.block[0] = 0;
+    // Without the read-ahead block the lines are read byte by byte.
+    line.ahead = static_cast<uint8_t*>(PdfAlloc(proc, PDF_CMAP_READ_AHEAD));
 
     CMapOutputWork work;
     memset(&work, 0, sizeof work);
     work.block = static_cast<uint16_t*>(PdfAlloc(proc, sizeof(uint16_t)));
     if (!work.block) {
         PdfFree(proc, line.block);
+        if (line.ahead) PdfFree(proc, line.ahead);
         return PDF_ERR_MEMORY;
     }
     work.data = work.block;
@@ -411,6 +430,7 @@ PdfStatus CMapParse(VwIo* file, CMap* map, PdfProc* proc) {
         if (status == PDF_OK && line.lines == before) status = CMapReadLine(file, &line, proc);
     }
     PdfFree(proc, line.block);
+    if (line.ahead) PdfFree(proc, line.ahead);
 
     if (status != PDF_ERR_END_OF_DATA) {
         // What was read must not be used: the map is left empty.

@@ -61,7 +61,15 @@ typedef struct CMapLine {
     char* data;
     uint32_t capacity;
     uint32_t lines;  // lines read so far
+    // Bytes read ahead from the file: the stream is read in blocks, not a
+    // call per byte. Without a block the reader reads byte by byte.
+    uint8_t* ahead;
+    uint32_t ahead_used;
+    uint32_t ahead_count;
+    uint16_t ahead_end;  // the file has no more bytes
 } CMapLine;
+
+enum { PDF_CMAP_READ_AHEAD = 4096 };
 
 // Longest line kept; the rest of a longer line is read and dropped.
 enum { PDF_CMAP_MAX_LINE = 1 << 20 };
