@@ -104,8 +104,8 @@ void BM_TextPath(benchmark::State& state) {
     }
     if (text_size < static_cast<size_t>(f.chars)) state.SkipWithError("characters missing");
     state.counters["chars"] = static_cast<double>(f.chars);
-    state.counters["ns_per_char"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * f.chars) / 1e9,
+    state.counters["sec_per_char"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * f.chars),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
