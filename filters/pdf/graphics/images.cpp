@@ -179,17 +179,20 @@ PdfStatus GetXObjImgDictInfo(PDFObj* image, PdfProc* proc) {
     if (status != PDF_OK) return status;
 
     int32_t bits = 0, width = 0, height = 0;
-    // A size that is not positive describes no samples: such an image cannot
-    // be read and is refused like a malformed one.
-    if (!IntEntry(image, "BitsPerComponent", &bits, proc) || bits < 1 ||
-        !IntEntry(image, "Width", &width, proc) || !IntEntry(image, "Height", &height, proc) ||
-        width < 1 || height < 1)
+    const bool stencil = BoolEntry(image, "ImageMask", proc);
+    // A stencil mask may leave out its bits (they can only be 1). A size that
+    // is not positive describes no samples: such an image cannot be read and
+    // is refused like a malformed one.
+    const bool has_bits = IntEntry(image, "BitsPerComponent", &bits, proc);
+    if (!has_bits && stencil) bits = 1;
+    if ((!has_bits && !stencil) || bits < 1 || !IntEntry(image, "Width", &width, proc) ||
+        !IntEntry(image, "Height", &height, proc) || width < 1 || height < 1)
         return PDF_ERR_MALFORMED;
     record.bits = static_cast<uint16_t>(bits > 0xFFFF ? 0xFFFF : bits);
     record.width = static_cast<uint32_t>(width);
     record.height = static_cast<uint32_t>(height);
 
-    if (BoolEntry(image, "ImageMask", proc)) {
+    if (stencil) {
         status = SetImageMaskColorSpace(&record, shape, proc);
         if (status != PDF_OK) return status;
     } else {

@@ -28,6 +28,8 @@ TEST(ImageRecords, FieldsFromTheDictionary) {
         {"DCT RGB", base + "/ColorSpace /DeviceRGB /Filter /DCTDecode", 16, 8, 3, 0x101, 0, 0, 0},
         {"image mask", "/Subtype /Image /Width 100 /Height 50 /BitsPerComponent 1 /ImageMask true",
          16, 1, 3, 0x10A, 0, 0, 1},
+        {"image mask without bits", "/Subtype /Image /Width 100 /Height 50 /ImageMask true", 16, 1,
+         3, 0x10A, 0, 0, 1},
         {"gray key", base + "/ColorSpace /DeviceGray /Mask [0 10]", 18, 8, 1, 0x102, 0x050505, 0,
          0},
         {"rgb key", base + "/ColorSpace /DeviceRGB /Mask [0 10 20 30 40 50]", 18, 8, 3, 0x101,
