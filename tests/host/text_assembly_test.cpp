@@ -4,6 +4,7 @@
 
 #include "core/common/vw_host.h"
 #include "host/text/text_assembler.h"
+#include "tests/support/commands.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ TEST(CharsetDecoder, CodePagesMultiByteSetsAndGlyphSets) {
 TEST(CharsetDecoder, CidCollectionsFromTheirTables) {
     ::unsetenv("KORD_CID_TO_UNICODE");
     CharsetDecoder d;
-    if (d.Decode(kord::kCharsetJapan1, 1) == kord::kReplacement)
-        GTEST_SKIP() << "poppler-data is not installed";
+    KORD_REQUIRE_OR_SKIP(d.Decode(kord::kCharsetJapan1, 1) != kord::kReplacement,
+                         "poppler-data is not installed");
     EXPECT_EQ(d.Decode(kord::kCharsetJapan1, 842), 0x3041u);
     EXPECT_EQ(d.Decode(kord::kCharsetJapan1V, 842), 0x3041u);
     EXPECT_EQ(d.Decode(kord::kCharsetJapan1, 1), 0xA0u);

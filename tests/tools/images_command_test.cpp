@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/commands.h"
 #include "tests/support/pdf_writer.h"
 
 namespace {
@@ -243,7 +244,8 @@ TEST_F(ImagesCommand, EveryKindOfImageAgainstThePeer) {
     ASSERT_GT(rgb16.size(), 26u);
     EXPECT_EQ(static_cast<int>(rgb16[24]), 16) << "bit depth in IHDR";
 
-    if (std::system("pdfimages -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdfimages not installed";
+    KORD_REQUIRE_OR_SKIP(kord::test::HaveTool("pdfimages"),
+                         "pdfimages (poppler-utils) is not installed");
     const std::string peer = dir_ + "/peer";
     Shell("mkdir -p " + peer + " && pdfimages -png " + pdf_path + " " + peer + "/x");
     // pdfimages numbers the soft mask as an image of its own (after the image).
