@@ -103,7 +103,7 @@ typedef struct FontRecord {
                        // 7 symbolic; | 0x8000 multi-byte without Unicode mapping
     uint8_t style;     // 0x01 bold, 0x02 italic, 0x04 small caps, 0x10 all caps,
                        // 0x20 superscript, 0x40 subscript
-    uint8_t spare1;
+    uint8_t ext;       // filter-internal: bit 0 a Type 3 font shown as a simple font
     // How codes are read.
     uint16_t two_byte;       // codes go through a CMap or CID collection
     uint16_t has_tounicode;  // a ToUnicode stream exists

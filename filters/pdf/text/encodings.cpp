@@ -170,6 +170,8 @@ PdfStatus LoadDifferences(uint32_t number, uint32_t generation, uint32_t base, P
     ref.type = PDF_REFERENCE;
     ref.value.ref.number = number;
     ref.value.ref.generation = generation & ~kInFontDict;
+    const uint32_t flags = base & PDF_ENC_DROP_UNKNOWN;
+    base &= ~static_cast<uint32_t>(PDF_ENC_DROP_UNKNOWN);
     PdfStatus status = ResolveFontObj(&ref, &dict, proc);
     if (generation & kInFontDict) {
         PDFObj font = dict;
@@ -185,7 +187,7 @@ PdfStatus LoadDifferences(uint32_t number, uint32_t generation, uint32_t base, P
         if (status == PDF_OK && differences.type == PDF_ARRAY) {
             // An odd element ends the walk; the entries made before it are
             // the font's map, so they are not read again at every string.
-            status = GetFontDifferencesArray(&differences, base, proc);
+            status = GetFontDifferencesArray(&differences, base | flags, proc);
             if (status == PDF_OK || status == PDF_ERR_STRUCTURE) {
                 proc->res.differences.loaded[0] = number;
                 proc->res.differences.loaded[1] = generation;
@@ -205,9 +207,12 @@ PdfStatus GetFontDifferencesArray(PDFObj* array, uint32_t base, PdfProc* proc) {
         if (!map->block) return PDF_ERR_MEMORY;
     }
     map->map = map->block;
+    const bool drop_unknown = base & PDF_ENC_DROP_UNKNOWN;
+    base &= ~static_cast<uint32_t>(PDF_ENC_DROP_UNKNOWN);
     for (int c = 0; c < 256; ++c)
-        map->map[c] = base == PDF_ENC_STANDARD ? TranslateStdToMacEnc(static_cast<uint8_t>(c))
-                                               : static_cast<uint8_t>(c);
+        map->map[c] = drop_unknown               ? 0
+                      : base == PDF_ENC_STANDARD ? TranslateStdToMacEnc(static_cast<uint8_t>(c))
+                                                 : static_cast<uint8_t>(c);
     // The map is rebuilt, so the key of what it held no longer holds.
     map->loaded[0] = map->loaded[1] = 0;
     uint32_t count = 0;
@@ -260,6 +265,32 @@ uint8_t FindDifferencesCode(const char* name, uint32_t base, uint16_t* macroman_
     if (code == 0 && column != PDF_GLYPH_WIN) code = glyph->codes[PDF_GLYPH_WIN];
     if (code == 0) code = glyph->codes[PDF_GLYPH_STD];
     return code;
+}
+
+uint32_t DifferencesBase(const FontRecord* record) {
+    const uint32_t drop = PDF_ENC_DROP_UNKNOWN;
+    return record->encoding | ((record->ext & PDF_FONT_EXT_TYPE3_TEXT) ? drop : 0u);
+}
+
+bool Type3HasKnownGlyphs(PDFObj* font, PdfProc* proc) {
+    PDFObj tounicode{}, encoding{}, differences{};
+    bool known = false;
+    if (GetDictObj(font, "ToUnicode", &tounicode, proc) != PDF_OK &&
+        GetDictObj(font, "Encoding", &encoding, proc) == PDF_OK &&
+        encoding.type == PDF_DICTIONARY &&
+        GetDictObj(&encoding, "Differences", &differences, proc) == PDF_OK) {
+        uint32_t count = 0;
+        PDFObj* items = FontArrayItems(&differences, &count);
+        for (uint32_t i = 0; i < count && !known; ++i) {
+            uint16_t mac = 0;
+            known = items[i].type == PDF_NAME &&
+                    FindDifferencesCode(PDFObjText(&items[i]), PDF_ENC_WINANSI, &mac, proc) != 32;
+        }
+    }
+    FreePDFObj(&differences, proc);
+    FreePDFObj(&encoding, proc);
+    FreePDFObj(&tounicode, proc);
+    return known;
 }
 
 void FontDifferencesDestroy(FontDifferences* map, PdfProc* proc) {

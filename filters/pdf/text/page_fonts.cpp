@@ -206,6 +206,11 @@ PdfStatus AddFont(PDFDictEntry* entry, uint16_t index, PdfProc* proc) {
         PdfStatus base_status = GetDictObj(&font, "BaseFont", &base, proc);
         if (type == PDF_FONT_TYPE3) {
             strcpy(record.name, "Type3");
+            // Extension: shown as a simple font with its Differences map.
+            if ((proc->res.options & VW_OPEN_EXT_TYPE3_TEXT) && Type3HasKnownGlyphs(&font, proc)) {
+                type = PDF_FONT_TYPE1;
+                record.ext |= PDF_FONT_EXT_TYPE3_TEXT;
+            }
         } else if (base_status != PDF_OK && (type == PDF_FONT_TYPE1 || type == PDF_FONT_MMTYPE1 ||
                                              type == PDF_FONT_TRUETYPE)) {
             status = base_status;

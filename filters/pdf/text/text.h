@@ -38,6 +38,15 @@ enum : uint32_t {
 
 enum { PDF_FONT_ID_BASE = 0x80000000u, PDF_FAMILY_NO_UNICODE = 0x8000 };
 
+// Font record ext bit: a Type 3 font whose Differences name known glyphs,
+// shown as a simple font (extension VW_OPEN_EXT_TYPE3_TEXT).
+enum { PDF_FONT_EXT_TYPE3_TEXT = 0x01 };
+// Added to a base encoding code: codes whose Differences name is unknown map
+// to 0 (nothing is output), not to themselves.
+enum { PDF_ENC_DROP_UNKNOWN = 0x80 };
+// Type 3 text: whether the font's Differences name a glyph of the glyph table.
+bool Type3HasKnownGlyphs(PDFObj* font, PdfProc* proc);
+
 // ---- Font resources and records (page_fonts.cpp, font_names.cpp) ----------
 PdfStatus ReadPageFonts(void* unused, PdfProc* proc);
 PdfStatus AddFormFonts(PDFObj* resources, uint32_t* first, PdfProc* proc);
@@ -64,6 +73,8 @@ PdfStatus GetFontDifferencesArray(PDFObj* array, uint32_t base, PdfProc* proc);
 uint8_t FindDifferencesCode(const char* name, uint32_t base, uint16_t* macroman_used,
                             PdfProc* proc);
 void FontDifferencesDestroy(FontDifferences* map, PdfProc* proc);
+// The base code LoadDifferences takes for a font record.
+uint32_t DifferencesBase(const FontRecord* record);
 uint8_t TranslateStdToMacEnc(uint8_t code);
 
 // ---- Glyph widths (widths.cpp) --------------------------------------------

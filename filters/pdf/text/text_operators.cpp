@@ -51,7 +51,7 @@ PdfStatus PrepareFont(FontRecord* font, PdfProc* proc) {
     FontDifferences* map = &proc->res.differences;
     if ((font->differences[0] || font->differences[1]) &&
         (map->loaded[0] != font->differences[0] || map->loaded[1] != font->differences[1]))
-        LoadDifferences(font->differences[0], font->differences[1], font->encoding, proc);
+        LoadDifferences(font->differences[0], font->differences[1], DifferencesBase(font), proc);
     PdfResources* res = &proc->res;
     if (!(res->cur_widths_key[0] == font->font_obj[0] &&
           res->cur_widths_key[1] == font->font_obj[1] && res->cur_widths[1])) {

@@ -165,6 +165,18 @@ PdfStatus SetFontWidths(PDFObj* font, FontRecord* record, PdfProc* proc) {
     simple->first_char = static_cast<uint8_t>(first);
     simple->last_char = static_cast<uint8_t>(last > 255 ? 255 : last);
 
+    // Type 3 widths are in glyph space; FontMatrix takes them to 1/1000 em.
+    double scale = 1.0;
+    if (record->ext & PDF_FONT_EXT_TYPE3_TEXT) {
+        PDFObj matrix{};
+        uint32_t n = 0;
+        PDFObj* m = GetDictObj(font, "FontMatrix", &matrix, proc) == PDF_OK
+                        ? FontArrayItems(&matrix, &n)
+                        : nullptr;
+        if (m && n == 6 && (m[0].type == PDF_INTEGER || m[0].type == PDF_REAL))
+            scale = PDFObjNumber(&m[0]) * 1000.0;
+        FreePDFObj(&matrix, proc);
+    }
     uint16_t widths[256];
     for (uint16_t& w : widths) w = simple->missing_width;
     simple->adjustment = 0;
@@ -177,7 +189,12 @@ PdfStatus SetFontWidths(PDFObj* font, FontRecord* record, PdfProc* proc) {
             status = PDF_ERR_STRUCTURE;
         for (uint32_t i = 0; status == PDF_OK && i < count; ++i) {
             uint32_t w = 0;
-            if (!WidthValue(&items[i], &w))
+            PDFObj scaled = items[i];
+            if (scale != 1.0 && (scaled.type == PDF_INTEGER || scaled.type == PDF_REAL)) {
+                scaled.type = PDF_REAL;
+                scaled.value.real = PDFObjNumber(&items[i]) * scale;
+            }
+            if (!WidthValue(&scaled, &w))
                 status = PDF_ERR_STRUCTURE;
             else if (first + i < 256)
                 widths[first + i] = static_cast<uint16_t>(w);
@@ -427,7 +444,8 @@ PdfStatus DescribeFontWidths(FontRecord* record, PdfProc* proc) {
         FontDifferences* map = &proc->res.differences;
         if (diffs &&
             (map->loaded[0] != record->differences[0] || map->loaded[1] != record->differences[1]))
-            LoadDifferences(record->differences[0], record->differences[1], record->encoding, proc);
+            LoadDifferences(record->differences[0], record->differences[1], DifferencesBase(record),
+                            proc);
         bool use_map = diffs && map->map && map->loaded[0] == record->differences[0] &&
                        map->loaded[1] == record->differences[1];
         for (uint32_t c = simple->first_char; c <= simple->last_char; ++c) {

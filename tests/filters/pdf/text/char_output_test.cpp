@@ -153,3 +153,39 @@ TEST(CharOutput, ConversionRoutines) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace fonts_test;
+
+TEST(Type3Text, KnownGlyphNamesAreShownAsASimpleFontWithTheExtension) {
+    const char* font =
+        "<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FirstChar 65 "
+        "/LastChar 67 /Widths [50 60 70] /Encoding << /Differences [65 /A /g123 /eacute] >> "
+        "/CharProcs << >> /Resources << >> >>";
+    const char* content = "BT /F1 10 Tf 0 0 Td (ABCA) Tj ET";
+    kord::DriveOptions on;
+    on.extensions = VW_OPEN_EXT_TYPE3_TEXT;
+    kord::DriveResult r = DriveFont(font, content, {}, on);
+    // B's glyph name is unknown: skipped; C is eacute, WinAnsi 233.
+    EXPECT_EQ(Chars(r), (std::vector<long>{'A', 233, 'A'}));
+    auto widths = Calls(r, "SODeclareFontWidths");
+    ASSERT_EQ(widths.size(), 1u);
+    EXPECT_NE(widths[0].find("[[65, 500], [66, 600], [67, 700]]"), std::string::npos)
+        << "Widths scaled by the FontMatrix";
+    auto declared = Calls(r, "SODeclareFont");
+    ASSERT_EQ(declared.size(), 1u);
+    EXPECT_EQ(StrField(declared[0], "name"), "Type3");
+
+    // Without the bit, or without a known name, nothing is shown.
+    kord::DriveResult off = DriveFont(font, content);
+    EXPECT_TRUE(Chars(off).empty());
+    EXPECT_TRUE(Calls(off, "SODeclareFontWidths").empty());
+    kord::DriveResult unknown = DriveFont(
+        "<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FirstChar 65 "
+        "/LastChar 65 /Widths [50] /Encoding << /Differences [65 /a65] >> /CharProcs << >> >>",
+        content, {}, on);
+    EXPECT_TRUE(Chars(unknown).empty());
+}
+
+}  // namespace
