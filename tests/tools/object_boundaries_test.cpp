@@ -98,6 +98,25 @@ TEST(ObjectBoundaries, EveryTextObjectEndsWithOneBoundary) {
     }
 }
 
+TEST(ObjectBoundaries, LabelsOpenAtTheEndOfAPageAreClosed) {
+    for (int pages : {1, 2}) {
+        PdfWriter w = PdfWriter::SimpleDocument(pages, "BT /F1 12 Tf 72 700 Td (Open) Tj",
+                                                "/Resources << /Font << /F1 100 0 R >> >>");
+        w.Object(100, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        kord::DriveResult r = kord::DriveBytes(w.Build(), {});
+        ASSERT_TRUE(r.reached_end);
+        EXPECT_EQ(Count(r.lines, R"("item": 1024,)"), Count(r.lines, R"("item": 1025,)"))
+            << pages << " pages";
+        auto last_close = std::find_if(r.lines.rbegin(), r.lines.rend(), [](const std::string& l) {
+            return l.find(R"("item": 1025,)") != std::string::npos;
+        });
+        auto end = std::find_if(r.lines.rbegin(), r.lines.rend(), [](const std::string& l) {
+            return l.find(R"("kind": 2,)") != std::string::npos;
+        });
+        EXPECT_GT(last_close - r.lines.rbegin(), end - r.lines.rbegin()) << "closed before the end";
+    }
+}
+
 TEST(ObjectBoundaries, RealDocumentsReadAlikeWithAndWithoutStops) {
     KORD_REQUIRE_OR_SKIP(kord::test::HaveTool("qpdf"), "qpdf is not installed");
     const char* candidates[] = {

@@ -170,6 +170,9 @@ int32_t VwStreamRead(VwFile, PdfProc* proc) {
             break;
         }
         if (kind == PDF_ELEMENT_END_DOCUMENT) {
+            // A label still open on the last page is closed as a section end
+            // would close it.
+            EndShape(shape, proc);
             HostEmitBreak(proc, SO_BREAK_DOCUMENT, 0);
             break;
         }
