@@ -116,7 +116,8 @@ DriveResult ExtractText(VwIo* io, const TextOptions& o, std::string* text) {
         int last = static_cast<int>(
             std::min<uint32_t>(pages, static_cast<uint32_t>(std::max(o.last_page, 0))));
         int total = std::max(last - first + 1, 0);
-        int page = 0;  // 0-based section
+        int page = 0;      // 0-based section
+        int reported = 0;  // pages the progress report has shown
         bool need_section = true;
         for (;;) {
             if (need_section) {
@@ -155,13 +156,15 @@ DriveResult ExtractText(VwIo* io, const TextOptions& o, std::string* text) {
             if (ctx.end_break == SO_BREAK_SECTION) {
                 page++;
                 need_section = true;
-                if (o.progress) o.progress(page + 1 - first, total);
+                if (o.progress) o.progress(reported = page + 1 - first, total);
             }
         }
         // A range that stops before the last page is read to its end too.
         if (!r.reached_end && bail_out == 0 && ctx.fatal_count == 0 && r.unreported_status == 0 &&
             !r.read_limit)
             r.reached_end = true;
+        // The last page ends the document, not its section.
+        if (r.reached_end && o.progress && total > 0 && reported != total) o.progress(total, total);
     }
     Guard(&bail_out, [&] {
         VwStreamClose(io, proc);
