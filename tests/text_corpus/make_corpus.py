@@ -42,8 +42,10 @@ def libreoffice(tmp, name, source_name, source):
     src = os.path.join(tmp, source_name)
     write(src, source)
     profile = 'file://' + os.path.join(tmp, 'lo-profile')
-    run(['soffice', '-env:UserInstallation=' + profile, '--headless', '--convert-to', 'pdf',
-         '--outdir', tmp, src], tmp)
+    # HTML through Writer itself: the web view drops the page's first paragraph.
+    infilter = ['--infilter=HTML (StarWriter)'] if source_name.endswith('.html') else []
+    run(['soffice', '-env:UserInstallation=' + profile, '--headless', *infilter, '--convert-to',
+         'pdf', '--outdir', tmp, src], tmp)
     os.replace(os.path.join(tmp, os.path.splitext(source_name)[0] + '.pdf'),
                os.path.join(tmp, name + '.pdf'))
 
