@@ -219,6 +219,11 @@ class FontsRealFiles : public testing::Test {
         // pdfimport fonts lists the font objects pdffonts lists.
         std::string rows =
             Capture(std::string(KORD_PDFIMPORT) + " fonts --json '" + pdf.string() + "'");
+        std::string table = Capture(std::string(KORD_PDFIMPORT) + " fonts '" + pdf.string() + "'");
+        EXPECT_EQ(table.rfind("page resource        object    name", 0), 0u) << "header line";
+        EXPECT_EQ(std::count(table.begin(), table.end(), '\n'),
+                  std::count(rows.begin(), rows.end(), '\n') + 1)
+            << "one row per JSON line";
         std::set<long> ours, theirs;
         static const std::regex object(R"re("object": \[(\d+), )re");
         for (auto it = std::sregex_iterator(rows.begin(), rows.end(), object);

@@ -48,36 +48,18 @@ const WidthPair* PairsOf(const FontWidthsCid* cid, uint32_t* count, PdfProc* pro
     return block->pairs;
 }
 
-// Unicode value of a one- or two-byte code through the loaded CMap; the code
-// itself when it is outside the code space or has no mapping.
-uint32_t UnicodeOf(uint32_t code, bool* mapped, PdfProc* proc) {
+// Unicode value of the code in bytes (the CMap reads one or two of them)
+// through the loaded CMap; `fallback` when the code is outside the code space
+// (*inside false) or has no mapping, 0 for an output it cannot stand for.
+uint32_t UnicodeOf(const uint8_t bytes[2], uint32_t fallback, bool* inside, PdfProc* proc) {
     CMap* map = &proc->res.cmap;
-    uint8_t bytes[2] = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
     uint8_t length = 0;
-    *mapped = false;
-    if (!CMapCheckCodeSpace(map, bytes, &length, proc)) return code;
+    *inside = CMapCheckCodeSpace(map, bytes, &length, proc) != 0;
+    if (!*inside) return fallback;
     const uint16_t* out = nullptr;
     uint16_t count = 0, offset = 0;
     uint16_t key = length == 2 ? MakeUnicodeWord(bytes[0], bytes[1]) : bytes[0];
-    if (CMapSearchOutCode(map, key, &out, &count, &offset, proc) != PDF_OK) return code;
-    *mapped = true;
-    if (count == 1) return static_cast<uint16_t>(out[0] + offset);
-    if (count == 2 && out[0] < 256 && out[1] < 256)
-        return static_cast<uint16_t>(((out[0] << 8) | out[1]) + offset);
-    return 0;
-}
-
-// Same for a one-byte code, read as the CMap's one-byte code space sees it.
-uint32_t UnicodeOfByte(uint8_t c, bool* inside, PdfProc* proc) {
-    CMap* map = &proc->res.cmap;
-    uint8_t bytes[2] = {c, 0};
-    uint8_t length = 0;
-    *inside = CMapCheckCodeSpace(map, bytes, &length, proc) != 0;
-    if (!*inside) return c;
-    const uint16_t* out = nullptr;
-    uint16_t count = 0, offset = 0;
-    uint16_t key = length == 2 ? MakeUnicodeWord(c, 0) : c;
-    if (CMapSearchOutCode(map, key, &out, &count, &offset, proc) != PDF_OK) return c;
+    if (CMapSearchOutCode(map, key, &out, &count, &offset, proc) != PDF_OK) return fallback;
     if (count == 1) return static_cast<uint16_t>(out[0] + offset);
     if (count == 2 && out[0] < 256 && out[1] < 256)
         return static_cast<uint16_t>(((out[0] << 8) | out[1]) + offset);
@@ -324,8 +306,10 @@ PdfStatus SetFontWidthsCID(PDFObj* font, FontRecord* record, PdfProc* proc) {
     if (record->has_tounicode && LoadFontCMap(record, proc) == PDF_OK) {
         CMapLockBlock(&proc->res.cmap, proc);
         for (uint32_t i = 0; i < count; ++i) {
-            bool mapped = false;
-            pairs[i].code = UnicodeOf(pairs[i].code, &mapped, proc);
+            bool inside = false;
+            const uint8_t bytes[2] = {static_cast<uint8_t>(pairs[i].code >> 8),
+                                      static_cast<uint8_t>(pairs[i].code)};
+            pairs[i].code = UnicodeOf(bytes, pairs[i].code, &inside, proc);
         }
         CMapUnlockBlock(&proc->res.cmap);
         CIDWidthsQSort(pairs, 0, static_cast<int32_t>(count) - 1);
@@ -453,7 +437,8 @@ PdfStatus DescribeFontWidths(FontRecord* record, PdfProc* proc) {
             uint32_t code = c;
             if (cmap) {
                 bool inside = false;
-                code = UnicodeOfByte(static_cast<uint8_t>(c), &inside, proc);
+                const uint8_t bytes[2] = {static_cast<uint8_t>(c), 0};
+                code = UnicodeOf(bytes, c, &inside, proc);
                 if (!inside) code = use_map ? map->map[c] : c;
             }
             double w = widths[c] + simple->adjustment;

@@ -201,3 +201,48 @@ TEST(FontRecords, DirectFontDictionaryIsUsedButNotDeclared) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace fonts_test;
+
+TEST(FontRecords, MoreFontObjectsThanSlots) {
+    // 66 000 font resources on one page: slots stop at 65 535, the fonts
+    // past them are not loaded and their names fall back to the default.
+    FontDoc doc;
+    const int n = 66000;
+    for (int i = 0; i < n; ++i) {
+        std::string name = "F" + std::to_string(i);
+        doc.Font(name, std::to_string(100 + i) + " 0 R")
+            .Object(100 + i, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    }
+    doc.Page("BT /F5 10 Tf (a) Tj /F65999 10 Tf (b) Tj ET");
+    kord::DriveOptions o;
+    o.text_only = true;
+    kord::DriveResult r = Drive(doc, o);
+    EXPECT_EQ(r.fatal_code, 0);
+    EXPECT_TRUE(r.reached_end);
+    EXPECT_EQ(Calls(r, "SODeclareFont").size(), 32u);
+    EXPECT_EQ(Chars(r), Codes("ab"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace fonts_test;
+
+TEST(FontRecords, AFontResourceThatIsNotADictionaryLeavesTheDefault) {
+    for (const char* fonts : {"5", "[20 0 R]", "(F1)", "99 0 R"}) {
+        SCOPED_TRACE(fonts);
+        FontDoc doc;
+        doc.Object(20, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")
+            .Page("BT /F1 10 Tf 0 0 Td (ab) Tj ET", fonts);
+        kord::DriveResult r = Drive(doc);
+        EXPECT_EQ(r.fatal_code, 0);
+        EXPECT_TRUE(Calls(r, "SODeclareFont").empty());
+        EXPECT_EQ(Chars(r), Codes("ab")) << "the default font shows the text";
+    }
+}
+
+}  // namespace
