@@ -15,9 +15,9 @@
 
 namespace {
 
-// What the form replaces while it runs.
+// What the form replaces while it runs; the content stream itself waits in
+// the document's resources, where a close finds it if the call is abandoned.
 struct SavedContent {
-    StreamRecord content;
     StreamProps props;
     uint16_t valid;
     uint16_t page;
@@ -26,9 +26,9 @@ struct SavedContent {
     uint32_t file_position;
 };
 
-void SaveContent(SavedContent* s, PdfProc* proc) {
+void SaveContent(SavedContent* s, int slot, PdfProc* proc) {
     PdfResources* res = &proc->res;
-    s->content = res->content;
+    res->form_saved_content[slot] = res->content;
     s->props = res->content_props;
     s->valid = res->content_valid;
     s->page = res->content_page;
@@ -38,9 +38,10 @@ void SaveContent(SavedContent* s, PdfProc* proc) {
     if (res->file) res->file->tell(res->file, &s->file_position);
 }
 
-void RestoreContent(const SavedContent* s, PdfProc* proc) {
+void RestoreContent(const SavedContent* s, int slot, PdfProc* proc) {
     PdfResources* res = &proc->res;
-    res->content = s->content;
+    res->content = res->form_saved_content[slot];
+    memset(&res->form_saved_content[slot], 0, sizeof res->form_saved_content[slot]);
     res->content_props = s->props;
     res->content_valid = s->valid;
     res->content_page = s->page;
@@ -84,7 +85,7 @@ PdfStatus DoForm(PDFObj* form, Shape* shape, PdfProc* proc) {
     if (!saved_shape) return PDF_ERR_MEMORY;
     CopyShapeToStackElement(saved_shape, shape);
     SavedContent saved;
-    SaveContent(&saved, proc);
+    SaveContent(&saved, slot, proc);
 
     PDFObj value;
     memset(&value, 0, sizeof value);
@@ -120,7 +121,7 @@ PdfStatus DoForm(PDFObj* form, Shape* shape, PdfProc* proc) {
         status = RunForm(shape, proc);
     }
     CloseStream(&res->content, proc);
-    RestoreContent(&saved, proc);
+    RestoreContent(&saved, slot, proc);
 
     if (fonts_added && first_font < res->page_fonts.count)
         SetListSize(&res->page_fonts, res->page_fonts.element_size, first_font ? first_font : 1,

@@ -125,6 +125,9 @@ typedef struct PdfResources {
     // slot per nested form, nonzero while it runs.
     HandleArray form_stack;
     uintptr_t form_slots[PDF_FORM_SLOTS];
+    // The content stream each running form replaced, closed at close when a
+    // call was abandoned inside the form.
+    StreamRecord form_saved_content[PDF_FORM_SLOTS];
     // The path being built: GraphicalShape pointers in drawing order. Kept
     // here, not in the page state, so document data a host saves and
     // restores never points at path blocks.

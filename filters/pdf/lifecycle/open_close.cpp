@@ -132,6 +132,7 @@ void ReleaseDocument(PdfProc* proc) {
     PdfResources* res = &proc->res;
     CloseStream(&res->content, proc);
     memset(&res->content, 0, sizeof res->content);
+    for (StreamRecord& saved : res->form_saved_content) CloseStream(&saved, proc);
     res->content_valid = 0;
     proc->doc.f.stream_pos = 0;
     proc->doc.f.gs_depth = 0;

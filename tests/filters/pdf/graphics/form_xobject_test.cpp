@@ -104,3 +104,22 @@ TEST(FormXObject, FormFontsServeTheFormAndGoAfterIt) {
 
 }  // namespace
 }  // namespace image_test
+
+namespace image_test {
+namespace {
+
+// A refused decoder in a form abandons the call while the form runs; the page
+// content stream the form replaced is still closed with the document (the
+// sanitizer build checks that no host object is left).
+TEST(FormXObject, RefusedDecoderInAFormLeavesNothingOpen) {
+    Doc d("q /Fm Do Q", "/Fm 5 0 R");
+    d.Stream(5, "/Subtype /Form /Filter /LZWDecode", std::string("\x80\x0b\x60\x50\x22\x0c", 6));
+    kord::DriveOptions o;
+    o.refuse_lzw = true;
+    Driven r = Drive(d.w.Build(), o);
+    EXPECT_EQ(r.result.bail_out, PDF_ERR_REFUSED_DECODER);
+    kord::ApplyHostOptions(kord::DriveOptions{});
+}
+
+}  // namespace
+}  // namespace image_test
