@@ -2,6 +2,7 @@
 // declared-font table, as the host sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "filters/pdf/text/text.h"
@@ -243,6 +244,40 @@ TEST(FontRecords, AFontResourceThatIsNotADictionaryLeavesTheDefault) {
         EXPECT_TRUE(Calls(r, "SODeclareFont").empty());
         EXPECT_EQ(Chars(r), Codes("ab")) << "the default font shows the text";
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace fonts_test;
+
+TEST(FontRecords, FormFontsAreAppendedAfterThePageFonts) {
+    const char* form_content = "BT /FX 10 Tf 0 0 Td (form) Tj ET";
+    FontDoc doc;
+    doc.Font("F1", "20 0 R")
+        .Object(20, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>")
+        .Object(21, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>")
+        .Stream(30,
+                "/Type /XObject /Subtype /Form /BBox [0 0 500 500] /Resources << /Font << /FX "
+                "21 0 R >> >>",
+                form_content)
+        .Page("BT /F1 10 Tf 0 0 Td (page) Tj ET /Fm0 Do BT /F1 10 Tf 0 0 Td (again) Tj ET",
+              "3 0 R /XObject << /Fm0 30 0 R >>");
+    kord::DriveResult r = Drive(doc);
+    EXPECT_EQ(r.fatal_code, 0);
+    auto declared = Calls(r, "SODeclareFont");
+    ASSERT_EQ(declared.size(), 2u);
+    EXPECT_EQ(StrField(declared[1], "resource"), "FX");
+    EXPECT_EQ(StrField(declared[1], "name"), "TimesNewRoman");
+    EXPECT_EQ(Field(declared[1], "index"), 2) << "after the page's one font";
+    auto selected = Calls(r, "SOSelectFontById");
+    ASSERT_EQ(selected.size(), 3u);
+    EXPECT_EQ(Field(selected[1], "font"), 0x80000001L);
+    EXPECT_EQ(Field(selected[2], "font"), 0x80000000L);
+    std::vector<long> chars = Chars(r);
+    chars.erase(std::remove(chars.begin(), chars.end(), -14), chars.end());  // word gaps
+    EXPECT_EQ(chars, Codes("pageformagain"));
 }
 
 }  // namespace
