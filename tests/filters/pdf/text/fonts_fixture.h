@@ -52,12 +52,12 @@ class FontDoc {
     }
 
   private:
-    struct PageSpec {
+    struct PageEntry {
         std::string content, fonts;
     };
     kord::test::PdfWriter w_;
     std::string fonts_;
-    std::vector<PageSpec> pages_;
+    std::vector<PageEntry> pages_;
 };
 
 inline bool Has(const std::string& line, const char* call) {
