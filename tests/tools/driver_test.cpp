@@ -318,3 +318,26 @@ TEST(Driver, AnnouncedImagesAreReadBackThroughTheEmbeddedObjectStream) {
 
 }  // namespace
 }  // namespace kord
+
+namespace kord {
+namespace {
+
+// An image whose data cannot be decoded: the read through the embedded-object
+// stream answers the decoding layer's failure, and the trace shows it.
+TEST(Driver, AnImageThatCannotBeDecodedShowsTheReadsStatus) {
+    PdfWriter w = PdfWriter::SimpleDocument(1, "q 10 0 0 10 0 0 cm /Im1 Do Q\n",
+                                            "/Resources << /XObject << /Im1 10 0 R >> >>");
+    w.Stream(10,
+             "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+             "/BitsPerComponent 8 /Filter /FlateDecode",
+             std::string(64, '\xFF'));  // no deflate block starts like this
+    DriveResult r = DriveBytes(w.Build(), DriveOptions{});
+    std::vector<std::string> reads;
+    for (const std::string& line : r.lines)
+        if (line.find("\"PDFSpecialRead\"") != std::string::npos) reads.push_back(line);
+    ASSERT_EQ(reads.size(), 2u);  // the image record, then its data
+    EXPECT_EQ(reads[1], R"({"entry": "PDFSpecialRead", "status": 9})");
+}
+
+}  // namespace
+}  // namespace kord
