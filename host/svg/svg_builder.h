@@ -6,13 +6,18 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kord {
 
+class CharsetDecoder;
+
 class SvgBuilder {
   public:
+    SvgBuilder();
+    ~SvgBuilder();
     // One output call as the recorder formatted it (host trace format).
     void OnCall(int32_t id, const std::string& line);
     // The file name, relative to the SVG, that an image frame links:
@@ -90,6 +95,8 @@ class SvgBuilder {
     bool label_open_ = false;
     std::string label_;
     uint32_t charset_ = 0;
+    std::unique_ptr<CharsetDecoder> decoder_;  // character sets to Unicode
+    uint32_t high_surrogate_ = 0;
     int64_t font_size_ = 12;
     uint32_t text_color_ = 0;
     std::string font_family_ = "serif";

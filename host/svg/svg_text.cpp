@@ -5,14 +5,13 @@
 
 #include "host/svg/svg_builder.h"
 #include "host/svg/svg_format.h"
+#include "host/text/charset_decoder.h"
 
 namespace kord {
 
 using namespace svg;
 
 namespace {
-
-constexpr uint32_t kCharsetUtf16 = 0x14B00000u;
 
 // The quoted string after `"key": ` (escapes other than \" and \\ kept as
 // they are; font names are plain ASCII).
@@ -28,37 +27,22 @@ std::string Str(const std::string& line, const char* key) {
     return out;
 }
 
-void AppendUtf8(std::string* out, uint32_t cp) {
-    if (cp < 0x20 || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) return;
-    if (cp < 0x80) {
-        *out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *out += static_cast<char>(0xC0 | (cp >> 6));
-        *out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out += static_cast<char>(0xE0 | (cp >> 12));
-        *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *out += static_cast<char>(0xF0 | (cp >> 18));
-        *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 bool Has(const std::string& name, const char* part) {
     return name.find(part) != std::string::npos;
 }
 
 }  // namespace
 
+SvgBuilder::SvgBuilder() : decoder_(std::make_unique<CharsetDecoder>()) {}
+SvgBuilder::~SvgBuilder() = default;
+
 void SvgBuilder::SetFont(const std::string& full, uint32_t) {
     // A subset prefix ("ABCDEF+") is no part of the family.
     std::string name = full.size() > 7 && full[6] == '+' ? full.substr(7) : full;
     if (Has(name, "Courier") || Has(name, "Mono") || Has(name, "CMTT") || Has(name, "Typewriter"))
         font_family_ = "monospace";
-    else if (Has(name, "Helvetica") || Has(name, "Arial") || Has(name, "Sans") || Has(name, "CMSS"))
+    else if (Has(name, "Helvetica") || Has(name, "Arial") || Has(name, "Sans") ||
+             Has(name, "CMSS") || Has(name, "NimbusSan"))
         font_family_ = "sans-serif";
     else
         font_family_ = "serif";
@@ -69,15 +53,20 @@ void SvgBuilder::SetFont(const std::string& full, uint32_t) {
 }
 
 void SvgBuilder::OnTextCall(int32_t id, const std::string& line) {
-    if (!in_page_) return;
     switch (id) {
         case 1: {  // SOEmitChar
-            if (!label_open_) break;
+            if (!in_page_ || !label_open_) break;
             if (label_.empty())
                 label_style_ = {font_family_, font_size_, text_color_, bold_, italic_, invisible_};
-            auto code = static_cast<uint32_t>(Int(line, "code"));
-            // Single-byte sets are read as Latin-1, UTF-16 as Unicode.
-            AppendUtf8(&label_, charset_ == kCharsetUtf16 ? code : (code & 0xFF));
+            uint32_t cp = decoder_->Decode(charset_, static_cast<uint32_t>(Int(line, "code")));
+            if (cp >= 0xD800 && cp < 0xDC00) {
+                high_surrogate_ = cp;
+                break;
+            }
+            if (cp >= 0xDC00 && cp < 0xE000 && high_surrogate_)
+                cp = 0x10000 + ((high_surrogate_ - 0xD800) << 10) + (cp - 0xDC00);
+            high_surrogate_ = 0;
+            if (cp >= 0x20 && cp != kReplacement) AppendUtf8(cp, &label_);
             break;
         }
         case 2:  // SOEmitSpecialChar: a word gap

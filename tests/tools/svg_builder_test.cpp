@@ -71,6 +71,7 @@ TEST(SvgBuilder, TextLabelsAtTheirPointWithStyle) {
          R"x({"call": "SOSetGraphicAttribute", "id": 45, "item": 265, "size": 44, "words": [1, 252, 100, 92, 0, 0, 6553700, 6553700, 0, 0, 0]})x"},
         {"44",
          R"x({"call": "SOEmitGraphicObject", "id": 44, "item": 786, "size": 16, "words": [100, 92, 24, 0]})x"},
+        {"97", R"x({"call": "SOSelectCharSet", "id": 97, "charset": 347078656})x"},
         {"45",
          R"x({"call": "SOSetGraphicAttribute", "id": 45, "item": 1024, "size": 0, "words": []})x"},
         {"37",

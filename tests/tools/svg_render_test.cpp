@@ -1,10 +1,9 @@
 // pdfimport svg in a real browser: headless Chromium renders the SVG of a
-// page, and the picture is compared with a reference rendering of the same
-// page at the same size (pdftoppm for our fixtures; for real documents
-// Ghostscript, as the SVG draws the paths, text labels and images the filter
-// delivers). The similarity works on downsampled
-// greyscale "ink", so a missing, mirrored, shifted or mis-scaled drawing
-// scores low while antialiasing and line-width differences do not matter.
+// page (paths, text labels and images as the filter delivered them), and the
+// picture is compared with pdftoppm's rendering of the same page at the same
+// size. The similarity works on downsampled greyscale "ink" blocks, inked or blank, so a missing,
+// mirrored, shifted or mis-scaled drawing scores low while antialiasing, line widths and the weight
+// of a substitute font do not matter.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -27,7 +26,8 @@ using kord::test::HaveTool;
 using kord::test::RunQuiet;
 
 constexpr int kBlock = 12;  // pixels per block edge at 96 dpi (9 points)
-constexpr double kPass = 0.7;
+constexpr double kPass = 0.8;
+constexpr double kInked = 8;  // mean ink of a block that holds a mark
 
 // Greyscale ink (255 - luminance) of a PNG, row by row.
 struct Ink {
@@ -65,7 +65,9 @@ Ink Downsample(const Ink& in) {
             out.v[k] += in.at(x, y);
             ++n[k];
         }
-    for (size_t k = 0; k < out.v.size(); ++k) out.v[k] /= n[k];
+    // A block is inked or blank: how heavy a font or a line is drawn does not
+    // count, where the marks are does.
+    for (size_t k = 0; k < out.v.size(); ++k) out.v[k] = out.v[k] / n[k] > kInked ? 255 : 0;
     // A 3 x 3 box blur of the blocks: a mark that lands a few pixels off,
     // across a block edge, still meets its counterpart.
     Ink blurred = out;
@@ -130,7 +132,6 @@ class SvgRender : public testing::Test {
     void SetUp() override {
         KORD_REQUIRE_OR_SKIP(HaveTool("chromium"), "chromium is not installed");
         KORD_REQUIRE_OR_SKIP(HaveTool("pdftoppm"), "pdftoppm (poppler-utils) is not installed");
-        KORD_REQUIRE_OR_SKIP(HaveTool("gs"), "gs (ghostscript) is not installed");
         KORD_REQUIRE_OR_SKIP(HaveTool("qpdf"), "qpdf is not installed");
         char tmpl[] = "/tmp/kord_svg_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -167,20 +168,11 @@ class SvgRender : public testing::Test {
                         " -l " + std::to_string(page) + " '" + pdf.string() + "' '" +
                         stem.string() + "'");
     }
-    bool RenderWithGhostscript(const fs::path& pdf, int page, const fs::path& png) {
-        return RunQuiet(
-            "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r96 -dUseCropBox "
-            "-dFirstPage=" +
-            std::to_string(page) + " -dLastPage=" + std::to_string(page) + " -sOutputFile='" +
-            png.string() + "' '" + pdf.string() + "'");
-    }
-
     // Similarity of the page's SVG with the reference; -1 when a step failed.
-    double Compare(const fs::path& pdf, int page, bool ghostscript_reference) {
+    double Compare(const fs::path& pdf, int page) {
         std::string tag = pdf.stem().string() + "-" + std::to_string(page);
         fs::path ours = dir_ / (tag + "-svg.png"), ref = dir_ / (tag + "-ref.png");
-        bool rendered = ghostscript_reference ? RenderWithGhostscript(pdf, page, ref)
-                                              : RenderPdftoppm(pdf, page, ref);
+        bool rendered = RenderPdftoppm(pdf, page, ref);
         Ink a, b;
         if (!rendered || !ReadPng(ref, &b)) return -1;
         if (!RenderSvg(pdf, page, b.width, b.height, ours) || !ReadPng(ours, &a)) return -1;
@@ -236,7 +228,7 @@ TEST_F(SvgRender, FixturesLookLikePdftoppm) {
         {"cropped", kShapes, "/CropBox [40 80 572 712]"},
     };
     for (const Case& c : cases) {
-        double s = Compare(Fixture(c.name, c.content, c.page_extra), 1, false);
+        double s = Compare(Fixture(c.name, c.content, c.page_extra), 1);
         EXPECT_GE(s, kPass) << c.name;
     }
 }
@@ -266,7 +258,7 @@ TEST_F(SvgRender, ImageFramesShowTheExtractedImages) {
     w.Trailer("/Root 1 0 R");
     fs::path pdf = dir_ / "images.pdf";
     std::ofstream(pdf, std::ios::binary) << w.Build();
-    EXPECT_GE(Compare(pdf, 1, false), kPass);
+    EXPECT_GE(Compare(pdf, 1), kPass);
     EXPECT_TRUE(fs::exists(dir_ / "images-svg" / "p1-0.png"));
     EXPECT_TRUE(fs::exists(dir_ / "images-svg" / "p1-1.png"));
 }
@@ -277,27 +269,34 @@ TEST_F(SvgRender, TheMetricCatchesMirroredShiftedAndScaledDrawings) {
     ASSERT_TRUE(RenderPdftoppm(pdf, 1, ref));
     Ink r;
     ASSERT_TRUE(ReadPng(ref, &r));
+    std::printf("metric: mirrored %.3f, shifted right %.3f, shifted up %.3f, scaled %.3f\n",
+                Similarity(r, Mirrored(r)), Similarity(r, Shifted(r, 40, 0)),
+                Similarity(r, Shifted(r, 0, -40)), Similarity(r, Scaled(r, 1.2)));
     EXPECT_GT(Similarity(r, r), 0.999);
     EXPECT_LT(Similarity(r, Mirrored(r)), 0.5);
-    // A shift of 45 points, or a scale of 1.2, fails the comparison.
-    EXPECT_LT(Similarity(r, Shifted(r, 60, 0)), kPass);
-    EXPECT_LT(Similarity(r, Shifted(r, 0, -60)), kPass);
+    // A shift of 30 points, or a scale of 1.2, fails the comparison.
+    EXPECT_LT(Similarity(r, Shifted(r, 40, 0)), kPass);
+    EXPECT_LT(Similarity(r, Shifted(r, 0, -40)), kPass);
     EXPECT_LT(Similarity(r, Scaled(r, 1.2)), kPass);
     Ink blank = r;
     for (double& v : blank.v) v = 0;
     EXPECT_LT(Similarity(r, blank), 0.01);
 }
 
-// Real documents: pages with rules, boxes and diagrams.
+// Real documents: title pages, text, rules, boxes and diagrams. (Pages of
+// dotted tables of contents are left out: their leaders are characters of a
+// TeX math font that reach the host under other codes, so the SVG's leaders
+// are not the reference's.)
 TEST_F(SvgRender, RealDocumentPagesLookLikeTheirRendering) {
     struct Source {
         const char* path;
         std::vector<int> pages;
     } sources[] = {
-        {"/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz", {8, 9, 11}},
-        {"/usr/share/doc/valgrind/valgrind_manual.pdf.gz", {5, 6}},
-        {"/usr/share/doc/libtasn1-doc/libtasn1.pdf", {11, 12}},
+        {"/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz", {1, 8, 9, 11}},
+        {"/usr/share/doc/valgrind/valgrind_manual.pdf.gz", {1, 5, 6}},
+        {"/usr/share/doc/libtasn1-doc/libtasn1.pdf", {1, 11, 12}},
         {"/usr/share/doc/bzip2/manual.pdf.gz", {2}},
+        {"/usr/share/doc/nettle-dev/nettle.pdf.gz", {1}},
     };
     int compared = 0;
     for (const Source& src : sources) {
@@ -316,7 +315,7 @@ TEST_F(SvgRender, RealDocumentPagesLookLikeTheirRendering) {
                         .c_str());
         ASSERT_TRUE(fs::exists(classic)) << name;
         for (int page : src.pages) {
-            double s = Compare(classic, page, true);
+            double s = Compare(classic, page);
             EXPECT_GE(s, kPass) << name << " page " << page;
             ++compared;
         }
