@@ -13,6 +13,7 @@
 
 #include "core/common/vw_host.h"
 #include "filters/pdf/interpreter/interpreter_records.h"
+#include "filters/pdf/objects/modern_records.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -133,6 +134,8 @@ typedef struct PdfResources {
     // restores never points at path blocks.
     HandleArray path_list;
     PdfHeap heap;
+    // Cross-reference streams, object streams, table rebuild and AES.
+    PdfModern modern;
 } PdfResources;
 
 struct PdfProc {

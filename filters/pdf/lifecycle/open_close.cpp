@@ -6,6 +6,7 @@
 #include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/lifecycle/host_calls.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
+#include "filters/pdf/objects/modern.h"
 #include "filters/pdf/objects/objects.h"
 #include "filters/pdf/vs_pdf.h"
 
@@ -106,6 +107,11 @@ void ClearDocument(PdfProc* proc) {
 
 PdfStatus ReadTrailerDict(VwFile file, PDFObj* trailer, uint32_t* offset, PdfProc* proc) {
     if (!file) return PDF_ERR_NO_TRAILER;
+    // The trailer the modern reader settled on, when it read the document.
+    if (proc->res.modern.trailer.type == PDF_DICTIONARY) {
+        *offset = 0;
+        return CopyPDFObj(trailer, &proc->res.modern.trailer, proc);
+    }
     *offset = ReadPDFTrailer(file, trailer, proc);
     if (*offset == kNoTrailer || trailer->type != PDF_DICTIONARY) return PDF_ERR_NO_TRAILER;
     return PDF_OK;
@@ -115,8 +121,13 @@ PdfStatus GetContentInfo(PdfProc* proc) {
     VwFile file = proc->res.file;
     PDFObj trailer{};
     uint32_t offset = 0;
-    PdfStatus status = ReadTrailerDict(file, &trailer, &offset, proc);
-    if (status == PDF_OK) status = ReadRefTable(file, offset, &trailer, proc);
+    PdfStatus status = PDF_OK;
+    if (proc->res.options & VW_OPEN_EXT_MODERN) {
+        status = file ? ReadModernRefTable(file, &trailer, proc) : PDF_ERR_NO_TRAILER;
+    } else {
+        status = ReadTrailerDict(file, &trailer, &offset, proc);
+        if (status == PDF_OK) status = ReadRefTable(file, offset, &trailer, proc);
+    }
     if (status == PDF_OK) status = SetUpDecryption(&trailer, proc);
     if (status == PDF_OK) status = LoadPageList(&trailer, proc);
     FreePDFObj(&trailer, proc);
@@ -156,6 +167,7 @@ void ReleaseDocument(PdfProc* proc) {
     memset(res->form_slots, 0, sizeof res->form_slots);
     memset(&proc->doc.f.shape.work.path_list, 0, sizeof(HandleArray));
     memset(&res->path_list, 0, sizeof res->path_list);
+    memset(&res->modern, 0, sizeof res->modern);
     PdfHeapReleaseAll(proc);
 }
 

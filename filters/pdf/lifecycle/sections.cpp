@@ -54,7 +54,9 @@ PdfStatus GetNextSectionElement(Shape* shape, uint16_t* kind, PdfProc* proc) {
             // the document, so no host asks for a section past the end.
             *kind = EndKind(proc);
             status = PDF_OK;
-        } else if (ExecCmd(&cmd, shape, proc) != PDF_OK) {
+        } else if (ExecCmd(&cmd, shape, proc) != PDF_OK &&
+                   !(proc->res.options & VW_OPEN_EXT_TOLERANT)) {
+            // Tolerant reading skips the failed command, as an unknown operator.
             *kind = PDF_ELEMENT_END_DOCUMENT;
         }
     }

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/objects/modern.h"
 #include "filters/pdf/objects/objects_internal.h"
 
 namespace {
@@ -46,6 +47,8 @@ PdfStatus ParseObjByRef(List* xref, const PDFObj* ref, PDFObj* out, PdfProc* pro
     if (!LockList(xref)) return PDF_ERR_MEMORY;
     XrefEntry entry = static_cast<const XrefEntry*>(xref->block)[number];
     if (locked_here) UnLockList(xref);
+    if (entry.in_use == PDF_XREF_COMPRESSED)
+        return GetCompressedObj(entry.offset, entry.generation, number, generation, out, proc, ctx);
     if (entry.generation != generation || entry.offset > INT32_MAX) return PDF_ERR_NOT_FOUND;
     if (ctx->depth >= kPdfMaxObjectDepth) {
         ctx->depth_exceeded = true;
