@@ -87,6 +87,9 @@ enum {
     VW_FILTER_DCT = 9,
     VW_FILTER_CCITTFAX = 11,
     VW_FILTER_RC4 = 13,
+    // AES-CBC decryption: the data starts with its 16-byte IV and ends with
+    // its padding. Record: w0 the key length (16 or 32), key the key.
+    VW_FILTER_AES = 14,
     VW_FILTER_UNKNOWN = 255,
 };
 

@@ -212,6 +212,14 @@ DecoderFactory FactoryFor(const VwIoDecoderRecord& r, int32_t* status) {
             std::vector<uint8_t> key(r.key, r.key + w0);
             return [key](ByteSource* s) { return MakeRc4Decoder(s, key.data(), key.size()); };
         }
+        case VW_FILTER_AES: {
+            if (!r.key || (w0 != 16 && w0 != 32)) {
+                *status = kIoBadParameters;
+                return {};
+            }
+            std::vector<uint8_t> key(r.key, r.key + w0);
+            return [key](ByteSource* s) { return MakeAesDecoder(s, key.data(), key.size()); };
+        }
         default:
             *status = kIoUnknownFilter;
             return {};

@@ -48,6 +48,8 @@ std::unique_ptr<Decoder> MakeFlateDecoder(ByteSource* source);
 std::unique_ptr<Decoder> MakeLzwDecoder(ByteSource* source, bool early_change);
 // key_length bytes of key, 1 to 16.
 std::unique_ptr<Decoder> MakeRc4Decoder(ByteSource* source, const uint8_t* key, size_t key_length);
+// AES-CBC with a key of 16 or 32 bytes; the data begins with the IV.
+std::unique_ptr<Decoder> MakeAesDecoder(ByteSource* source, const uint8_t* key, size_t key_length);
 
 // Predictor parameters of Flate and LZW: w0 Predictor, w1 Columns, w2 bytes
 // (from the most significant) 0, EarlyChange, BitsPerComponent, Colors.

@@ -52,12 +52,15 @@ FileOutput Info(const std::string& file, const kord::DriveOptions& base) {
     uint32_t pages = 0;
     int version = 0;
     bool encrypted = false;
+    bool repaired = false;
     // The reference host peeks at the open document for what the filter
-    // does not report: page count, header version, encryption.
+    // does not report: page count, header version, encryption, a rebuilt
+    // cross-reference table.
     options.on_open = [&](PdfProc* proc) {
         pages = proc->res.page_count;
         version = proc->res.version;
         encrypted = proc->res.encrypted != 0;
+        repaired = proc->res.modern.repaired != 0;
     };
     PropertyCollector props;
     options.on_install = [&](kord::Recorder& rec) {
@@ -73,6 +76,7 @@ FileOutput Info(const std::string& file, const kord::DriveOptions& base) {
         json += ", \"version\": " + HeaderVersion(file, version);
         json += ", \"encrypted\": ";
         json += encrypted ? "true" : "false";
+        if (repaired) json += ", \"repaired\": true";
         json += ", \"properties\": {";
         bool first = true;
         for (const auto& [key, value] : props.properties()) {

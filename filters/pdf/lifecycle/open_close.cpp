@@ -130,6 +130,15 @@ PdfStatus GetContentInfo(PdfProc* proc) {
     }
     if (status == PDF_OK) status = SetUpDecryption(&trailer, proc);
     if (status == PDF_OK) status = LoadPageList(&trailer, proc);
+    if (status != PDF_OK && status != PDF_ERR_MEMORY && status != PDF_ERR_LIST_MEMORY &&
+        (proc->res.options & VW_OPEN_EXT_MODERN) && !proc->res.modern.repaired && file) {
+        // A table that reads but does not lead to the pages: rebuild it.
+        DestroyList(&proc->res.pages, proc);
+        proc->res.page_count = 0;
+        status = RebuildModernRefTable(file, &trailer, proc);
+        if (status == PDF_OK) status = SetUpDecryption(&trailer, proc);
+        if (status == PDF_OK) status = LoadPageList(&trailer, proc);
+    }
     FreePDFObj(&trailer, proc);
     return status;
 }

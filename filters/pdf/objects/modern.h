@@ -53,6 +53,9 @@ PdfStatus PdfCopyAsDict(PDFObj* src, PDFObj* out, PdfProc* proc);
 // cannot be read or its offsets are wrong. On success trailer holds the
 // trailer dictionary.
 PdfStatus ReadModernRefTable(VwIo* file, PDFObj* trailer, PdfProc* proc);
+// Replaces a table that read well but did not lead to the pages with the
+// rebuilt one; trailer (in/out) is the one in use and then the new one.
+PdfStatus RebuildModernRefTable(VwIo* file, PDFObj* trailer, PdfProc* proc);
 // Reads one cross-reference stream at offset into the table; dict receives
 // its dictionary. With hybrid set, entries also replace free ones.
 PdfStatus ReadXrefStreamSection(VwIo* file, uint32_t offset, bool hybrid, PDFObj* dict,
@@ -84,9 +87,9 @@ bool PdfAcceptCryptFilters(PDFObj* encrypt, PdfProc* proc);
 PdfStatus MakeFileKeyAes256(PDFObj* encrypt, PdfProc* proc);
 // Decrypts an AES string in place (IV first, padding removed).
 PdfStatus PdfDecryptStringAes(PDFObj* obj, PdfProc* proc);
-// Decryption layer code of a stream (VW_FILTER_RC4 or VW_FILTER_AES), or 0
-// when the stream's data is not encrypted.
-uint8_t PdfStreamCryptCode(PDFObj* stream, PdfProc* proc);
+// Decryption layer code of encrypted streams (VW_FILTER_RC4 or VW_FILTER_AES),
+// or 0 when their crypt filter is Identity.
+uint8_t PdfStreamCryptCode(PdfProc* proc);
 // The AES key of a stream of the object: length 16 or 32.
 uint32_t PdfAesObjKey(uint32_t number, uint32_t generation, uint8_t key[32], PdfProc* proc);
 

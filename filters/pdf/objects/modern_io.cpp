@@ -103,12 +103,6 @@ PdfStatus PdfReadStreamBytes(PDFObj* stream, uint32_t max, uint8_t** data, uint3
     StreamProps props;
     PdfStatus st = GetStreamProp(stream, &props, proc);
     if (st != PDF_OK) return st;
-    PDFObj parms;
-    memset(&parms, 0, sizeof parms);
-    if (GetDictObj(stream, "DecodeParms", &parms, proc) == PDF_OK)
-        st = ReadDecodeParmsObj(&parms, &props, proc);
-    FreePDFObj(&parms, proc);
-    if (st != PDF_OK) return st;
     StreamRecord record;
     st = OpenStream(&props, &record, proc->res.file, proc);
     if (st != PDF_OK) return st;

@@ -69,11 +69,11 @@ PdfStatus LoadObjStm(uint32_t number, PdfObjStm* slot, PdfProc* proc, PdfParseCo
     ref.value.ref.generation = entry.generation;
     PdfStatus st = GetObjByRefIn(table, &ref, &stream, proc, ctx);
     int64_t n = 0, first = 0;
-    if (st == PDF_OK &&
-        (stream.type != PDF_STREAM || !PdfDictInt(&stream, "N", &n, proc) ||
-         !PdfDictInt(&stream, "First", &first, proc) || n < 0 || first < 0))
+    if (st == PDF_OK && (stream.type != PDF_STREAM || !PdfDictInt(&stream, "N", &n, proc) ||
+                         !PdfDictInt(&stream, "First", &first, proc) || n < 0 || first < 0))
         st = PDF_ERR_STRUCTURE;
-    if (st == PDF_OK) st = PdfReadStreamBytes(&stream, kMaxObjStmBytes, &slot->data, &slot->size, proc);
+    if (st == PDF_OK)
+        st = PdfReadStreamBytes(&stream, kMaxObjStmBytes, &slot->data, &slot->size, proc);
     FreePDFObj(&stream, proc);
     if (st != PDF_OK) return st;
     slot->number = number;
@@ -116,8 +116,7 @@ PdfStatus GetObjStm(uint32_t number, PdfObjStm** stm, PdfProc* proc, PdfParseCon
 }
 
 PdfStatus GetCompressedObj(uint32_t stm_number, uint32_t index, uint32_t number,
-                           uint32_t generation, PDFObj* out, PdfProc* proc,
-                           PdfParseContext* ctx) {
+                           uint32_t generation, PDFObj* out, PdfProc* proc, PdfParseContext* ctx) {
     memset(out, 0, sizeof *out);
     if (generation != 0) return PDF_ERR_NOT_FOUND;
     if (ctx->depth >= kPdfMaxObjectDepth) {

@@ -5,6 +5,7 @@
 #include "core/common/libkord_ut.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/lifecycle/heap.h"
+#include "filters/pdf/objects/modern.h"
 #include "filters/pdf/objects/objects_internal.h"
 #include "filters/pdf/vsd_pdf.h"
 
@@ -85,7 +86,12 @@ PdfStatus MakeFileKey(PDFObj* encrypt, PDFObj* id, const char* password, PdfProc
     if (Lookup(&enc, "V", &v, proc)) {
         if (v.type != PDF_INTEGER || v.value.integer == 0 || v.value.integer == 3)
             return PDF_ERR_NO_KEY;
-        if (v.value.integer == 4 && !CryptFilterIsRc4(&enc, t, proc)) return PDF_ERR_NO_KEY;
+        // AES, Identity and mixed crypt filters with the modern structure.
+        const bool modern = PdfModernEnabled(proc);
+        if (modern && v.value.integer == 5) return MakeFileKeyAes256(&enc, proc);
+        if (v.value.integer == 4 && !CryptFilterIsRc4(&enc, t, proc) &&
+            !(modern && PdfAcceptCryptFilters(&enc, proc)))
+            return PDF_ERR_NO_KEY;
     }
     if (!Lookup(&enc, "P", &p, proc) || p.type != PDF_INTEGER) return PDF_ERR_NO_KEY;
 

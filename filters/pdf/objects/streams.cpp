@@ -5,6 +5,7 @@
 
 #include "core/common/libkord_ut.h"
 #include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/objects/modern.h"
 #include "filters/pdf/objects/objects_internal.h"
 #include "filters/pdf/vsd_pdf.h"
 
@@ -32,7 +33,10 @@ bool BoolEntry(PDFObj* dict, const char* key, uint32_t* flag, PdfProc* proc) {
 // Slot of the first stream filter: slot 0 belongs to decryption when the
 // stream has a decryption layer.
 uint32_t FirstFilterSlot(const StreamProps* props) {
-    return props->filter_count > 0 && props->codes[0] == VW_FILTER_RC4 ? 1 : 0;
+    return props->filter_count > 0 &&
+                   (props->codes[0] == VW_FILTER_RC4 || props->codes[0] == VW_FILTER_AES)
+               ? 1
+               : 0;
 }
 
 // Whether the stream's data is encrypted: every stream of an encrypted
@@ -123,8 +127,10 @@ PdfStatus GetFilterArray(PDFObj* stream, StreamProps* props, PdfProc* proc) {
     props->filter_count = 0;
     memset(props->codes, 0, sizeof props->codes);
     memset(props->params, 0, sizeof props->params);
-    if (StreamEncrypted(stream, proc)) {
-        props->codes[0] = VW_FILTER_RC4;
+    // The decryption layer: RC4, AES, or none for Identity crypt filters.
+    const uint8_t crypt = StreamEncrypted(stream, proc) ? PdfStreamCryptCode(proc) : 0;
+    if (crypt != 0) {
+        props->codes[0] = crypt;
         props->filter_count = 1;
         props->params[0][0] = stream->obj_number;
         props->params[0][1] = stream->obj_generation;
@@ -275,12 +281,15 @@ PdfStatus OpenStream(const StreamProps* props, StreamRecord* record, VwIo* file,
             CloseLayers(record);
             UTBailOut(PDF_ERR_REFUSED_DECODER);
         }
-        uint8_t key[21];
+        uint8_t key[32];
         memset(key, 0, sizeof key);
         VwIoDecoderRecord dec = {record->top, 0, code, 0, 0, 0, nullptr};
         if (code == VW_FILTER_RC4) {
             dec.w0 = PdfObjKeyLength(proc);
             MakeObjKey(props->params[i][0], props->params[i][1], key, proc);
+            dec.key = key;
+        } else if (code == VW_FILTER_AES) {
+            dec.w0 = PdfAesObjKey(props->params[i][0], props->params[i][1], key, proc);
             dec.key = key;
         } else {
             dec.w0 = props->params[i][0];

@@ -6,6 +6,7 @@
 #include "core/common/libkord_ut.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/lifecycle/heap.h"
+#include "filters/pdf/objects/modern.h"
 #include "filters/pdf/objects/objects_internal.h"
 #include "filters/pdf/vsd_pdf.h"
 
@@ -139,6 +140,7 @@ PdfStatus DecryptString(PDFObj* obj, const InputStream* stream, PdfProc* proc) {
     if (!proc->res.encrypted || stream->file != proc->res.file || obj->obj_number == 0 ||
         obj->length == 0)
         return PDF_OK;
+    if (proc->res.modern.string_crypt != PDF_CRYPT_RC4) return PdfDecryptStringAes(obj, proc);
     uint8_t key[21];
     memset(key, 0, sizeof key);
     PdfStatus status = MakeObjKey(obj->obj_number, obj->obj_generation, key, proc);

@@ -134,9 +134,10 @@ PdfStatus Scan(VwIo* file, Candidates* found, PdfProc* proc) {
             const uint64_t generation = packed & 0xFFFFFFFFu;
             const uint64_t offset = pos - back + (packed >> 32);
             if (number == 0 || number >= bound || generation > 65535) continue;
-            st = SetEntry(number, XrefEntry{static_cast<uint32_t>(offset),
-                                            static_cast<uint32_t>(generation), 1},
-                          false, bound, proc);
+            st = SetEntry(
+                number,
+                XrefEntry{static_cast<uint32_t>(offset), static_cast<uint32_t>(generation), 1},
+                false, bound, proc);
             const uint32_t head = HeadLength(buf + i + 3, n - i - 3);
             const uint8_t* p = buf + i + 3;
             const uint32_t num = static_cast<uint32_t>(number);
@@ -151,7 +152,7 @@ PdfStatus Scan(VwIo* file, Candidates* found, PdfProc* proc) {
 
 // Entries for the objects of the object streams found, where no direct
 // definition exists; a later object stream wins over an earlier one.
-PdfStatus AddCompressed(VwIo* file, const Candidates* found, PdfProc* proc) {
+PdfStatus AddCompressed(VwIo* file, Candidates* found, PdfProc* proc) {
     const uint32_t bound = PdfTableBound(file);
     for (uint32_t k = 0; k < found->count[kObjStm]; ++k) {
         PdfObjStm* stm = nullptr;
@@ -164,6 +165,14 @@ PdfStatus AddCompressed(VwIo* file, const Candidates* found, PdfProc* proc) {
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t obj = stm->pairs[2 * i];
             if (obj == 0 || obj == number) continue;
+            // A catalog kept in the object stream.
+            const uint64_t from = static_cast<uint64_t>(stm->first) + stm->pairs[2 * i + 1];
+            uint64_t to = i + 1 < count ? stm->first + static_cast<uint64_t>(stm->pairs[2 * i + 3])
+                                        : stm->size;
+            if (to > stm->size) to = stm->size;
+            if (from < to &&
+                Contains(stm->data + from, static_cast<uint32_t>(to - from), "/Catalog"))
+                AddCandidate(found, kCatalog, obj);
             st = SetEntry(obj, XrefEntry{number, i, PDF_XREF_COMPRESSED}, true, bound, proc);
             if (st != PDF_OK) return st;
         }
@@ -204,7 +213,8 @@ PdfStatus FindTrailer(VwIo* file, PDFObj* known, const Candidates* found, PDFObj
         memset(&ref, 0, sizeof ref);
         ref.type = PDF_REFERENCE;
         ref.value.ref.number = found->items[kXRef][k];
-        const XrefEntry* e = static_cast<const XrefEntry*>(proc->res.xref.block) + ref.value.ref.number;
+        const XrefEntry* e =
+            static_cast<const XrefEntry*>(proc->res.xref.block) + ref.value.ref.number;
         ref.value.ref.generation = e->generation;
         PdfStatus st = GetObjByRef(&proc->res.xref, &ref, &obj, proc);
         bool usable = st == PDF_OK && obj.type == PDF_STREAM && RootResolves(&obj, proc);
@@ -217,7 +227,8 @@ PdfStatus FindTrailer(VwIo* file, PDFObj* known, const Candidates* found, PDFObj
         memset(&ref, 0, sizeof ref);
         ref.type = PDF_REFERENCE;
         ref.value.ref.number = found->items[kCatalog][k];
-        const XrefEntry* e = static_cast<const XrefEntry*>(proc->res.xref.block) + ref.value.ref.number;
+        const XrefEntry* e =
+            static_cast<const XrefEntry*>(proc->res.xref.block) + ref.value.ref.number;
         ref.value.ref.generation = e->generation;
         PdfStatus st = GetObjByRef(&proc->res.xref, &ref, &obj, proc);
         bool usable = st == PDF_OK && obj.type == PDF_DICTIONARY &&
@@ -225,7 +236,8 @@ PdfStatus FindTrailer(VwIo* file, PDFObj* known, const Candidates* found, PDFObj
         FreePDFObj(&obj, proc);
         if (!usable) continue;
         st = InitPDFObj(trailer, PDF_DICTIONARY, proc);
-        if (st == PDF_OK) st = AddElementToPDFDictEntryList(PDFObjDict(trailer), "Root", &ref, proc);
+        if (st == PDF_OK)
+            st = AddElementToPDFDictEntryList(PDFObjDict(trailer), "Root", &ref, proc);
         if (trailer->type != PDF_NONE) UnlockPDFObj(trailer);
         return st;
     }

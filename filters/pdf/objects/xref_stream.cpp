@@ -269,8 +269,8 @@ PdfStatus ReadChain(VwIo* file, uint32_t offset, Section kind, PDFObj* newest, P
         } else {
             PdfStatus st = ReadXrefStreamSection(file, offset, false, &dict, proc);
             if (st != PDF_OK) {
-                status = st == PDF_ERR_MEMORY || st == PDF_ERR_LIST_MEMORY ? st
-                                                                           : PDF_ERR_NO_TRAILER;
+                status =
+                    st == PDF_ERR_MEMORY || st == PDF_ERR_LIST_MEMORY ? st : PDF_ERR_NO_TRAILER;
                 break;
             }
             int64_t prev = 0;
@@ -406,4 +406,21 @@ PdfStatus ReadModernRefTable(VwIo* file, PDFObj* trailer, PdfProc* proc) {
     }
     if (table->lock) UnLockList(table);
     return CopyPDFObj(&proc->res.modern.trailer, trailer, proc);
+}
+
+PdfStatus RebuildModernRefTable(VwIo* file, PDFObj* trailer, PdfProc* proc) {
+    PDFObj known;
+    MovePDFObj(&known, trailer, proc);
+    memset(trailer, 0, sizeof *trailer);
+    FreePDFObj(&proc->res.modern.trailer, proc);
+    proc->res.encrypted = 0;
+    PdfStatus status = RebuildRefTable(file, &known, trailer, proc);
+    FreePDFObj(&known, proc);
+    if (status == PDF_OK) {
+        proc->res.modern.repaired = 1;
+        status = CopyPDFObj(&proc->res.modern.trailer, trailer, proc);
+    }
+    List* table = &proc->res.xref;
+    if (table->lock) UnLockList(table);
+    return status;
 }

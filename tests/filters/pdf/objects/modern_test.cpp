@@ -1,0 +1,250 @@
+// Cross-reference streams, object streams and the table rebuild, opened with
+// the modern-structure bit; without it the same files keep their designed
+// status.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "filters/pdf/lifecycle/doc_records.h"
+#include "tests/filters/pdf/objects/modern_writer.h"
+
+namespace xref_test {
+namespace {
+
+constexpr uint32_t kModern = VW_OPEN_EXT_MODERN;
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+    size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+}
+
+TEST(XrefStream, ObjectsInAnObjectStreamResolveAndTheStreamIsDecodedOnce) {
+    ModernFile f = ModernFile::Document(3);
+    f.packed[20] = "(packed string)";
+    f.direct[21] = "<< /A 20 0 R >>";
+    const std::string bytes = f.Build();
+
+    OpenDoc classic(bytes);
+    EXPECT_EQ(classic.status, PDF_ERR_NO_TRAILER);
+
+    OpenDoc doc(bytes, kModern);
+    ASSERT_EQ(doc.status, 0);
+    EXPECT_EQ(doc.proc->res.page_count, 3u);
+    EXPECT_EQ(doc.proc->res.modern.repaired, 0);
+    EXPECT_EQ(doc.Entry(3).in_use, PDF_XREF_COMPRESSED);
+    EXPECT_EQ(doc.Entry(21).offset, f.offsets[21]);
+    EXPECT_EQ(doc.StringEntry(21, "A"), "packed string");
+    PDFObj obj{};
+    // A generation other than 0 does not name a packed object.
+    EXPECT_EQ(doc.Resolve(20, &obj, 1), PDF_ERR_NOT_FOUND);
+    // One decoded object stream served every lookup.
+    int filled = 0;
+    for (const PdfObjStm& slot : doc.proc->res.modern.objstm) filled += slot.data != nullptr;
+    EXPECT_EQ(filled, 1);
+    EXPECT_EQ(doc.proc->res.modern.objstm[0].number, f.objstm);
+}
+
+TEST(XrefStream, HybridFileReadsItsXRefStmBeforeOlderSections) {
+    // A classic table that lists only the direct objects, and an XRefStm
+    // with the packed ones.
+    ModernFile f = ModernFile::Document(2);
+    std::string modern = f.Build();
+    const size_t stm = f.xref_offset;
+    std::string body = modern.substr(0, modern.find("startxref"));
+    std::string table = "xref\n0 1\n0000000000 65535 f\r\n";
+    for (auto& [number, offset] : f.offsets) {
+        char line[64];
+        snprintf(line, sizeof line, "%u 1\n%010zu 00000 n\r\n", number, offset);
+        table += line;
+    }
+    const size_t xref = body.size();
+    std::string file = body + table + "trailer\n<< /Size 100 /Root 1 0 R /XRefStm " +
+                       std::to_string(stm) + " >>\nstartxref\n" + std::to_string(xref) +
+                       "\n%%EOF\n";
+    OpenDoc classic(file);
+    EXPECT_EQ(classic.status, PDF_ERR_NOT_FOUND);  // Root is in the object stream
+    OpenDoc doc(file, kModern);
+    ASSERT_EQ(doc.status, 0);
+    EXPECT_EQ(doc.proc->res.page_count, 2u);
+    EXPECT_EQ(doc.proc->res.modern.repaired, 0);
+}
+
+TEST(XrefStream, DamagedCrossReferenceStreamsGiveAStatusOrTheRebuiltTable) {
+    struct Case {
+        const char* what;
+        std::string entries;
+        bool repaired;
+    };
+    const std::vector<Case> cases = {
+        {"width over 8", "/W [1 9 2] /Size 100", true},
+        {"all widths 0", "/W [0 0 0] /Size 100", true},
+        {"too few widths", "/W [1 4] /Size 100", true},
+        {"Size 2^31", "/W [1 4 2] /Size 2147483648", true},
+        {"Index past 2^32", "/W [1 4 2] /Size 100 /Index [4294967290 100]", true},
+        {"Index far beyond the file", "/W [1 4 2] /Size 100 /Index [0 50 2000000000 50]", true},
+        {"overlapping Index ranges", "/W [1 4 2] /Size 100 /Index [0 100 0 100]", false},
+        {"odd Index", "/W [1 4 2] /Size 100 /Index [0]", true},
+        {"Prev to itself", "/W [1 4 2] /Size 100 /Prev SELF", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModernFile f = ModernFile::Document(2);
+        f.xref_entries = c.entries;
+        std::string bytes = f.Build();
+        if (c.entries.find("SELF") != std::string::npos)
+            bytes = Replace(bytes, "SELF", std::to_string(f.xref_offset) + "  ");
+        const auto start = std::chrono::steady_clock::now();
+        OpenDoc doc(bytes, kModern);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        if (c.entries.find("SELF") != std::string::npos) {
+            // The Prev offset moved the stream: the table now points two
+            // bytes off and is rebuilt.
+            EXPECT_EQ(doc.status, 0);
+            continue;
+        }
+        ASSERT_EQ(doc.status, 0);
+        EXPECT_EQ(doc.proc->res.page_count, 2u);
+        EXPECT_EQ(doc.proc->res.modern.repaired, c.repaired ? 1 : 0);
+    }
+}
+
+TEST(ObjectStream, LyingOrLoopingObjectStreamsGiveAStatusNotACrash) {
+    struct Case {
+        const char* what;
+        std::string entries;
+        std::string tail;
+        int32_t status;
+    };
+    // An object stream that cannot be read hides the catalog: after the
+    // rebuild there is still no trailer (9).
+    const std::vector<Case> cases = {
+        {"N larger than the pairs", "/N 400 /First FIRST", "", 0},
+        {"First past the data", "/N 4 /First 100000", "", PDF_ERR_NO_TRAILER},
+        {"negative First", "/N 4 /First -5", "", PDF_ERR_NO_TRAILER},
+        {"N not an integer", "/N /Four /First FIRST", "", PDF_ERR_NO_TRAILER},
+        {"Extends itself", "/N 4 /First FIRST /Extends 90 0 R", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModernFile f = ModernFile::Document(1);
+        // The header's length, for First.
+        std::string header;
+        size_t at = 0;
+        for (auto& [number, body] : f.packed) {
+            header += std::to_string(number) + " " + std::to_string(at) + " ";
+            at += body.size() + 1;
+        }
+        f.objstm_entries = c.entries;
+        size_t first = f.objstm_entries.find("FIRST");
+        if (first != std::string::npos)
+            f.objstm_entries.replace(first, 5, std::to_string(header.size()));
+        OpenDoc doc(f.Build(), kModern);
+        EXPECT_EQ(doc.status, c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(doc.proc->res.page_count, 1u);
+        }
+    }
+}
+
+TEST(ObjectStream, StreamsAndObjectStreamsInsideObjectStreamsAreRefused) {
+    ModernFile f = ModernFile::Document(1);
+    f.packed[30] = "<< /Length 3 >>\nstream\nabc\nendstream";
+    // Object 31 claims to be kept in object 90 of itself.
+    OpenDoc doc(f.Build(), kModern);
+    ASSERT_EQ(doc.status, 0);
+    PDFObj obj{};
+    EXPECT_EQ(doc.Resolve(30, &obj), PDF_ERR_STRUCTURE);
+    EXPECT_EQ(obj.type, PDF_NONE);
+    // The object stream named as packed in itself, and in a second object
+    // stream that is packed in the first: the table that cannot lead to the
+    // pages is replaced by the rebuilt one.
+    for (uint32_t holder : {90u, 91u}) {
+        ModernFile loop = ModernFile::Document(1);
+        loop.forced_rows[90] = {holder, 0};
+        loop.forced_rows[91] = {90, 0};
+        OpenDoc looped(loop.Build(), kModern);
+        EXPECT_EQ(looped.status, 0);
+        EXPECT_EQ(looped.proc->res.modern.repaired, 1);
+        EXPECT_EQ(looped.proc->res.page_count, 1u);
+    }
+}
+
+// A classic file with an object moved by deleting bytes before it.
+std::string DriftedFile(int pages, size_t* deleted_at) {
+    PdfWriter w = PdfWriter::SimpleDocument(pages, "BT ET");
+    w.Object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /MediaBox [0 0 612 792] >> % pad");
+    std::string bytes = w.Build();
+    *deleted_at = bytes.find(" % pad");
+    return bytes.erase(*deleted_at, 6);
+}
+
+TEST(Rebuild, DriftedOffsetsAndMissingTablesOpenThroughTheRebuiltTable) {
+    size_t at = 0;
+    const std::string drifted = DriftedFile(2, &at);
+    {
+        OpenDoc classic(drifted);
+        EXPECT_NE(classic.status, 0);
+        OpenDoc doc(drifted, kModern);
+        ASSERT_EQ(doc.status, 0);
+        EXPECT_EQ(doc.proc->res.page_count, 2u);
+        EXPECT_EQ(doc.proc->res.modern.repaired, 1);
+    }
+    // No table and no trailer at all: the catalog is found by its Type.
+    std::string bare = PdfWriter::SimpleDocument(3).Build();
+    bare.erase(bare.find("xref"));
+    {
+        OpenDoc doc(bare, kModern);
+        ASSERT_EQ(doc.status, 0);
+        EXPECT_EQ(doc.proc->res.page_count, 3u);
+        EXPECT_EQ(doc.proc->res.modern.repaired, 1);
+    }
+    // A modern file whose cross-reference stream is gone: the object stream
+    // found by the scan gives the packed objects.
+    ModernFile f = ModernFile::Document(2);
+    std::string modern = f.Build();
+    modern.erase(f.xref_offset);
+    {
+        OpenDoc doc(modern, kModern);
+        ASSERT_EQ(doc.status, 0);
+        EXPECT_EQ(doc.proc->res.page_count, 2u);
+    }
+    // Later definitions of an object win, as in an incremental update.
+    PdfWriter w = PdfWriter::SimpleDocument(1);
+    std::string updated = w.Build();
+    updated.erase(updated.find("xref"));
+    updated += "2 0 obj\n<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>\nendobj\n";
+    {
+        OpenDoc doc(updated, kModern);
+        ASSERT_EQ(doc.status, 0);
+        EXPECT_EQ(doc.proc->res.page_count, 2u);
+    }
+}
+
+TEST(Rebuild, JunkWithoutObjectsFailsWithNineInBoundedTime) {
+    std::string junk(16u << 20, 'x');
+    for (size_t i = 0; i < junk.size(); i += 97) junk[i] = ' ';
+    for (size_t i = 50; i < junk.size(); i += 4099) junk.replace(i, 6, " 1 obj");
+    junk.replace(0, 9, "%PDF-1.4\n");
+    const auto start = std::chrono::steady_clock::now();
+    OpenDoc doc(junk, kModern);
+    EXPECT_EQ(doc.status, PDF_ERR_NO_TRAILER);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST(Rebuild, ClassicFilesKeepTheirTableWithTheModernBit) {
+    PdfWriter w = PdfWriter::SimpleDocument(2);
+    w.Trailer("/Root 1 0 R /Info 9 0 R");
+    w.Object(9, "<< /Title (t) >>");
+    const std::string bytes = w.Build();
+    OpenDoc doc(bytes, kModern);
+    ASSERT_EQ(doc.status, 0);
+    EXPECT_EQ(doc.proc->res.modern.repaired, 0);
+    EXPECT_EQ(doc.Entry(9).offset, w.Offset(9));
+    EXPECT_EQ(doc.proc->res.page_count, 2u);
+}
+
+}  // namespace
+}  // namespace xref_test
