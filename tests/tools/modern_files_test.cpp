@@ -1,0 +1,225 @@
+// Every documentation PDF that the installed Debian packages ship, opened as
+// it is (most use cross-reference and object streams): pdfimport's page count
+// must be pdfinfo's, and the content calls of the pages must be those of the
+// file's classic rewrite by qpdf, of its AES-128 and AES-256 variants, and of
+// copies whose table drifted or was cut off. Object numbers, which a rewrite
+// renumbers, are left out of the comparison. A missing tool or no file at
+// all fails under CI=true and skips elsewhere.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/commands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kord::test::Capture;
+using kord::test::HaveTool;
+using kord::test::RunQuiet;
+
+// Pages traced per file: all of a short file, the first ones of a long one.
+constexpr int kTracedPages = 40;
+
+bool InCi() {
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Quote(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+int PdfinfoPages(const fs::path& path) {
+    std::string out = Capture("pdfinfo " + Quote(path) + " 2>/dev/null");
+    size_t at = out.find("\nPages:");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 7);
+}
+
+// The lines the filter sent during read calls (the pages' content), with
+// the entry lines of those calls; object numbers blanked.
+std::string ContentCalls(const fs::path& file, int pages) {
+    std::string range = pages > kTracedPages ? " --pages 1-" + std::to_string(kTracedPages) : "";
+    std::string trace =
+        Capture(std::string(KORD_PDFIMPORT) + " trace --no-images" + range + " " + Quote(file) +
+                " 2>/dev/null");
+    static const std::regex kObject("\"(font_obj|differences)\": \\[-?[0-9]+, -?[0-9]+\\]");
+    std::string out, pending;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        line = std::regex_replace(line, kObject, "\"$1\": []");
+        if (line.rfind("{\"entry\"", 0) == 0) {
+            if (line.find("\"VwStreamRead\"") != std::string::npos) out += pending + line + "\n";
+            pending.clear();
+        } else {
+            pending += line + "\n";
+        }
+    }
+    return out;
+}
+
+// Page count and flags from `pdfimport info`.
+struct Info {
+    int pages = -1;
+    int status = -1;
+    bool repaired = false;
+};
+
+Info InfoOf(const fs::path& file, const std::string& options = "") {
+    std::string out = Capture(std::string(KORD_PDFIMPORT) + " info " + options + " " +
+                              Quote(file) + " 2>/dev/null");
+    Info info;
+    std::smatch m;
+    if (std::regex_search(out, m, std::regex("\"pages\": ([0-9]+)"))) info.pages = std::stoi(m[1]);
+    if (std::regex_search(out, m, std::regex("\"status\": (-?[0-9]+)")))
+        info.status = std::stoi(m[1]);
+    info.repaired = out.find("\"repaired\": true") != std::string::npos;
+    return info;
+}
+
+class ModernFiles : public testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"qpdf", "pdfinfo"}) {
+            if (HaveTool(tool)) continue;
+            if (InCi()) FAIL() << tool << " is not installed";
+            GTEST_SKIP() << tool << " is not installed";
+        }
+        char tmpl[] = "/tmp/kord_modern_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator("/usr/share/doc", ec);
+             it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (ec || !it->is_regular_file(ec)) continue;
+            std::string name = it->path().filename().string();
+            const bool gz = name.size() > 7 && name.substr(name.size() - 7) == ".pdf.gz";
+            if (!gz && (name.size() < 5 || name.substr(name.size() - 4) != ".pdf")) continue;
+            if (gz) name.resize(name.size() - 3);
+            fs::path plain = dir_ / (std::to_string(sources_.size()) + "-" + name);
+            std::string cmd = std::string(gz ? "gzip -dc " : "cat ") + Quote(it->path()) + " > " +
+                              Quote(plain);
+            if (RunQuiet(cmd) && ReadFile(plain).rfind("%PDF", 0) == 0)
+                sources_.push_back(plain);
+        }
+        std::sort(sources_.begin(), sources_.end());
+        if (sources_.empty()) {
+            if (InCi()) FAIL() << "no PDF under /usr/share/doc: install scripts/packages.txt";
+            GTEST_SKIP() << "no PDF under /usr/share/doc";
+        }
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // A qpdf rewrite of src with classic tables and the given arguments.
+    fs::path Rewrite(const fs::path& src, const std::string& tag, const std::string& args) {
+        fs::path out = dir_ / (src.stem().string() + "-" + tag + ".pdf");
+        // qpdf exits 3 for warnings about damaged input it repaired.
+        std::system(("qpdf --object-streams=disable " + args + " " + Quote(src) + " " +
+                     Quote(out) + " >/dev/null 2>&1")
+                        .c_str());
+        return fs::exists(out) ? out : fs::path();
+    }
+
+    fs::path dir_;
+    std::vector<fs::path> sources_;
+};
+
+TEST_F(ModernFiles, OpenAsTheyAreWithTheContentOfTheirClassicRewrite) {
+    int modern = 0;
+    for (const fs::path& src : sources_) {
+        SCOPED_TRACE(src.string());
+        const int pages = PdfinfoPages(src);
+        ASSERT_GT(pages, 0);
+        Info info = InfoOf(src);
+        EXPECT_EQ(info.status, 0);
+        EXPECT_EQ(info.pages, pages);
+        EXPECT_FALSE(info.repaired);
+        if (InfoOf(src, "--strict").status != 0) ++modern;
+        fs::path classic = Rewrite(src, "classic", "");
+        ASSERT_FALSE(classic.empty());
+        EXPECT_EQ(ContentCalls(src, pages), ContentCalls(classic, pages));
+        fs::remove(classic);
+    }
+    std::printf("%zu files, %d of them open only with the modern structure\n", sources_.size(),
+                modern);
+}
+
+TEST_F(ModernFiles, AesVariantsGiveThePlainFilesContent) {
+    for (const fs::path& src : sources_) {
+        SCOPED_TRACE(src.string());
+        const int pages = PdfinfoPages(src);
+        const std::string plain = ContentCalls(src, pages);
+        for (const char* args :
+             {"--encrypt '' owner 128 --use-aes=y --", "--encrypt '' owner 256 --"}) {
+            SCOPED_TRACE(args);
+            fs::path file = Rewrite(src, "aes", args);
+            ASSERT_FALSE(file.empty());
+            Info info = InfoOf(file);
+            EXPECT_EQ(info.status, 0);
+            EXPECT_EQ(info.pages, pages);
+            EXPECT_EQ(ContentCalls(file, pages), plain);
+            EXPECT_NE(InfoOf(file, "--strict").status, 0);
+            fs::remove(file);
+        }
+    }
+}
+
+TEST_F(ModernFiles, DriftedAndMissingTablesOpenThroughTheRebuiltTable) {
+    for (const fs::path& src : sources_) {
+        SCOPED_TRACE(src.string());
+        fs::path classic = Rewrite(src, "classic", "");
+        ASSERT_FALSE(classic.empty());
+        const int pages = PdfinfoPages(src);
+        const std::string expected = ContentCalls(classic, pages);
+        const std::string bytes = ReadFile(classic);
+        // Offsets drift: line ends after "obj" deleted in two objects in the
+        // middle of the file, after the table was written (a drift of one
+        // byte would still be caught by the designed offset correction).
+        std::string drifted = bytes;
+        size_t at = drifted.find("obj\n<<", drifted.size() / 3);
+        if (at == std::string::npos) at = drifted.find("obj\n<<");
+        for (int k = 0; k < 2 && at != std::string::npos; ++k) {
+            drifted.erase(at + 3, 1);
+            at = drifted.find("obj\n<<", at + 3);
+        }
+        ASSERT_EQ(drifted.size(), bytes.size() - 2);
+        // No table at all: the file cut before it.
+        std::string cut = bytes.substr(0, bytes.rfind("\nxref\n") + 1);
+        for (const auto& [tag, damaged] :
+             {std::pair<const char*, std::string>{"drifted", drifted}, {"cut", cut}}) {
+            SCOPED_TRACE(tag);
+            fs::path file = dir_ / (src.stem().string() + "-" + tag + ".pdf");
+            WriteFile(file, damaged);
+            Info info = InfoOf(file);
+            EXPECT_EQ(info.status, 0);
+            EXPECT_EQ(info.pages, pages);
+            EXPECT_TRUE(info.repaired);
+            EXPECT_EQ(ContentCalls(file, pages), expected);
+            fs::remove(file);
+        }
+        fs::remove(classic);
+    }
+}
+
+}  // namespace
