@@ -59,9 +59,8 @@ int PdfinfoPages(const fs::path& path) {
 // the entry lines of those calls; object numbers blanked.
 std::string ContentCalls(const fs::path& file, int pages) {
     std::string range = pages > kTracedPages ? " --pages 1-" + std::to_string(kTracedPages) : "";
-    std::string trace =
-        Capture(std::string(KORD_PDFIMPORT) + " trace --no-images" + range + " " + Quote(file) +
-                " 2>/dev/null");
+    std::string trace = Capture(std::string(KORD_PDFIMPORT) + " trace --no-images" + range + " " +
+                                Quote(file) + " 2>/dev/null");
     static const std::regex kObject("\"(font_obj|differences)\": \\[-?[0-9]+, -?[0-9]+\\]");
     std::string out, pending;
     std::istringstream in(trace);
@@ -85,8 +84,8 @@ struct Info {
 };
 
 Info InfoOf(const fs::path& file, const std::string& options = "") {
-    std::string out = Capture(std::string(KORD_PDFIMPORT) + " info " + options + " " +
-                              Quote(file) + " 2>/dev/null");
+    std::string out = Capture(std::string(KORD_PDFIMPORT) + " info " + options + " " + Quote(file) +
+                              " 2>/dev/null");
     Info info;
     std::smatch m;
     if (std::regex_search(out, m, std::regex("\"pages\": ([0-9]+)"))) info.pages = std::stoi(m[1]);
@@ -116,10 +115,9 @@ class ModernFiles : public testing::Test {
             if (!gz && (name.size() < 5 || name.substr(name.size() - 4) != ".pdf")) continue;
             if (gz) name.resize(name.size() - 3);
             fs::path plain = dir_ / (std::to_string(sources_.size()) + "-" + name);
-            std::string cmd = std::string(gz ? "gzip -dc " : "cat ") + Quote(it->path()) + " > " +
-                              Quote(plain);
-            if (RunQuiet(cmd) && ReadFile(plain).rfind("%PDF", 0) == 0)
-                sources_.push_back(plain);
+            std::string cmd =
+                std::string(gz ? "gzip -dc " : "cat ") + Quote(it->path()) + " > " + Quote(plain);
+            if (RunQuiet(cmd) && ReadFile(plain).rfind("%PDF", 0) == 0) sources_.push_back(plain);
         }
         std::sort(sources_.begin(), sources_.end());
         if (sources_.empty()) {
@@ -135,8 +133,8 @@ class ModernFiles : public testing::Test {
     fs::path Rewrite(const fs::path& src, const std::string& tag, const std::string& args) {
         fs::path out = dir_ / (src.stem().string() + "-" + tag + ".pdf");
         // qpdf exits 3 for warnings about damaged input it repaired.
-        std::system(("qpdf --object-streams=disable " + args + " " + Quote(src) + " " +
-                     Quote(out) + " >/dev/null 2>&1")
+        std::system(("qpdf --object-streams=disable " + args + " " + Quote(src) + " " + Quote(out) +
+                     " >/dev/null 2>&1")
                         .c_str());
         return fs::exists(out) ? out : fs::path();
     }

@@ -22,13 +22,6 @@ struct PdfMemIo {
 };
 void PdfInitMemIo(PdfMemIo* mem, const uint8_t* data, uint32_t size);
 
-// Up to count bytes at offset; the number read, -1 when it cannot be reached.
-int32_t PdfReadAt(VwIo* file, uint64_t offset, uint8_t* buffer, uint32_t count);
-// File size through seek and tell; 0 if unknown.
-uint32_t PdfFileSize(VwIo* file);
-// Highest object count a table of this file may have: the file size (an
-// object needs bytes of its own), at least 1024, at most the PDF limit.
-uint32_t PdfTableBound(VwIo* file);
 // Makes the table hold at least count entries, new ones empty.
 PdfStatus PdfGrowRefTable(uint32_t count, PdfProc* proc);
 

@@ -61,6 +61,16 @@ PdfCacheSlot* StoreCachedObj(uint32_t number, uint32_t generation, PDFObj* obj, 
 // when the window ends before that is certain.
 bool PdfSurelyNoGenerationAndR(const InputStream* stream);
 
+// Positioned reads (modern_io.cpp). Up to count bytes at offset of file; the
+// number read, -1 when the offset cannot be reached. A short read near the
+// end is not an error.
+int32_t PdfReadAt(VwIo* file, uint64_t offset, uint8_t* buffer, uint32_t count);
+// File size through seek and tell; 0 if unknown.
+uint32_t PdfFileSize(VwIo* file);
+// Highest object count a table of this file may have: the file size (an
+// object needs bytes of its own), at least 1024, at most the PDF limit.
+uint32_t PdfTableBound(VwIo* file);
+
 // True when the object is the keyword with this text.
 bool PdfIsKeyword(PDFObj* obj, const char* text);
 

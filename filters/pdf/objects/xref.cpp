@@ -28,35 +28,6 @@ bool IsDigit(uint8_t c) {
     return c >= '0' && c <= '9';
 }
 
-// Reads up to count bytes at offset into buffer; the number read, or -1 when
-// the position cannot be reached. A short read near the end is not an error.
-int32_t ReadAt(VwIo* file, uint64_t offset, uint8_t* buffer, uint32_t count) {
-    if (offset > static_cast<uint64_t>(kMaxSeek)) return -1;
-    InputStream in;
-    memset(&in, 0, sizeof in);
-    in.file = file;
-    if (IOSetInputStreamPos(&in, static_cast<int32_t>(offset)) != 0) return -1;
-    uint32_t got = 0;
-    IOGetBuffer(&in, buffer, count, &got);
-    return static_cast<int32_t>(got);
-}
-
-// File size through the I/O object (seek to the end and tell); 0 if unknown.
-uint32_t FileSize(VwIo* file) {
-    InputStream in;
-    memset(&in, 0, sizeof in);
-    in.file = file;
-    if (IOSetInputStreamPos(&in, -1) != 0) return 0;
-    return in.buffer_position + 1;
-}
-
-// The table's bound on object numbers for this file.
-uint64_t MaxTableEntries(VwIo* file) {
-    uint64_t size = FileSize(file);
-    if (size == 0 || size > kMaxObjects) return kMaxObjects;
-    return size < 1024 ? 1024 : size;
-}
-
 // First occurrence of needle in text[0..length). Zero bytes are searched
 // too: the object before a table is often a compressed stream.
 int32_t FindText(const uint8_t* text, int32_t length, const char* needle) {
@@ -100,7 +71,7 @@ int64_t WalkToTrailer(VwIo* file, uint64_t pos, bool free_form, bool* misaligned
     bool walked = false;
     uint8_t buf[121];
     for (;;) {
-        int32_t got = ReadAt(file, pos, buf, 120);
+        int32_t got = PdfReadAt(file, pos, buf, 120);
         if (got <= 0) return -1;
         buf[got] = 0;
         if (got >= 7 && memcmp(buf, "trailer", 7) == 0) return static_cast<int64_t>(pos);
@@ -237,7 +208,7 @@ uint32_t ReadPDFTrailer(VwIo* file, PDFObj* trailer, PdfProc* proc) {
     // correction. Reading starts one byte early to catch an offset one too big.
     uint64_t start = claimed > 0 ? claimed - 1 : 0;
     uint8_t near[1024];
-    int32_t n = ReadAt(file, start, near, 1024);
+    int32_t n = PdfReadAt(file, start, near, 1024);
     if (n <= 0) return kNoOffset;
     int32_t x = FindText(near, n, "xref");
     if (x < 0) return kNoOffset;
@@ -278,7 +249,7 @@ PdfStatus ReadRefTable(VwIo* file, uint32_t offset, PDFObj* trailer, PdfProc* pr
     // at the bound and grows to what the subsections actually name.
     uint64_t entries = static_cast<uint64_t>(size.value.integer);
     FreePDFObj(&size, proc);
-    uint64_t bound = MaxTableEntries(file);
+    uint64_t bound = PdfTableBound(file);
     if (entries > bound) entries = bound;
 
     List* table = &proc->res.xref;
@@ -342,7 +313,7 @@ int ReadOneTable(VwIo* file, uint32_t* offset, uint16_t* found, PdfStatus* failu
     if (memcmp(kw, "xref", 4) != 0) return 0;
 
     List* table = &proc->res.xref;
-    const uint64_t bound = MaxTableEntries(file);
+    const uint64_t bound = PdfTableBound(file);
     const int32_t correction = proc->res.offset_correction;
     for (;;) {
         uint8_t c = 0;

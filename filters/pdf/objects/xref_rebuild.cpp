@@ -188,6 +188,16 @@ bool RootResolves(PDFObj* trailer, PdfProc* proc) {
     return ok;
 }
 
+// The object the scan found under number, and a reference to it.
+PdfStatus ResolveFound(uint32_t number, PDFObj* ref, PDFObj* obj, PdfProc* proc) {
+    memset(ref, 0, sizeof *ref);
+    ref->type = PDF_REFERENCE;
+    ref->value.ref.number = number;
+    ref->value.ref.generation =
+        static_cast<const XrefEntry*>(proc->res.xref.block)[number].generation;
+    return GetObjByRef(&proc->res.xref, ref, obj, proc);
+}
+
 PdfStatus FindTrailer(VwIo* file, PDFObj* known, const Candidates* found, PDFObj* trailer,
                       PdfProc* proc) {
     if ((known->type == PDF_DICTIONARY || known->type == PDF_STREAM) && RootResolves(known, proc))
@@ -210,13 +220,7 @@ PdfStatus FindTrailer(VwIo* file, PDFObj* known, const Candidates* found, PDFObj
     }
     for (uint32_t k = found->count[kXRef]; k-- > 0;) {
         PDFObj ref, obj;
-        memset(&ref, 0, sizeof ref);
-        ref.type = PDF_REFERENCE;
-        ref.value.ref.number = found->items[kXRef][k];
-        const XrefEntry* e =
-            static_cast<const XrefEntry*>(proc->res.xref.block) + ref.value.ref.number;
-        ref.value.ref.generation = e->generation;
-        PdfStatus st = GetObjByRef(&proc->res.xref, &ref, &obj, proc);
+        PdfStatus st = ResolveFound(found->items[kXRef][k], &ref, &obj, proc);
         bool usable = st == PDF_OK && obj.type == PDF_STREAM && RootResolves(&obj, proc);
         if (usable) st = PdfCopyAsDict(&obj, trailer, proc);
         FreePDFObj(&obj, proc);
@@ -224,13 +228,7 @@ PdfStatus FindTrailer(VwIo* file, PDFObj* known, const Candidates* found, PDFObj
     }
     for (uint32_t k = found->count[kCatalog]; k-- > 0;) {
         PDFObj ref, obj;
-        memset(&ref, 0, sizeof ref);
-        ref.type = PDF_REFERENCE;
-        ref.value.ref.number = found->items[kCatalog][k];
-        const XrefEntry* e =
-            static_cast<const XrefEntry*>(proc->res.xref.block) + ref.value.ref.number;
-        ref.value.ref.generation = e->generation;
-        PdfStatus st = GetObjByRef(&proc->res.xref, &ref, &obj, proc);
+        PdfStatus st = ResolveFound(found->items[kCatalog][k], &ref, &obj, proc);
         bool usable = st == PDF_OK && obj.type == PDF_DICTIONARY &&
                       PdfDictNameIs(&obj, "Type", "Catalog", proc);
         FreePDFObj(&obj, proc);
