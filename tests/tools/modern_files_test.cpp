@@ -194,14 +194,15 @@ TEST_F(ModernFiles, DriftedAndMissingTablesOpenThroughTheRebuiltTable) {
         // Offsets drift: line ends after "obj" deleted in two objects in the
         // middle of the file, after the table was written (a drift of one
         // byte would still be caught by the designed offset correction).
+        std::vector<size_t> line_ends;
+        for (size_t at = bytes.find("obj\n<<"); at != std::string::npos;
+             at = bytes.find("obj\n<<", at + 1))
+            line_ends.push_back(at + 3);
+        ASSERT_GE(line_ends.size(), 2u);
+        const size_t middle = line_ends.size() / 2;
         std::string drifted = bytes;
-        size_t at = drifted.find("obj\n<<", drifted.size() / 3);
-        if (at == std::string::npos) at = drifted.find("obj\n<<");
-        for (int k = 0; k < 2 && at != std::string::npos; ++k) {
-            drifted.erase(at + 3, 1);
-            at = drifted.find("obj\n<<", at + 3);
-        }
-        ASSERT_EQ(drifted.size(), bytes.size() - 2);
+        drifted.erase(line_ends[middle], 1);
+        drifted.erase(line_ends[middle - 1], 1);
         // No table at all: the file cut before it.
         std::string cut = bytes.substr(0, bytes.rfind("\nxref\n") + 1);
         for (const auto& [tag, damaged] :
