@@ -56,16 +56,28 @@ int PdfinfoPages(const fs::path& path) {
 }
 
 // The lines the filter sent during read calls (the pages' content), with
-// the entry lines of those calls; object numbers blanked.
-std::string ContentCalls(const fs::path& file, int pages) {
+// the entry lines of those calls; object numbers blanked. With
+// any_image_source, how an image's bytes are to be read (straight from the
+// file, or decoded through the filter, as encrypted files need) is left out.
+std::string ContentCalls(const fs::path& file, int pages, bool any_image_source = false) {
     std::string range = pages > kTracedPages ? " --pages 1-" + std::to_string(kTracedPages) : "";
     std::string trace = Capture(std::string(KORD_PDFIMPORT) + " trace --no-images" + range + " " +
                                 Quote(file) + " 2>/dev/null");
     static const std::regex kObject("\"(font_obj|differences)\": \\[-?[0-9]+, -?[0-9]+\\]");
+    // Where a JPEG's bytes start in the file (read straight from it).
+    static const std::regex kFileOffset("(\"group\": 193, \"item\": 8, \"v1\": )[0-9]+");
     std::string out, pending;
     std::istringstream in(trace);
     for (std::string line; std::getline(in, line);) {
         line = std::regex_replace(line, kObject, "\"$1\": []");
+        line = std::regex_replace(line, kFileOffset, "$1-");
+        if (any_image_source) {
+            static const std::regex kSource(
+                "(\"SOEmitEmbeddedObject\".*\"words\": \\[-?[0-9]+, "
+                "-?[0-9]+, -?[0-9]+, )-?[0-9]+");
+            if (line.find("\"group\": 193,") != std::string::npos) continue;
+            line = std::regex_replace(line, kSource, "$1-");
+        }
         if (line.rfind("{\"entry\"", 0) == 0) {
             if (line.find("\"VwStreamRead\"") != std::string::npos) out += pending + line + "\n";
             pending.clear();
@@ -74,6 +86,23 @@ std::string ContentCalls(const fs::path& file, int pages) {
         }
     }
     return out;
+}
+
+// Compares two traces line by line and names the first difference (a whole
+// trace in a failure message is too large to read).
+void ExpectSameCalls(const std::string& actual, const std::string& expected) {
+    std::istringstream a(actual), e(expected);
+    std::string la, le;
+    for (int line = 1;; ++line) {
+        const bool more_a = static_cast<bool>(std::getline(a, la));
+        const bool more_e = static_cast<bool>(std::getline(e, le));
+        if (!more_a && !more_e) return;
+        if (more_a != more_e || la != le) {
+            ADD_FAILURE() << "content calls differ at line " << line << ":\n  " << la
+                          << "\nexpected:\n  " << le;
+            return;
+        }
+    }
 }
 
 // Page count and flags from `pdfimport info`.
@@ -156,7 +185,7 @@ TEST_F(ModernFiles, OpenAsTheyAreWithTheContentOfTheirClassicRewrite) {
         if (InfoOf(src, "--strict").status != 0) ++modern;
         fs::path classic = Rewrite(src, "classic", "");
         ASSERT_FALSE(classic.empty());
-        EXPECT_EQ(ContentCalls(src, pages), ContentCalls(classic, pages));
+        ExpectSameCalls(ContentCalls(src, pages), ContentCalls(classic, pages));
         fs::remove(classic);
     }
     std::printf("%zu files, %d of them open only with the modern structure\n", sources_.size(),
@@ -167,7 +196,7 @@ TEST_F(ModernFiles, AesVariantsGiveThePlainFilesContent) {
     for (const fs::path& src : sources_) {
         SCOPED_TRACE(src.string());
         const int pages = PdfinfoPages(src);
-        const std::string plain = ContentCalls(src, pages);
+        const std::string plain = ContentCalls(src, pages, true);
         for (const char* args :
              {"--encrypt '' owner 128 --use-aes=y --", "--encrypt '' owner 256 --"}) {
             SCOPED_TRACE(args);
@@ -176,7 +205,7 @@ TEST_F(ModernFiles, AesVariantsGiveThePlainFilesContent) {
             Info info = InfoOf(file);
             EXPECT_EQ(info.status, 0);
             EXPECT_EQ(info.pages, pages);
-            EXPECT_EQ(ContentCalls(file, pages), plain);
+            ExpectSameCalls(ContentCalls(file, pages, true), plain);
             EXPECT_NE(InfoOf(file, "--strict").status, 0);
             fs::remove(file);
         }
@@ -214,7 +243,7 @@ TEST_F(ModernFiles, DriftedAndMissingTablesOpenThroughTheRebuiltTable) {
             EXPECT_EQ(info.status, 0);
             EXPECT_EQ(info.pages, pages);
             EXPECT_TRUE(info.repaired);
-            EXPECT_EQ(ContentCalls(file, pages), expected);
+            ExpectSameCalls(ContentCalls(file, pages), expected);
             fs::remove(file);
         }
         fs::remove(classic);
