@@ -26,8 +26,10 @@ using kord::test::Capture;
 using kord::test::HaveTool;
 using kord::test::RunQuiet;
 
-// Pages traced per file: all of a short file, the first ones of a long one.
+// Pages traced per file: all of a short file, the first ones of a long one;
+// fewer for the variants, which each file makes two or three of.
 constexpr int kTracedPages = 40;
+constexpr int kVariantPages = 8;
 
 bool InCi() {
     const char* ci = std::getenv("CI");
@@ -59,8 +61,9 @@ int PdfinfoPages(const fs::path& path) {
 // the entry lines of those calls; object numbers blanked. With
 // any_image_source, how an image's bytes are to be read (straight from the
 // file, or decoded through the filter, as encrypted files need) is left out.
-std::string ContentCalls(const fs::path& file, int pages, bool any_image_source = false) {
-    std::string range = pages > kTracedPages ? " --pages 1-" + std::to_string(kTracedPages) : "";
+std::string ContentCalls(const fs::path& file, int pages, bool any_image_source = false,
+                         int traced = kTracedPages) {
+    std::string range = pages > traced ? " --pages 1-" + std::to_string(traced) : "";
     std::string trace = Capture(std::string(KORD_PDFIMPORT) + " trace --no-images" + range + " " +
                                 Quote(file) + " 2>/dev/null");
     static const std::regex kObject("\"(font_obj|differences)\": \\[-?[0-9]+, -?[0-9]+\\]");
@@ -196,7 +199,7 @@ TEST_F(ModernFiles, AesVariantsGiveThePlainFilesContent) {
     for (const fs::path& src : sources_) {
         SCOPED_TRACE(src.string());
         const int pages = PdfinfoPages(src);
-        const std::string plain = ContentCalls(src, pages, true);
+        const std::string plain = ContentCalls(src, pages, true, kVariantPages);
         for (const char* args :
              {"--encrypt '' owner 128 --use-aes=y --", "--encrypt '' owner 256 --"}) {
             SCOPED_TRACE(args);
@@ -205,7 +208,7 @@ TEST_F(ModernFiles, AesVariantsGiveThePlainFilesContent) {
             Info info = InfoOf(file);
             EXPECT_EQ(info.status, 0);
             EXPECT_EQ(info.pages, pages);
-            ExpectSameCalls(ContentCalls(file, pages, true), plain);
+            ExpectSameCalls(ContentCalls(file, pages, true, kVariantPages), plain);
             EXPECT_NE(InfoOf(file, "--strict").status, 0);
             fs::remove(file);
         }
@@ -218,7 +221,7 @@ TEST_F(ModernFiles, DriftedAndMissingTablesOpenThroughTheRebuiltTable) {
         fs::path classic = Rewrite(src, "classic", "");
         ASSERT_FALSE(classic.empty());
         const int pages = PdfinfoPages(src);
-        const std::string expected = ContentCalls(classic, pages);
+        const std::string expected = ContentCalls(classic, pages, false, kVariantPages);
         const std::string bytes = ReadFile(classic);
         // Offsets drift: line ends after "obj" deleted in two objects in the
         // middle of the file, after the table was written (a drift of one
@@ -243,7 +246,7 @@ TEST_F(ModernFiles, DriftedAndMissingTablesOpenThroughTheRebuiltTable) {
             EXPECT_EQ(info.status, 0);
             EXPECT_EQ(info.pages, pages);
             EXPECT_TRUE(info.repaired);
-            ExpectSameCalls(ContentCalls(file, pages), expected);
+            ExpectSameCalls(ContentCalls(file, pages, false, kVariantPages), expected);
             fs::remove(file);
         }
         fs::remove(classic);
