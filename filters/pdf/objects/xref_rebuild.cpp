@@ -191,6 +191,8 @@ bool RootResolves(PDFObj* trailer, PdfProc* proc) {
 // The object the scan found under number, and a reference to it.
 PdfStatus ResolveFound(uint32_t number, PDFObj* ref, PDFObj* obj, PdfProc* proc) {
     memset(ref, 0, sizeof *ref);
+    memset(obj, 0, sizeof *obj);
+    if (number >= proc->res.xref.count) return PDF_ERR_NOT_FOUND;
     ref->type = PDF_REFERENCE;
     ref->value.ref.number = number;
     ref->value.ref.generation =

@@ -3,11 +3,17 @@
 // status.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/lifecycle.h"
 #include "tests/filters/pdf/objects/modern_writer.h"
+#include "tests/support/commands.h"
 
 namespace xref_test {
 namespace {
@@ -244,6 +250,70 @@ TEST(Rebuild, ClassicFilesKeepTheirTableWithTheModernBit) {
     EXPECT_EQ(doc.proc->res.modern.repaired, 0);
     EXPECT_EQ(doc.Entry(9).offset, w.Offset(9));
     EXPECT_EQ(doc.proc->res.page_count, 2u);
+}
+
+}  // namespace
+}  // namespace xref_test
+
+namespace xref_test {
+namespace {
+
+// Encrypts bytes with qpdf; empty when qpdf is missing or fails.
+std::string QpdfEncrypt(const std::string& bytes, const std::string& args) {
+    char in[] = "/tmp/kord_aes_XXXXXX";
+    int fd = mkstemp(in);
+    if (fd < 0) return {};
+    close(fd);
+    std::string out = std::string(in) + ".pdf";
+    FILE* f = fopen(in, "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    std::system(("qpdf " + args + " " + in + " " + out + " >/dev/null 2>&1").c_str());
+    std::string result;
+    if (FILE* r = fopen(out.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, r)) > 0) result.append(buf, n);
+        fclose(r);
+    }
+    std::remove(in);
+    std::remove(out.c_str());
+    return result;
+}
+
+TEST(Aes, StringsAndStreamsOfAes128And256FilesDecrypt) {
+    if (!kord::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    PdfWriter w = PdfWriter::SimpleDocument(2, "BT (some page text) Tj ET");
+    w.Object(9, "<< /Title (A title longer than one AES block) /Author (ab) >>");
+    w.Trailer("/Root 1 0 R /Info 9 0 R");
+    const std::string plain = w.Build();
+    for (const char* args : {"--encrypt '' owner 128 --use-aes=y --", "--encrypt '' owner 256 --",
+                             "--encrypt '' owner 256 --cleartext-metadata --"}) {
+        SCOPED_TRACE(args);
+        const std::string file = QpdfEncrypt(plain, args);
+        ASSERT_FALSE(file.empty());
+        OpenDoc strict(file);
+        EXPECT_EQ(strict.status, PDF_ERR_NO_KEY);
+        OpenDoc doc(file, kModern);
+        ASSERT_EQ(doc.status, 0);
+        EXPECT_EQ(doc.proc->res.encrypted, 1);
+        EXPECT_EQ(doc.proc->res.page_count, 2u);
+        // qpdf renumbers: find the Info dictionary through the trailer.
+        PDFObj trailer{}, info{}, title{}, author{};
+        uint32_t offset = 0;
+        ASSERT_EQ(ReadTrailerDict(doc.file, &trailer, &offset, doc.proc), 0);
+        ASSERT_EQ(GetDictObj(&trailer, "Info", &info, doc.proc), 0);
+        ASSERT_EQ(GetDictObj(&info, "Title", &title, doc.proc), 0);
+        EXPECT_EQ(std::string(PDFObjText(&title), title.length),
+                  "A title longer than one AES block");
+        ASSERT_EQ(GetDictObj(&info, "Author", &author, doc.proc), 0);
+        EXPECT_EQ(std::string(PDFObjText(&author), author.length), "ab");
+        for (PDFObj* o : {&author, &title, &info, &trailer}) FreePDFObj(o, doc.proc);
+        // The page content decrypts through the AES layer.
+        ASSERT_EQ(GetPageInfo(1, doc.proc), 0);
+        ASSERT_EQ(OpenPageStreamN(1, 0, doc.proc), 0);
+        EXPECT_EQ(ReadAll(doc.proc->res.content.top), "BT (some page text) Tj ET");
+    }
 }
 
 }  // namespace
