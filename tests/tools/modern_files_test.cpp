@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -69,11 +71,33 @@ std::string ContentCalls(const fs::path& file, int pages, bool any_image_source 
     static const std::regex kObject("\"(font_obj|differences)\": \\[-?[0-9]+, -?[0-9]+\\]");
     // Where a JPEG's bytes start in the file (read straight from it).
     static const std::regex kFileOffset("(\"group\": 193, \"item\": 8, \"v1\": )[0-9]+");
+    // Fonts are numbered and width tables counted in the order the filter
+    // meets them, which follows the order of resource dictionaries' keys
+    // (qpdf sorts them): a font id stands for its declared record, a width
+    // table's id for its widths.
+    static const std::regex kCounter("\"(widths_id|index)\": -?[0-9]+");
+    static const std::regex kDeclared("\"SODeclareFont\".*\"font\": ([0-9]+).*(\"font_record\": .*)");
+    static const std::regex kSelected("(\"SOSelectFontById\".*\"font\": )([0-9]+)");
+    static const std::regex kWidths("\"SODeclareFontWidths\"(.*), \"widths_id\": ([0-9]+)");
+    static const std::regex kWidthsUsed("(\"group\": 170, \"item\": )([0-9]+)");
+    std::map<std::string, std::string> fonts, widths;
     std::string out, pending;
     std::istringstream in(trace);
     for (std::string line; std::getline(in, line);) {
         line = std::regex_replace(line, kObject, "\"$1\": []");
         line = std::regex_replace(line, kFileOffset, "$1-");
+        if (line.find("\"SODeclareFont") != std::string::npos)
+            line = std::regex_replace(line, kCounter, "\"$1\": -");
+        std::smatch m;
+        if (std::regex_search(line, m, kWidths)) {
+            widths[m[2]] = std::to_string(std::hash<std::string>{}(m[1]));
+            line = m.prefix().str() + "\"SODeclareFontWidths\"" + m[1].str() + m.suffix().str();
+        }
+        if (std::regex_search(line, m, kWidthsUsed))
+            line = m.prefix().str() + m[1].str() + widths[m[2]] + m.suffix().str();
+        if (std::regex_search(line, m, kDeclared)) fonts[m[1]] = m[2];
+        if (std::regex_search(line, m, kSelected))
+            line = m.prefix().str() + m[1].str() + fonts[m[2]] + m.suffix().str();
         if (any_image_source) {
             static const std::regex kSource(
                 "(\"SOEmitEmbeddedObject\".*\"words\": \\[-?[0-9]+, "
@@ -89,6 +113,13 @@ std::string ContentCalls(const fs::path& file, int pages, bool any_image_source 
         }
     }
     return out;
+}
+
+// The text pdfimport extracts from the pages traced.
+std::string TextOf(const fs::path& file, int pages) {
+    std::string range = pages > kTracedPages ? " --pages 1-" + std::to_string(kTracedPages) : "";
+    return Capture(std::string(KORD_PDFIMPORT) + " text" + range + " " + Quote(file) +
+                   " 2>/dev/null");
 }
 
 // Compares two traces line by line and names the first difference (a whole
@@ -161,7 +192,8 @@ class ModernFiles : public testing::Test {
         if (!dir_.empty()) fs::remove_all(dir_);
     }
 
-    // A qpdf rewrite of src with classic tables and the given arguments.
+    // A qpdf rewrite of src with classic tables (unless args ask for object
+    // streams) and the given arguments.
     fs::path Rewrite(const fs::path& src, const std::string& tag, const std::string& args) {
         fs::path out = dir_ / (src.stem().string() + "-" + tag + ".pdf");
         // qpdf exits 3 for warnings about damaged input it repaired.
@@ -175,6 +207,11 @@ class ModernFiles : public testing::Test {
     std::vector<fs::path> sources_;
 };
 
+// The file as it is: pdfinfo's page count, and the text of its classic
+// rewrite. Calls are compared between two rewrites by qpdf, one with object
+// streams and a cross-reference stream, one classic: they order every
+// dictionary alike, so fonts are met in the same order, and only the
+// structure differs.
 TEST_F(ModernFiles, OpenAsTheyAreWithTheContentOfTheirClassicRewrite) {
     int modern = 0;
     for (const fs::path& src : sources_) {
@@ -187,9 +224,13 @@ TEST_F(ModernFiles, OpenAsTheyAreWithTheContentOfTheirClassicRewrite) {
         EXPECT_FALSE(info.repaired);
         if (InfoOf(src, "--strict").status != 0) ++modern;
         fs::path classic = Rewrite(src, "classic", "");
+        fs::path streams = Rewrite(src, "streams", "--object-streams=generate");
         ASSERT_FALSE(classic.empty());
-        ExpectSameCalls(ContentCalls(src, pages), ContentCalls(classic, pages));
+        ASSERT_FALSE(streams.empty());
+        ExpectSameCalls(TextOf(src, pages), TextOf(classic, pages));
+        ExpectSameCalls(ContentCalls(streams, pages), ContentCalls(classic, pages));
         fs::remove(classic);
+        fs::remove(streams);
     }
     std::printf("%zu files, %d of them open only with the modern structure\n", sources_.size(),
                 modern);
@@ -199,7 +240,10 @@ TEST_F(ModernFiles, AesVariantsGiveThePlainFilesContent) {
     for (const fs::path& src : sources_) {
         SCOPED_TRACE(src.string());
         const int pages = PdfinfoPages(src);
-        const std::string plain = ContentCalls(src, pages, true, kVariantPages);
+        fs::path classic = Rewrite(src, "classic", "");
+        ASSERT_FALSE(classic.empty());
+        const std::string plain = ContentCalls(classic, pages, true, kVariantPages);
+        fs::remove(classic);
         for (const char* args :
              {"--encrypt '' owner 128 --use-aes=y --", "--encrypt '' owner 256 --"}) {
             SCOPED_TRACE(args);
