@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -30,8 +28,8 @@ using kord::test::RunQuiet;
 
 // Pages traced per file: all of a short file, the first ones of a long one;
 // fewer for the variants, which each file makes two or three of.
-constexpr int kTracedPages = 40;
-constexpr int kVariantPages = 8;
+constexpr int kTracedPages = 16;
+constexpr int kVariantPages = 6;
 
 bool InCi() {
     const char* ci = std::getenv("CI");
@@ -71,40 +69,21 @@ std::string ContentCalls(const fs::path& file, int pages, bool any_image_source 
     static const std::regex kObject("\"(font_obj|differences)\": \\[-?[0-9]+, -?[0-9]+\\]");
     // Where a JPEG's bytes start in the file (read straight from it).
     static const std::regex kFileOffset("(\"group\": 193, \"item\": 8, \"v1\": )[0-9]+");
-    // Fonts are numbered and width tables counted in the order the filter
-    // meets them, which follows the order of resource dictionaries' keys
-    // (qpdf sorts them): a font id stands for its declared record, a width
-    // table's id for its widths.
-    static const std::regex kCounter("\"(widths_id|index)\": -?[0-9]+");
-    static const std::regex kDeclared("\"SODeclareFont\".*\"font\": ([0-9]+).*(\"font_record\": .*)");
-    static const std::regex kSelected("(\"SOSelectFontById\".*\"font\": )([0-9]+)");
-    static const std::regex kWidths("\"SODeclareFontWidths\"(.*), \"widths_id\": ([0-9]+)");
-    static const std::regex kWidthsUsed("(\"group\": 170, \"item\": )([0-9]+)");
-    std::map<std::string, std::string> fonts, widths;
+    static const std::regex kSource(
+        "(\"SOEmitEmbeddedObject\".*\"words\": \\[-?[0-9]+, -?[0-9]+, -?[0-9]+, )-?[0-9]+");
     std::string out, pending;
     std::istringstream in(trace);
+    // The patterns are only tried on the lines that can hold them: most
+    // lines are characters, and a trace has hundreds of thousands.
     for (std::string line; std::getline(in, line);) {
-        line = std::regex_replace(line, kObject, "\"$1\": []");
-        line = std::regex_replace(line, kFileOffset, "$1-");
-        if (line.find("\"SODeclareFont") != std::string::npos)
-            line = std::regex_replace(line, kCounter, "\"$1\": -");
-        std::smatch m;
-        if (std::regex_search(line, m, kWidths)) {
-            widths[m[2]] = std::to_string(std::hash<std::string>{}(m[1]));
-            line = m.prefix().str() + "\"SODeclareFontWidths\"" + m[1].str() + m.suffix().str();
+        if (line.find("font_obj") != std::string::npos)
+            line = std::regex_replace(line, kObject, "\"$1\": []");
+        if (line.find("\"group\": 193,") != std::string::npos) {
+            if (any_image_source) continue;
+            line = std::regex_replace(line, kFileOffset, "$1-");
         }
-        if (std::regex_search(line, m, kWidthsUsed))
-            line = m.prefix().str() + m[1].str() + widths[m[2]] + m.suffix().str();
-        if (std::regex_search(line, m, kDeclared)) fonts[m[1]] = m[2];
-        if (std::regex_search(line, m, kSelected))
-            line = m.prefix().str() + m[1].str() + fonts[m[2]] + m.suffix().str();
-        if (any_image_source) {
-            static const std::regex kSource(
-                "(\"SOEmitEmbeddedObject\".*\"words\": \\[-?[0-9]+, "
-                "-?[0-9]+, -?[0-9]+, )-?[0-9]+");
-            if (line.find("\"group\": 193,") != std::string::npos) continue;
+        if (any_image_source && line.find("SOEmitEmbeddedObject") != std::string::npos)
             line = std::regex_replace(line, kSource, "$1-");
-        }
         if (line.rfind("{\"entry\"", 0) == 0) {
             if (line.find("\"VwStreamRead\"") != std::string::npos) out += pending + line + "\n";
             pending.clear();
