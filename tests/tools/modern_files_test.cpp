@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,13 @@ using kord::test::RunQuiet;
 // fewer for the variants, which each file makes two or three of.
 constexpr int kTracedPages = 16;
 constexpr int kVariantPages = 6;
+// Under the sanitizers, which run every file several times slower, one file
+// in four is taken; the plain build takes them all.
+#ifdef KORD_SANITIZED
+constexpr size_t kEveryNthFile = 4;
+#else
+constexpr size_t kEveryNthFile = 1;
+#endif
 
 bool InCi() {
     const char* ci = std::getenv("CI");
@@ -149,19 +157,28 @@ class ModernFiles : public testing::Test {
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         std::error_code ec;
+        std::vector<fs::path> found;
         for (auto it = fs::recursive_directory_iterator("/usr/share/doc", ec);
              it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (ec || !it->is_regular_file(ec)) continue;
-            std::string name = it->path().filename().string();
+            const std::string name = it->path().filename().string();
             const bool gz = name.size() > 7 && name.substr(name.size() - 7) == ".pdf.gz";
-            if (!gz && (name.size() < 5 || name.substr(name.size() - 4) != ".pdf")) continue;
+            if (gz || (name.size() > 4 && name.substr(name.size() - 4) == ".pdf"))
+                found.push_back(it->path());
+        }
+        std::sort(found.begin(), found.end());
+        for (size_t i = 0; i < found.size(); i += kEveryNthFile) {
+            std::string name = found[i].filename().string();
+            const bool gz = name.substr(name.size() - 3) == ".gz";
             if (gz) name.resize(name.size() - 3);
             fs::path plain = dir_ / (std::to_string(sources_.size()) + "-" + name);
             std::string cmd =
-                std::string(gz ? "gzip -dc " : "cat ") + Quote(it->path()) + " > " + Quote(plain);
-            if (RunQuiet(cmd) && ReadFile(plain).rfind("%PDF", 0) == 0) sources_.push_back(plain);
+                std::string(gz ? "gzip -dc " : "cat ") + Quote(found[i]) + " > " + Quote(plain);
+            if (RunQuiet(cmd) && ReadFile(plain).rfind("%PDF", 0) == 0)
+                sources_.push_back(plain);
+            else
+                fs::remove(plain);
         }
-        std::sort(sources_.begin(), sources_.end());
         if (sources_.empty()) {
             if (InCi()) FAIL() << "no PDF under /usr/share/doc: install scripts/packages.txt";
             GTEST_SKIP() << "no PDF under /usr/share/doc";
