@@ -13,12 +13,7 @@
 
 #include <string>
 
-#include "core/common/libkord_ut.h"
-#include "filters/pdf/lifecycle/doc_records.h"
-#include "filters/pdf/objects/objects.h"
-#include "filters/pdf/vs_pdf.h"
-#include "host/driver/driver.h"
-#include "host/io/host_io.h"
+#include "fuzz/fuzz_pages.h"
 
 namespace {
 
@@ -73,30 +68,6 @@ std::string MakeFile(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes = MakeFile(data, size);
-    if (bytes.empty()) return 0;
-    VwIo* file = KordOpenMemory(bytes.data(), bytes.size());
-    if (!file) return 0;
-    PdfProc* proc = VwAllocProc();
-    uint32_t slot = 0;
-    VwLocalUp(1, &slot, proc);
-    VwOpenRecord record{};
-    record.word0 = VW_OPEN_EXTENSIONS;
-    try {
-        if (VwStreamOpen(file, VW_TYPE_PDF, 0, &record, proc) == 0) {
-            const uint32_t pages = proc->res.page_count;
-            for (uint32_t p = 0; p < pages && p < 0x10000; ++p) {
-                proc->doc.f.section = static_cast<uint16_t>(p);
-                if (GetPageInfo(static_cast<uint16_t>(p), proc) == 0 &&
-                    proc->section.f.stream_count > 0)
-                    OpenPageStreamN(static_cast<uint16_t>(p), 0, proc);
-            }
-        }
-    } catch (const kord::BailOut&) {
-        // A refused decoder abandons the call; the document is still closed.
-    }
-    VwStreamClose(file, proc);
-    if (proc->res.heap.blocks != 0) __builtin_trap();
-    VwFreeProc(proc);
-    KordClose(file);
+    if (!bytes.empty()) FuzzOpenAndReadPages(bytes.data(), bytes.size(), VW_OPEN_EXTENSIONS);
     return 0;
 }
