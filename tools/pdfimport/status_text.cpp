@@ -12,9 +12,7 @@ std::string DescribeStatus(int32_t status) {
             what = "not a file type this filter reads";
             break;
         case 9:
-            what =
-                "no readable cross-reference table or trailer (cross-reference streams are "
-                "not read)";
+            what = "no readable cross-reference table or trailer";
             break;
         case 13:
             what = "out of memory";
