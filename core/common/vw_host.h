@@ -168,7 +168,7 @@ enum {
     VW_OPEN_REFUSE_DCT = 1u << 2,
     // Extensions: with these bits clear the filter reads exactly as designed.
     VW_OPEN_EXT_MODERN = 1u << 3,      // cross-reference and object streams, AES, table rebuild
-    VW_OPEN_EXT_TYPE3_TEXT = 1u << 4,  // text of Type 3 fonts whose glyph names are known
+    VW_OPEN_EXT_TYPE3_TEXT = 1u << 4,  // text of Type 3 fonts with ToUnicode or known glyph names
     VW_OPEN_EXT_TOLERANT = 1u << 5,    // a failing content command is skipped, not fatal
     VW_OPEN_EXT_COLOR = 1u << 6,       // scn and SCN colour every space that sc and SC do
     VW_OPEN_EXTENSIONS =

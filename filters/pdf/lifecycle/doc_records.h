@@ -105,6 +105,11 @@ typedef struct PdfResources {
     // The loaded Differences map and ToUnicode CMap.
     FontDifferences differences;
     CMap cmap;
+    // Unicode values, through its own encoding, of the codes of one simple
+    // font whose ToUnicode leaves them unmapped (256 entries, 0: none), and
+    // the font object and ToUnicode stream they were built for.
+    uint16_t* fallback_unicode;
+    uint32_t fallback_key[3];
     // Image records, in the order images are first met.
     List images;
     // Base records and palettes of Indexed colour spaces (ColorBlock), and

@@ -42,13 +42,28 @@ void ShowCMapped(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16
     CMap* map = &proc->res.cmap;
     Shape* shape = &proc->doc.f.shape;
     CMapLockBlock(map, proc);
+    const bool simple = !IsCidType(font->font_type);
+    uint16_t fallback[1] = {0};
     uint32_t i = 0;
     while (i < length) {
         uint8_t pair[2] = {bytes[i], i + 1 < length ? bytes[i + 1] : static_cast<uint8_t>(0)};
         uint8_t code_length = 1;
         const uint16_t* out = nullptr;
         uint16_t count = 0, offset = 0;
-        PdfStatus status = CMapTranslate(map, pair, &code_length, &out, &count, &offset, proc);
+        PdfStatus status = PDF_OK;
+        if (simple) {
+            // A simple font's codes are one byte whatever the code space says;
+            // a code the map leaves out is read through the font's encoding.
+            status = CMapSearchOutCode(map, pair[0], &out, &count, &offset, proc);
+            if (status != PDF_OK && (fallback[0] = EncodingFallback(font, pair[0], proc)) != 0) {
+                out = fallback;
+                count = 1;
+                offset = 0;
+                status = PDF_OK;
+            }
+        } else {
+            status = CMapTranslate(map, pair, &code_length, &out, &count, &offset, proc);
+        }
         if (code_length < 1) code_length = 1;
         uint16_t source =
             code_length == 2 ? static_cast<uint16_t>((pair[0] << 8) | pair[1]) : pair[0];

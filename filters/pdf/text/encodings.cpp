@@ -72,7 +72,11 @@ PdfStatus ApplyCollection(PDFObj* font, FontRecord* record, bool* decided, PdfPr
 
 }  // namespace
 
-PdfStatus SetFontCharSet(PDFObj* font, FontRecord* record, PdfProc* proc) {
+// Steps before ToUnicode: the encoding by name, collection and font name.
+// *stop is set when DescendantFonts is unusable (the status is then 18).
+PdfStatus SetFontEncoding(PDFObj* font, FontRecord* record, bool* decided_out, bool* stop,
+                          PdfProc* proc) {
+    *stop = false;
     record->charset = PDF_CS_START;
     record->two_byte = 0;
     record->has_tounicode = 0;
@@ -115,7 +119,11 @@ PdfStatus SetFontCharSet(PDFObj* font, FontRecord* record, PdfProc* proc) {
 
     if (!decided || identity) {
         PdfStatus collection = ApplyCollection(font, record, &decided, proc);
-        if (collection == PDF_ERR_STRUCTURE) return collection;
+        if (collection == PDF_ERR_STRUCTURE) {
+            *decided_out = decided;
+            *stop = true;
+            return collection;
+        }
     }
     if (strcmp(record->name, "Symbol") == 0) {
         record->charset = PDF_CS_SYMBOL;
@@ -126,6 +134,14 @@ PdfStatus SetFontCharSet(PDFObj* font, FontRecord* record, PdfProc* proc) {
         record->encoding = PDF_ENC_DINGBATS;
         if (!record->differences[0] && !record->differences[1]) decided = true;
     }
+    *decided_out = decided;
+    return status;
+}
+
+PdfStatus SetFontCharSet(PDFObj* font, FontRecord* record, PdfProc* proc) {
+    bool decided = false, stop = false;
+    PdfStatus status = SetFontEncoding(font, record, &decided, &stop, proc);
+    if (stop) return status;
     PDFObj tounicode{};
     status = GetDictObj(font, "ToUnicode", &tounicode, proc);
     if (status == PDF_OK && tounicode.type == PDF_STREAM &&
@@ -239,22 +255,24 @@ PdfStatus GetFontDifferencesArray(PDFObj* array, uint32_t base, PdfProc* proc) {
     return PDF_OK;
 }
 
-uint8_t FindDifferencesCode(const char* name, uint32_t base, uint16_t* macroman_used, PdfProc*) {
-    if (base >= PDF_ENC_SYMBOL) return 0;
+const PdfGlyphName* FindGlyphName(const char* name) {
     int32_t low = -1, high = PDF_GLYPH_NAME_COUNT;
-    const PdfGlyphName* glyph = nullptr;
     while (high - low > 1) {
         int32_t mid = (low + high) / 2;
         int d = strcmp(PdfFontInit.glyphs[mid].name, name);
-        if (d < 0) {
+        if (d < 0)
             low = mid;
-        } else if (d > 0) {
+        else if (d > 0)
             high = mid;
-        } else {
-            glyph = &PdfFontInit.glyphs[mid];
-            break;
-        }
+        else
+            return &PdfFontInit.glyphs[mid];
     }
+    return nullptr;
+}
+
+uint8_t FindDifferencesCode(const char* name, uint32_t base, uint16_t* macroman_used, PdfProc*) {
+    if (base >= PDF_ENC_SYMBOL) return 0;
+    const PdfGlyphName* glyph = FindGlyphName(name);
     if (!glyph) return 32;
     int column = base == PDF_ENC_WINANSI ? PDF_GLYPH_WIN : PDF_GLYPH_MAC;
     uint8_t code = glyph->codes[column];
@@ -291,6 +309,14 @@ bool Type3HasKnownGlyphs(PDFObj* font, PdfProc* proc) {
     FreePDFObj(&encoding, proc);
     FreePDFObj(&tounicode, proc);
     return known;
+}
+
+bool Type3HasToUnicode(PDFObj* font, PdfProc* proc) {
+    PDFObj tounicode{};
+    bool stream =
+        GetDictObj(font, "ToUnicode", &tounicode, proc) == PDF_OK && tounicode.type == PDF_STREAM;
+    FreePDFObj(&tounicode, proc);
+    return stream;
 }
 
 void FontDifferencesDestroy(FontDifferences* map, PdfProc* proc) {

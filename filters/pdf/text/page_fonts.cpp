@@ -206,8 +206,10 @@ PdfStatus AddFont(PDFDictEntry* entry, uint16_t index, PdfProc* proc) {
         PdfStatus base_status = GetDictObj(&font, "BaseFont", &base, proc);
         if (type == PDF_FONT_TYPE3) {
             strcpy(record.name, "Type3");
-            // Extension: shown as a simple font with its Differences map.
-            if ((proc->res.options & VW_OPEN_EXT_TYPE3_TEXT) && Type3HasKnownGlyphs(&font, proc)) {
+            // Extension: shown as a simple font, through its ToUnicode CMap
+            // or else its Differences map.
+            if ((proc->res.options & VW_OPEN_EXT_TYPE3_TEXT) &&
+                (Type3HasToUnicode(&font, proc) || Type3HasKnownGlyphs(&font, proc))) {
                 type = PDF_FONT_TYPE1;
                 record.ext |= PDF_FONT_EXT_TYPE3_TEXT;
             }

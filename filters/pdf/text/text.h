@@ -46,6 +46,8 @@ enum { PDF_FONT_EXT_TYPE3_TEXT = 0x01 };
 enum { PDF_ENC_DROP_UNKNOWN = 0x80 };
 // Type 3 text: whether the font's Differences name a glyph of the glyph table.
 bool Type3HasKnownGlyphs(PDFObj* font, PdfProc* proc);
+// Type 3 text: whether the font has a ToUnicode stream.
+bool Type3HasToUnicode(PDFObj* font, PdfProc* proc);
 
 // ---- Font resources and records (page_fonts.cpp, font_names.cpp) ----------
 PdfStatus ReadPageFonts(void* unused, PdfProc* proc);
@@ -67,6 +69,10 @@ void MakeDefaultFontRecord(FontRecord* record);
 
 // ---- Encodings and Differences (encodings.cpp) ----------------------------
 PdfStatus SetFontCharSet(PDFObj* font, FontRecord* record, PdfProc* proc);
+PdfStatus SetFontEncoding(PDFObj* font, FontRecord* record, bool* decided, bool* stop,
+                          PdfProc* proc);
+// The glyph-name table's row for a name, or null.
+const PdfGlyphName* FindGlyphName(const char* name);
 PdfStatus GetDescendantFont(PDFObj* font, PDFObj* out, PdfProc* proc);
 PdfStatus LoadDifferences(uint32_t number, uint32_t generation, uint32_t base, PdfProc* proc);
 PdfStatus GetFontDifferencesArray(PDFObj* array, uint32_t base, PdfProc* proc);
@@ -76,6 +82,17 @@ void FontDifferencesDestroy(FontDifferences* map, PdfProc* proc);
 // The base code LoadDifferences takes for a font record.
 uint32_t DifferencesBase(const FontRecord* record);
 uint8_t TranslateStdToMacEnc(uint8_t code);
+
+// ---- Codes a simple font's ToUnicode leaves unmapped (encoding_fallback.cpp)
+// Builds, once per font, the Unicode value of every one-byte code through
+// the font's own encoding and Differences (0: none).
+PdfStatus LoadEncodingFallback(const FontRecord* record, PdfProc* proc);
+// The fallback Unicode value of a code of the current font, 0 when none.
+uint16_t EncodingFallback(const FontRecord* record, uint8_t code, PdfProc* proc);
+// Unicode value of a WinAnsiEncoding code, 0 where the code page has none.
+uint16_t WinAnsiToUnicode(uint8_t code);
+// Unicode value of a glyph-name table row, 0 when unknown.
+uint16_t GlyphUnicode(const PdfGlyphName* glyph);
 
 // ---- Glyph widths (widths.cpp) --------------------------------------------
 PdfStatus SetFontWidths(PDFObj* font, FontRecord* record, PdfProc* proc);

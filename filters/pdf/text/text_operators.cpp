@@ -47,6 +47,9 @@ PdfStatus PrepareFont(FontRecord* font, PdfProc* proc) {
     if (font->has_tounicode) {
         PdfStatus status = LoadFontCMap(font, proc);
         if (status != PDF_OK) return status;
+        if (font->font_type != PDF_FONT_TYPE0 && font->font_type != PDF_FONT_CID0 &&
+            font->font_type != PDF_FONT_CID2)
+            LoadEncodingFallback(font, proc);
     }
     FontDifferences* map = &proc->res.differences;
     if ((font->differences[0] || font->differences[1]) &&

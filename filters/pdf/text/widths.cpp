@@ -66,6 +66,29 @@ uint32_t UnicodeOf(const uint8_t bytes[2], uint32_t fallback, bool* inside, PdfP
     return 0;
 }
 
+constexpr uint32_t kUnmapped = 0xFFFFFFFFu;
+constexpr uint32_t kUnmappedMark = 0x80000000u;
+
+// Pairs sorted by code: where a code left unmapped has the value of a mapped
+// one (a glyph number equal to a Unicode value), the mapped pair is kept and
+// the other dropped. Clears the marks; the new count.
+uint32_t DropShadowedPairs(WidthPair* pairs, uint32_t count) {
+    uint32_t out = 0;
+    for (uint32_t i = 0; i < count;) {
+        uint32_t j = i;
+        bool mapped = false;
+        while (j < count && pairs[j].code == pairs[i].code)
+            mapped |= !(pairs[j++].width & kUnmappedMark);
+        for (uint32_t k = i; k < j; ++k) {
+            if (mapped && (pairs[k].width & kUnmappedMark)) continue;
+            pairs[out] = pairs[k];
+            pairs[out++].width &= ~kUnmappedMark;
+        }
+        i = j;
+    }
+    return out;
+}
+
 uint16_t WidthOfCode(const WidthPair* pairs, uint32_t count, uint32_t code, uint16_t dw) {
     int64_t lo = -1, hi = count;
     while (hi - lo > 1) {
@@ -309,10 +332,17 @@ PdfStatus SetFontWidthsCID(PDFObj* font, FontRecord* record, PdfProc* proc) {
             bool inside = false;
             const uint8_t bytes[2] = {static_cast<uint8_t>(pairs[i].code >> 8),
                                       static_cast<uint8_t>(pairs[i].code)};
-            pairs[i].code = UnicodeOf(bytes, pairs[i].code, &inside, proc);
+            uint32_t unicode = UnicodeOf(bytes, kUnmapped, &inside, proc);
+            // A code the map leaves out keeps its value; it is marked so that
+            // it cannot take the place of a mapped code of the same value.
+            if (unicode == kUnmapped)
+                pairs[i].width |= kUnmappedMark;
+            else
+                pairs[i].code = unicode;
         }
         CMapUnlockBlock(&proc->res.cmap);
         CIDWidthsQSort(pairs, 0, static_cast<int32_t>(count) - 1);
+        count = DropShadowedPairs(pairs, count);
         record->space_width = WidthOfCode(pairs, count, 32, cid->dw);
     }
     FontWidthBlock block{nullptr, pairs, count};

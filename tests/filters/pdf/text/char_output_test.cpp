@@ -2,6 +2,8 @@
 // gaps, ligatures and vertical character boxes, through the recorder.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include "filters/pdf/text/text.h"
 #include "tests/filters/pdf/text/fonts_fixture.h"
 
@@ -186,6 +188,26 @@ TEST(Type3Text, KnownGlyphNamesAreShownAsASimpleFontWithTheExtension) {
         "/LastChar 65 /Widths [50] /Encoding << /Differences [65 /a65] >> /CharProcs << >> >>",
         content, {}, on);
     EXPECT_TRUE(Chars(unknown).empty());
+}
+
+TEST(Type3Text, AToUnicodeMapIsReadWithTheExtension) {
+    const char* map =
+        "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n"
+        "1 beginbfchar\n<10> <524D>\nendbfchar\n";
+    std::string stream = StreamBody(map);
+    const char* font =
+        "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 -0.001 0 0] /FirstChar 0 "
+        "/LastChar 16 /Widths [1000 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1000] /Encoding << "
+        "/Differences [0 /g0 16 /g2BE4] >> /CharProcs << >> /ToUnicode 22 0 R >>";
+    const char* content = "BT /F1 10 Tf 0 0 Td <1010> Tj ET";
+    kord::DriveOptions on;
+    on.extensions = VW_OPEN_EXT_TYPE3_TEXT;
+    kord::DriveResult r = DriveFont(font, content, {{22, stream}}, on);
+    EXPECT_EQ(Chars(r), (std::vector<long>{0x524D, 0x524D}));
+    auto sets = Calls(r, "SOSelectCharSet");
+    ASSERT_FALSE(sets.empty());
+    EXPECT_EQ(Field(sets.back(), "charset"), 0x14B00000L);
+    EXPECT_TRUE(Chars(DriveFont(font, content, {{22, stream}})).empty()) << "without the bit";
 }
 
 }  // namespace

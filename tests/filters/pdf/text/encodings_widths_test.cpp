@@ -239,3 +239,30 @@ TEST(Widths, ToUnicodeTextSplitsLigaturesAndReportsSpacing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace fonts_test;
+
+TEST(Widths, AnUnmappedGlyphNumberDoesNotShadowAMappedCode) {
+    // CID 3 maps to the space; CIDs 32 and 33 are not mapped and keep their
+    // numbers, the values of the space and of "!" (CID 4).
+    const char* map =
+        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
+        "1 beginbfrange\n<0003> <0004> <0020>\nendbfrange\n";
+    std::string stream = StreamBody(map);
+    kord::DriveResult r = DriveFont(
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H "
+        "/DescendantFonts [21 0 R] /ToUnicode 22 0 R >>",
+        "BT /F1 10 Tf <0003> Tj ET",
+        {{21,
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo /CIDSystemInfo << "
+          "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+          "/W [3 [300 400] 32 [0 0 700]] >>"},
+         {22, stream}});
+    auto widths = Calls(r, "SODeclareFontWidths");
+    ASSERT_EQ(widths.size(), 1u);
+    EXPECT_NE(widths[0].find("[[32, 300], [33, 400], [34, 700]]"), std::string::npos) << widths[0];
+}
+
+}  // namespace

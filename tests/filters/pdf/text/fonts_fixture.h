@@ -60,6 +60,11 @@ class FontDoc {
     std::vector<PageEntry> pages_;
 };
 
+// A stream object's body (dictionary and data) for Object().
+inline std::string StreamBody(const std::string& data) {
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
 inline bool Has(const std::string& line, const char* call) {
     return line.find(std::string("\"call\": \"") + call + "\"") != std::string::npos;
 }
