@@ -8,6 +8,9 @@ usage: compare.py PDFIMPORT [--corpus DIR] [--check]
   --check: exit 1 unless pdfimport reaches the targets (word F1 >= 0.99 on
   every document and >= 0.995 on average; paragraph-break F1 above
   pdftotext's on every document and >= 0.9 on average).
+  --enforce: exit 1 when a document misses a per-document target it met
+  before (NOT_YET lists the word targets still missed, with the floor each
+  must keep), so regressions fail.
 """
 import argparse
 import os
@@ -114,12 +117,17 @@ def extract(tool, pdf, pdfimport):
 
 TOOLS = ['pdfimport', 'pdftotext', 'mutool']
 
+# Documents whose word F1 is below 0.99 today, with the floor they keep: TeX
+# hyphenates at line ends, and the text keeps a line break after the hyphen.
+NOT_YET = {'ligatures-latex': 0.88, 'paper-latex': 0.965}
+
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('pdfimport')
     ap.add_argument('--corpus')
     ap.add_argument('--check', action='store_true')
+    ap.add_argument('--enforce', action='store_true')
     a = ap.parse_args()
     missing = [t for t in ('soffice', 'groff', 'pdflatex', 'enscript', 'ps2pdf', 'chromium',
                            'qpdf', 'pdftotext', 'mutool') if not shutil.which(t)]
@@ -161,13 +169,17 @@ def main():
         pf = sum(rows[n, tool][1][2] for n in names) / len(names)
         print('%-22s %-10s %20.3f   %20.3f' % ('average', tool, wf, pf))
 
-    failures = []
+    failures, regressions = [], []
     for n in names:
+        floor = NOT_YET.get(n, 0.99)
+        if rows[n, 'pdfimport'][0][2] < floor:
+            regressions.append('%s: word F1 %.3f < %.3f' % (n, rows[n, 'pdfimport'][0][2], floor))
         if rows[n, 'pdfimport'][0][2] < 0.99:
             failures.append('%s: word F1 %.3f < 0.99' % (n, rows[n, 'pdfimport'][0][2]))
         if rows[n, 'pdfimport'][1][2] <= rows[n, 'pdftotext'][1][2] and rows[n, 'pdfimport'][1][2] < 1:
             failures.append('%s: paragraph F1 %.3f not above pdftotext %.3f' % (
                 n, rows[n, 'pdfimport'][1][2], rows[n, 'pdftotext'][1][2]))
+            regressions.append(failures[-1])
     wavg = sum(rows[n, 'pdfimport'][0][2] for n in names) / len(names)
     pavg = sum(rows[n, 'pdfimport'][1][2] for n in names) / len(names)
     if wavg < 0.995:
@@ -176,7 +188,9 @@ def main():
         failures.append('average paragraph F1 %.3f < 0.9' % pavg)
     for f in failures:
         print('target missed: ' + f)
-    return 1 if failures and a.check else 0
+    for f in regressions:
+        print('regression: ' + f)
+    return 1 if (failures and a.check) or (regressions and a.enforce) else 0
 
 
 if __name__ == '__main__':
