@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the text seeds of fuzz/corpus: text.pdf (a simple font, a Type 0
 font with Identity-H and a ToUnicode CMap with chars, ranges, an array
-destination and a Thai form, every text operator) and text_rotated.pdf (the
+destination and a Thai form, every text operator, a simple and a Type 3 font
+with that ToUnicode) and text_rotated.pdf (the
 same on a page rotated by 90 degrees)."""
 import os
 import zlib
@@ -33,6 +34,7 @@ BT /F2 10 Tf 1 0 0.3 1 72 500 Tm <00410042000300500061006200630100> Tj
 0 10 -10 0 300 400 Tm [<0043> -400 <0044>] TJ 2 0 4 0 100 100 Tm <0045> Tj ET
 q 0.5 0 0 0.5 0 0 cm BT /F1 24 Tf 100 100 Td (scaled) Tj ET Q
 BT /Missing 9 Tf 72 80 Td (default font) Tj
+BT /F3 11 Tf 72 60 Td (A\\213x\\000\\001 P) Tj /F4 10 Tf (ABP) Tj ET
 """
 
 
@@ -41,7 +43,7 @@ def build(path, rotate):
     objs[1] = b"<< /Type /Catalog /Pages 2 0 R >>"
     objs[2] = b"<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>"
     objs[3] = (b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Rotate %d "
-               b"/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>" % rotate)
+               b"/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R /F4 11 0 R >> >> >>" % rotate)
     c = zlib.compress(CONTENT)
     objs[4] = b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(c) + c + b"\nendstream"
     objs[5] = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
@@ -51,6 +53,14 @@ def build(path, rotate):
                b"<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 "
                b"/W [65 [500 600] 100 102 700] >>")
     objs[8] = b"<< /Length %d >>\nstream\n" % len(CMAP) + CMAP + b"endstream"
+    # A simple font whose two-byte ToUnicode maps few of its one-byte codes,
+    # and a Type 3 font with a ToUnicode.
+    objs[9] = (b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding 10 0 R "
+               b"/ToUnicode 8 0 R >>")
+    objs[10] = b"<< /Type /Encoding /Differences [0 /asciicircum 65 /Adieresis 139 /fi /uni00E9] >>"
+    objs[11] = (b"<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FirstChar 65 "
+                b"/LastChar 66 /Widths [500 600] /Encoding << /Differences [65 /g1 /g2] >> "
+                b"/CharProcs << >> /Resources << >> /ToUnicode 8 0 R >>")
     out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
     offsets = {}
     for n in sorted(objs):
