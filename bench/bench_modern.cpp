@@ -14,41 +14,19 @@
 #include <sstream>
 #include <string>
 
+#include "bench/bench_docs.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/objects/objects.h"
 #include "filters/pdf/vs_pdf.h"
 #include "host/io/host_io.h"
-#include "tests/support/pdf_writer.h"
 
 namespace {
 
 // Pages in groups of 50, each with a content stream of `content` bytes.
 std::string Classic(int pages, size_t content = 16) {
-    kord::test::PdfWriter w;
-    const int groups = (pages + 49) / 50;
-    std::string root_kids;
-    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     std::string data = "BT (page) Tj ET\n";
     while (data.size() < content) data += "0 0 m 10 10 l S\n";
-    for (int g = 0; g < groups; ++g) {
-        const int node = 3 + g;
-        root_kids += std::to_string(node) + " 0 R ";
-        std::string kids;
-        int in_group = 0;
-        for (int p = g * 50; p < pages && p < (g + 1) * 50; ++p, ++in_group) {
-            const int page = 1000 + 2 * p;
-            kids += std::to_string(page) + " 0 R ";
-            w.Object(page, "<< /Type /Page /Parent " + std::to_string(node) + " 0 R /Contents " +
-                               std::to_string(page + 1) + " 0 R /MediaBox [0 0 612 792] >>");
-            w.Stream(page + 1, "", data);
-        }
-        w.Object(node, "<< /Type /Pages /Parent 2 0 R /Count " + std::to_string(in_group) +
-                           " /Kids [" + kids + "] >>");
-    }
-    w.Object(2,
-             "<< /Type /Pages /Count " + std::to_string(pages) + " /Kids [" + root_kids + "] >>");
-    w.Trailer("/Root 1 0 R");
-    return w.Build();
+    return kord::bench::GroupedPages(pages, data, "/MediaBox [0 0 612 792]");
 }
 
 // The classic file rewritten by qpdf with object streams; empty without qpdf.

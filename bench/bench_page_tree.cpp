@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "bench/bench_docs.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/objects/objects.h"
 #include "filters/pdf/vs_pdf.h"
@@ -21,30 +22,8 @@ namespace {
 // one level up; attributes inherited from the root would make every lookup
 // re-parse the root's Kids, whose length grows with the page count.
 std::string Document(int pages) {
-    kord::test::PdfWriter w;
-    const int groups = (pages + 49) / 50;
-    std::string root_kids;
-    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    for (int g = 0; g < groups; ++g) {
-        const int node = 3 + g;
-        root_kids += std::to_string(node) + " 0 R ";
-        std::string kids;
-        int in_group = 0;
-        for (int p = g * 50; p < pages && p < (g + 1) * 50; ++p, ++in_group) {
-            const int page = 1000 + 2 * p;
-            kids += std::to_string(page) + " 0 R ";
-            w.Object(page, "<< /Type /Page /Parent " + std::to_string(node) + " 0 R /Contents " +
-                               std::to_string(page + 1) +
-                               " 0 R /MediaBox [0 0 612 792] /CropBox [0 0 600 780] >>");
-            w.Stream(page + 1, "", "BT (page) Tj ET");
-        }
-        w.Object(node, "<< /Type /Pages /Parent 2 0 R /Count " + std::to_string(in_group) +
-                           " /Rotate 90 /Kids [" + kids + "] >>");
-    }
-    w.Object(2,
-             "<< /Type /Pages /Count " + std::to_string(pages) + " /Kids [" + root_kids + "] >>");
-    w.Trailer("/Root 1 0 R");
-    return w.Build();
+    return kord::bench::GroupedPages(
+        pages, "BT (page) Tj ET", "/MediaBox [0 0 612 792] /CropBox [0 0 600 780]", " /Rotate 90");
 }
 
 void BM_OpenAndReadEveryPage(benchmark::State& state) {

@@ -5,15 +5,18 @@
 // Identity-H Type 0 font with W widths. The time per character should be
 // flat: nothing may depend on how many pages or characters came before.
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <string>
 
+#include "bench/bench_docs.h"
 #include "filters/pdf/vs_pdf.h"
 #include "host/io/host_io.h"
-#include "tests/support/pdf_writer.h"
 
 namespace {
+
+using kord::bench::Deflate;
+using kord::bench::Hex2;
+using kord::bench::TextPages;
 
 constexpr int kLines = 40;
 constexpr const char* kLine = "The quick brown fox jumps over the lazy dog, again and again.";
@@ -41,26 +44,6 @@ SORtn AsRtn(Fn fn) {
     return reinterpret_cast<SORtn>(reinterpret_cast<void (*)(void)>(fn));
 }
 
-std::string Deflate(const std::string& data) {
-    uLongf size = compressBound(data.size());
-    std::string packed(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-              reinterpret_cast<const Bytef*>(data.data()), data.size(), 6);
-    packed.resize(size);
-    return packed;
-}
-
-std::string Hex2(const std::string& text) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out = "<";
-    for (unsigned char c : text) {
-        out += "00";
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out + ">";
-}
-
 struct Fixture {
     std::string pdf;
     long chars = 0;
@@ -74,13 +57,7 @@ Fixture Make(int pages, bool two_byte) {
         chars += static_cast<long>(std::string(kLine).size());
     }
     content += "ET\n";
-    std::string packed = Deflate(content);
-    kord::test::PdfWriter w;
-    std::string kids;
-    for (int i = 0; i < pages; ++i) kids += std::to_string(10 + 2 * i) + " 0 R ";
-    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
-                    " /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> >>");
+    kord::test::PdfWriter w = TextPages(pages, Deflate(content));
     if (two_byte) {
         w.Object(3,
                  "<< /Type /Font /Subtype /Type0 /BaseFont /Sans /Encoding /Identity-H "
@@ -97,12 +74,6 @@ Fixture Make(int pages, bool two_byte) {
                  "/FirstChar 32 /LastChar 126 /Widths [" +
                      widths + "] >>");
     }
-    for (int i = 0; i < pages; ++i) {
-        w.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents " +
-                                 std::to_string(11 + 2 * i) + " 0 R >>");
-        w.Stream(11 + 2 * i, "/Filter /FlateDecode", packed);
-    }
-    w.Trailer("/Root 1 0 R");
     return {w.Build(), chars * pages};
 }
 
