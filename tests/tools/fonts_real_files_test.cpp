@@ -21,6 +21,7 @@
 
 #include "host/driver/driver.h"
 #include "tests/support/commands.h"
+#include "tests/support/real_documents.h"
 
 namespace {
 
@@ -29,15 +30,7 @@ using kord::test::Capture;
 using kord::test::HaveTool;
 using kord::test::RunQuiet;
 
-const char* const kDocs[] = {
-    "/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz",
-    "/usr/share/doc/nettle-dev/nettle.pdf.gz",
-    "/usr/share/doc/bzip2/manual.pdf.gz",
-    "/usr/share/doc/valgrind/valgrind_manual.pdf.gz",
-    "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz",
-    "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
-    "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
-};
+const auto& kDocs = kord::test::kRealDocuments;
 
 // Character sets of the host's tables.
 const std::set<long> kCharsets = {

@@ -16,55 +16,15 @@
 #include "host/driver/driver.h"
 #include "tests/host/io_encoders.h"
 #include "tests/support/pdf_writer.h"
+#include "tests/support/pdfimport_run.h"
 
 namespace {
 
 using kord::test::PdfWriter;
+using kord::test::ReadFile;
+using Output = kord::test::PdfImportOutput;
 
-struct Output {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class PdfImport : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string tmpl = ::testing::TempDir() + "pdfimport_XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back(0);
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        dir_ = buf.data();
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-    std::string Write(const std::string& name, const std::string& bytes) {
-        std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-    Output Run(const std::string& args) {
-        std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
-        std::string cmd =
-            std::string(KORD_PDFIMPORT) + " " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
-        int status = std::system(cmd.c_str());
-        Output o;
-        o.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        o.out = ReadFile(out);
-        o.err = ReadFile(err);
-        return o;
-    }
-
-    std::string dir_;
-};
+class PdfImport : public kord::test::PdfImportTest {};
 
 TEST_F(PdfImport, InfoPrintsThePropertiesAsUtf8InReportedOrder) {
     PdfWriter w = PdfWriter::SimpleDocument(2);

@@ -11,17 +11,13 @@
 #include <vector>
 
 #include "tests/support/pdf_writer.h"
+#include "tests/support/pdfimport_run.h"
 
 namespace {
 
 using kord::test::PdfWriter;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using kord::test::ReadFile;
+using Output = kord::test::PdfImportOutput;
 
 // Pages whose content shows "Page" and a number in Helvetica, two lines
 // each: one paragraph of two lines, then one more paragraph.
@@ -47,38 +43,9 @@ std::string TextDocument(int pages) {
     return w.Build();
 }
 
-class TextCommand : public ::testing::Test {
+class TextCommand : public kord::test::PdfImportTest {
   protected:
-    void SetUp() override {
-        std::string tmpl = ::testing::TempDir() + "pdfimport_text_XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back(0);
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        dir_ = buf.data();
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-    std::string Write(const std::string& name, const std::string& bytes) {
-        std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    struct Output {
-        int exit = -1;
-        std::string out, err;
-    };
-    Output Run(const std::string& args) {
-        std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
-        std::string cmd = std::string(KORD_PDFIMPORT) + " text " + args + " >'" + out + "' 2>'" +
-                          err + "' </dev/null";
-        int status = std::system(cmd.c_str());
-        Output o;
-        o.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        o.out = ReadFile(out);
-        o.err = ReadFile(err);
-        return o;
-    }
-    std::string dir_;
+    TextCommand() : PdfImportTest("text ") {}
 };
 
 TEST_F(TextCommand, LinesParagraphsAndPages) {

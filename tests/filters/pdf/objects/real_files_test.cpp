@@ -17,6 +17,7 @@
 #include "host/driver/driver.h"
 #include "tests/filters/pdf/objects/xref_fixture.h"
 #include "tests/support/commands.h"
+#include "tests/support/real_documents.h"
 
 namespace {
 
@@ -26,17 +27,8 @@ using kord::test::HaveTool;
 using kord::test::RunQuiet;
 using xref_test::OpenDoc;
 
-// Producers: MiKTeX pdfTeX, pdfTeX (several versions), Apache FOP, GNU
-// Texinfo via pdfTeX; the Ghostscript variant adds a third producer.
-const char* const kCandidates[] = {
-    "/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz",
-    "/usr/share/doc/nettle-dev/nettle.pdf.gz",
-    "/usr/share/doc/bzip2/manual.pdf.gz",
-    "/usr/share/doc/valgrind/valgrind_manual.pdf.gz",
-    "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz",
-    "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
-    "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
-};
+// The Ghostscript variant adds a third producer.
+const auto& kCandidates = kord::test::kRealDocuments;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -236,7 +228,8 @@ TEST_F(RealFiles, ReplayFromASavedPositionRepeatsThePageContent) {
         auto content = [](auto from, auto to) {
             std::vector<std::string> lines;
             for (auto it = from; it != to; ++it)
-                if (it->find(R"("call": "SODeclareFont)") == std::string::npos) lines.push_back(*it);
+                if (it->find(R"("call": "SODeclareFont)") == std::string::npos)
+                    lines.push_back(*it);
             return lines;
         };
         std::vector<std::string> first = content(after_k + 1, mark),

@@ -1,0 +1,73 @@
+// Running the built pdfimport from tests: a temp dir per test for its input
+// files and captured output, and the program's exit status and streams.
+#ifndef TESTS_SUPPORT_PDFIMPORT_RUN_H
+#define TESTS_SUPPORT_PDFIMPORT_RUN_H
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kord::test {
+
+// The whole file, or "" when it cannot be read.
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct PdfImportOutput {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+// A fixture that runs pdfimport with `command` (e.g. "text ") before the
+// arguments of each Run, standard input empty.
+class PdfImportTest : public ::testing::Test {
+  protected:
+    explicit PdfImportTest(std::string command = "") : command_(std::move(command)) {}
+
+    void SetUp() override {
+        std::string tmpl = ::testing::TempDir() + "pdfimport_XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back(0);
+        ASSERT_NE(mkdtemp(buf.data()), nullptr);
+        dir_ = buf.data();
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    // Writes `bytes` to `name` in the test's dir; its path.
+    std::string Write(const std::string& name, const std::string& bytes) {
+        std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    PdfImportOutput Run(const std::string& args) {
+        std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
+        std::string cmd = std::string(KORD_PDFIMPORT) + " " + command_ + args + " >'" + out +
+                          "' 2>'" + err + "' </dev/null";
+        int status = std::system(cmd.c_str());
+        PdfImportOutput o;
+        o.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        o.out = ReadFile(out);
+        o.err = ReadFile(err);
+        return o;
+    }
+
+    std::string command_;
+    std::string dir_;
+};
+
+}  // namespace kord::test
+
+#endif
