@@ -35,6 +35,12 @@ inline Bytes Deflate(const Bytes& data, bool zlib_header = true, int level = 6) 
     return out;
 }
 
+// The same for stream data held in a string (zlib header, level 6).
+inline std::string Deflate(const std::string& data) {
+    Bytes packed = Deflate(Bytes(data.begin(), data.end()));
+    return std::string(packed.begin(), packed.end());
+}
+
 // Text-like bytes that compress the way content streams do.
 inline Bytes ContentLike(size_t n, uint32_t seed = 1) {
     std::mt19937 rng(seed);

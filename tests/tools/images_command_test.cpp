@@ -5,7 +5,6 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,21 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/io_encoders.h"
 #include "tests/support/commands.h"
 #include "tests/support/pdf_writer.h"
 
 namespace {
 
+using kord::test::Deflate;
 using kord::test::PdfWriter;
-
-std::string Deflate(const std::string& raw) {
-    uLongf size = compressBound(raw.size());
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size,
-             reinterpret_cast<const Bytef*>(raw.data()), raw.size());
-    out.resize(size);
-    return out;
-}
 
 std::string Pattern(size_t n, int mul) {
     std::string s(n, '\0');
@@ -37,8 +29,8 @@ std::string Pattern(size_t n, int mul) {
     return s;
 }
 
-// A small baseline JFIF JPEG of w x h RGB pixels.
-std::string Jpeg(int w, int h) {
+// A baseline JPEG of w x h pixels whose every row is `row`.
+std::string JpegOfRows(int w, int h, int components, J_COLOR_SPACE space, const std::string& row) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -48,13 +40,12 @@ std::string Jpeg(int w, int h) {
     jpeg_mem_dest(&c, &out, &size);
     c.image_width = w;
     c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
+    c.input_components = components;
+    c.in_color_space = space;
     jpeg_set_defaults(&c);
     jpeg_start_compress(&c, TRUE);
-    std::string row = Pattern(w * 3, 5);
     for (int y = 0; y < h; ++y) {
-        JSAMPROW r = reinterpret_cast<JSAMPROW>(row.data());
+        JSAMPROW r = reinterpret_cast<JSAMPROW>(const_cast<char*>(row.data()));
         jpeg_write_scanlines(&c, &r, 1);
     }
     jpeg_finish_compress(&c);
@@ -64,35 +55,19 @@ std::string Jpeg(int w, int h) {
     return bytes;
 }
 
+// A small baseline JFIF JPEG of w x h RGB pixels.
+std::string Jpeg(int w, int h) {
+    return JpegOfRows(w, h, 3, JCS_RGB, Pattern(w * 3, 5));
+}
+
 // A 16 x 16 CMYK JPEG of one colour, written with the Adobe marker and the
 // samples inverted, as Adobe applications store CMYK.
 std::string InvertedCmykJpeg(uint8_t c, uint8_t m, uint8_t y, uint8_t k) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = 16;
-    cinfo.image_height = 16;
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
     std::string row;
     for (int x = 0; x < 16; ++x)
         row += std::string{static_cast<char>(255 - c), static_cast<char>(255 - m),
                            static_cast<char>(255 - y), static_cast<char>(255 - k)};
-    for (int i = 0; i < 16; ++i) {
-        JSAMPROW r = reinterpret_cast<JSAMPROW>(row.data());
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::string bytes(reinterpret_cast<char*>(out), size);
-    jpeg_destroy_compress(&cinfo);
-    free(out);
-    return bytes;
+    return JpegOfRows(16, 16, 4, JCS_CMYK, row);
 }
 
 struct Img {

@@ -12,6 +12,7 @@
 #include "host/driver/driver.h"
 #include "tests/support/commands.h"
 #include "tests/support/pdf_writer.h"
+#include "tests/support/replay_passes.h"
 
 namespace {
 
@@ -46,24 +47,9 @@ void CheckYieldChangesNothing(const kord::DriveResult& plain, const kord::DriveR
 
 // The first pass after the K-th read call against the pass after the restore.
 void CheckReplay(const kord::DriveResult& r, int k) {
-    const std::string restored = R"({"entry": "restored"})";
-    auto mark = std::find(r.lines.begin(), r.lines.end(), restored);
-    ASSERT_NE(mark, r.lines.end());
-    int reads = 0;
-    auto after_k = r.lines.begin();
-    while (after_k != mark &&
-           !(after_k->rfind(R"({"entry": "VwStreamRead")", 0) == 0 && ++reads == k))
-        ++after_k;
-    ASSERT_NE(after_k, mark);
-    // Fonts are declared once per document: the host has them from the first
-    // pass, so the second pass selects them without declaring them again.
-    auto content = [](auto from, auto to) {
-        std::vector<std::string> out;
-        for (auto it = from; it != to; ++it)
-            if (it->find(R"("call": "SODeclareFont)") == std::string::npos) out.push_back(*it);
-        return out;
-    };
-    EXPECT_EQ(content(after_k + 1, mark), content(mark + 1, r.lines.end() - 1)) << "replay " << k;
+    auto passes = kord::test::ReplayPasses(r.lines, k);
+    ASSERT_TRUE(passes.has_value()) << "replay " << k;
+    EXPECT_EQ(passes->first, passes->second) << "replay " << k;
 }
 
 std::string TextObjects() {

@@ -1,23 +1,16 @@
 // Images read back through the embedded-object stream of a real document:
 // decode parameters, masks, re-reads and seeks, and a refused decoder.
-#include <zlib.h>
 
 #include <string>
 
 #include "host/images/images.h"
 #include "tests/filters/pdf/graphics/image_fixture.h"
+#include "tests/host/io_encoders.h"
 
 namespace image_test {
 namespace {
 
-std::string Deflate(const std::string& raw) {
-    uLongf size = compressBound(raw.size());
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size,
-             reinterpret_cast<const Bytef*>(raw.data()), raw.size());
-    out.resize(size);
-    return out;
-}
+using kord::test::Deflate;
 
 // Rows of 2 RGB pixels with PNG "Sub" predictor bytes.
 std::string PredictedRows(const std::string& raw, size_t row) {

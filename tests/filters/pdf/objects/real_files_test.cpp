@@ -18,6 +18,7 @@
 #include "tests/filters/pdf/objects/xref_fixture.h"
 #include "tests/support/commands.h"
 #include "tests/support/real_documents.h"
+#include "tests/support/replay_passes.h"
 
 namespace {
 
@@ -208,32 +209,15 @@ TEST_F(RealFiles, EveryPageReadsToTheEndOfTheDocument) {
 TEST_F(RealFiles, ReplayFromASavedPositionRepeatsThePageContent) {
     fs::path file = Variant(sources_[0], "replay", "");
     ASSERT_FALSE(file.empty());
-    const std::string restored = R"({"entry": "restored"})";
     for (int k : {1, 3, 8}) {
         kord::DriveOptions o;
         o.yield_at_objects = true;
         o.replay = k;
         kord::DriveResult r = kord::DriveFile(file.string(), o);
-        auto mark = std::find(r.lines.begin(), r.lines.end(), restored);
-        ASSERT_NE(mark, r.lines.end()) << "replay " << k;
-        // First pass after the K-th read call, against the second pass.
-        int reads = 0;
-        auto after_k = r.lines.begin();
-        while (after_k != mark &&
-               !(after_k->rfind(R"({"entry": "VwStreamRead")", 0) == 0 && ++reads == k))
-            ++after_k;
-        ASSERT_NE(after_k, mark);
-        // Fonts and their widths are declared once per document: a restored
-        // position does not declare them again.
-        auto content = [](auto from, auto to) {
-            std::vector<std::string> lines;
-            for (auto it = from; it != to; ++it)
-                if (it->find(R"("call": "SODeclareFont)") == std::string::npos)
-                    lines.push_back(*it);
-            return lines;
-        };
-        std::vector<std::string> first = content(after_k + 1, mark),
-                                 second = content(mark + 1, r.lines.end() - 1);
+        auto passes = kord::test::ReplayPasses(r.lines, k);
+        ASSERT_TRUE(passes.has_value()) << "replay " << k;
+        const std::vector<std::string>& first = passes->first;
+        const std::vector<std::string>& second = passes->second;
         EXPECT_EQ(first, second) << "replay " << k;
         EXPECT_FALSE(first.empty());
     }
