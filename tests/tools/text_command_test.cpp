@@ -22,24 +22,16 @@ using Output = kord::test::PdfImportOutput;
 // Pages whose content shows "Page" and a number in Helvetica, two lines
 // each: one paragraph of two lines, then one more paragraph.
 std::string TextDocument(int pages) {
-    PdfWriter w;
-    std::string kids;
-    for (int i = 0; i < pages; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
-    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
-                    " /MediaBox [0 0 612 792] >>");
+    PdfWriter w = PdfWriter::SimpleDocument(pages, "", "/Resources << /Font << /F1 100 0 R >> >>");
     w.Object(100,
              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     for (int i = 0; i < pages; ++i) {
-        w.Object(3 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(4 + 2 * i) +
-                                " 0 R /Resources << /Font << /F1 100 0 R >> >> >>");
         std::string n = std::to_string(i + 1);
         w.Stream(4 + 2 * i, "",
                  "BT /F1 12 Tf 72 700 Td (Page " + n +
                      " begins) Tj 0 -14 Td (and goes on.) Tj "
                      "0 -40 Td (Second paragraph) Tj ET\n");
     }
-    w.Trailer("/Root 1 0 R");
     return w.Build();
 }
 
