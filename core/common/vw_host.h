@@ -171,6 +171,28 @@ enum {
     VW_OPEN_EXT_TYPE3_TEXT = 1u << 4,  // text of Type 3 fonts with ToUnicode or known glyph names
     VW_OPEN_EXT_TOLERANT = 1u << 5,    // a failing content command is skipped, not fatal
     VW_OPEN_EXT_COLOR = 1u << 6,       // scn and SCN colour every space that sc and SC do
+    // Text.
+    VW_OPEN_EXT_FONT_PROGRAM = 1u << 7,   // encodings from embedded font programs, glyph names
+    VW_OPEN_EXT_CMAP_TOKENS = 1u << 8,    // CMaps read as tokens, ranges of any size
+    VW_OPEN_EXT_WORD_GEOMETRY = 1u << 9,  // word gaps from glyph positions
+    VW_OPEN_EXT_FORM_FONTS = 1u << 10,    // a form's fonts by its own resources
+    VW_OPEN_EXT_ACCENTS = 1u << 11,       // spacing accents combined with their letter
+    VW_OPEN_EXT_ANNOTATIONS = 1u << 12,   // annotation appearance streams
+    VW_OPEN_EXT_RTL = 1u << 13,           // right-to-left runs in logical order
+    // Graphics.
+    VW_OPEN_EXT_FUNCTIONS = 1u << 14,   // PDF functions: tint transforms of spot colours
+    VW_OPEN_EXT_GRADIENTS = 1u << 15,   // shading geometry and colour stops
+    VW_OPEN_EXT_TILING = 1u << 16,      // tiling pattern cells
+    VW_OPEN_EXT_OPACITY = 1u << 17,     // fill and stroke opacity
+    VW_OPEN_EXT_DEEP_STATE = 1u << 18,  // graphics state saved as deep as the page goes
+    VW_OPEN_EXT_GEOMETRY = 1u << 19,    // sub-unit points, full image transforms
+    VW_OPEN_EXT_PENS = 1u << 20,        // dashes, caps, joins and miter limit
+    VW_OPEN_EXT_GLYPHS = 1u << 21,      // text placement per character
+    // Documents.
+    VW_OPEN_EXT_PASSWORD = 1u << 22,    // a password in the open record's extension area
+    VW_OPEN_EXT_MANY_PAGES = 1u << 23,  // documents of more than 65535 pages
+    VW_OPEN_EXT_BUDGET = 1u << 24,      // a bound on the bytes decoded from one stream
+    // The bits this build implements; pdfimport sets them unless --strict.
     VW_OPEN_EXTENSIONS =
         VW_OPEN_EXT_MODERN | VW_OPEN_EXT_TYPE3_TEXT | VW_OPEN_EXT_TOLERANT | VW_OPEN_EXT_COLOR,
 };
