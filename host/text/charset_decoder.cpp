@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace kord {
 
@@ -77,24 +80,6 @@ uint32_t Dingbat(uint32_t c) {
     return kReplacement;
 }
 
-// One character of `from` (1 or 2 bytes) as a code point, kReplacement when
-// the converter refuses it.
-uint32_t Convert(iconv_t cd, const char* bytes, size_t size) {
-    if (cd == reinterpret_cast<iconv_t>(-1)) return kReplacement;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char in[2];
-    memcpy(in, bytes, size);
-    char* inp = in;
-    size_t inleft = size;
-    uint32_t out[2] = {0, 0};
-    char* outp = reinterpret_cast<char*>(out);
-    size_t outleft = sizeof out;
-    if (iconv(cd, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1) || inleft != 0 ||
-        outleft == sizeof out)
-        return kReplacement;
-    return out[0];
-}
-
 const char* CodePage(uint32_t charset) {
     switch (charset) {
         case kCharsetStandard:
@@ -146,6 +131,36 @@ bool IsMultiByte(uint32_t charset) {
     }
 }
 
+// One character of the code page (1 or 2 bytes) as a code point,
+// kReplacement when the converter refuses it. The converters are opened
+// once per code page and kept for the process: iconv_open and iconv_close
+// load and unload the C library's converter modules, which must not
+// interleave between threads, and a descriptor keeps state between calls,
+// so one lock covers every use.
+uint32_t Convert(const char* code_page, const char* bytes, size_t size) {
+    static std::mutex lock;
+    // Never freed: the descriptors live as long as the process.
+    static auto* converters = new std::map<std::string, iconv_t>;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = converters->find(code_page);
+    if (it == converters->end())
+        it = converters->emplace(code_page, iconv_open("UTF-32LE", code_page)).first;
+    iconv_t cd = it->second;
+    if (cd == reinterpret_cast<iconv_t>(-1)) return kReplacement;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char in[2];
+    memcpy(in, bytes, size);
+    char* inp = in;
+    size_t inleft = size;
+    uint32_t out[2] = {0, 0};
+    char* outp = reinterpret_cast<char*>(out);
+    size_t outleft = sizeof out;
+    if (iconv(cd, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1) || inleft != 0 ||
+        outleft == sizeof out)
+        return kReplacement;
+    return out[0];
+}
+
 }  // namespace
 
 void AppendUtf8(uint32_t cp, std::string* out) {
@@ -175,12 +190,6 @@ std::string CidToUnicodeDir() {
 CharsetDecoder::CharsetDecoder(std::function<void(const std::string&)> warn)
     : warn_(std::move(warn)) {}
 
-CharsetDecoder::~CharsetDecoder() {
-    for (auto& [charset, cd] : converters_)
-        if (static_cast<iconv_t>(cd) != reinterpret_cast<iconv_t>(-1))
-            iconv_close(static_cast<iconv_t>(cd));
-}
-
 const std::vector<uint32_t>& CharsetDecoder::SingleByte(uint32_t charset) {
     auto it = single_.find(charset);
     if (it != single_.end()) return it->second;
@@ -190,12 +199,10 @@ const std::vector<uint32_t>& CharsetDecoder::SingleByte(uint32_t charset) {
     } else if (charset == kCharsetDingbats) {
         for (uint32_t c = 0; c < 256; ++c) table[c] = Dingbat(c);
     } else {
-        iconv_t cd = iconv_open("UTF-32LE", CodePage(charset));
         for (uint32_t c = 0; c < 256; ++c) {
             char b = static_cast<char>(c);
-            table[c] = c < 0x80 ? c : Convert(cd, &b, 1);
+            table[c] = c < 0x80 ? c : Convert(CodePage(charset), &b, 1);
         }
-        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
     }
     return single_.emplace(charset, std::move(table)).first->second;
 }
@@ -205,12 +212,9 @@ uint32_t CharsetDecoder::MultiByte(uint32_t charset, uint32_t code) {
     if (slots.empty()) slots.assign(65536, kUnknown);
     uint32_t& slot = slots[code & 0xFFFF];
     if (slot != kUnknown) return slot;
-    auto found = converters_.find(charset);
-    if (found == converters_.end())
-        found = converters_.emplace(charset, iconv_open("UTF-32LE", CodePage(charset))).first;
-    iconv_t cd = static_cast<iconv_t>(found->second);
     char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code)};
-    slot = code > 0xFF ? Convert(cd, bytes, 2) : Convert(cd, bytes + 1, 1);
+    slot = code > 0xFF ? Convert(CodePage(charset), bytes, 2)
+                       : Convert(CodePage(charset), bytes + 1, 1);
     return slot;
 }
 

@@ -52,7 +52,6 @@ class CharsetDecoder {
     // warn receives a message when a table the text needs is missing (once
     // per process).
     explicit CharsetDecoder(std::function<void(const std::string&)> warn = {});
-    ~CharsetDecoder();
 
     // The code point of one code of the character set; kReplacement when it
     // has none. UTF-16 code units come back as they are (surrogates
@@ -71,7 +70,6 @@ class CharsetDecoder {
     // The single-byte table used last (the map keeps its address).
     uint32_t last_charset_ = 0;
     const std::vector<uint32_t>* last_table_ = nullptr;
-    std::unordered_map<uint32_t, void*> converters_;  // iconv descriptors by charset
 };
 
 }  // namespace kord

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "core/common/vw_host.h"
 #include "host/text/text_assembler.h"
@@ -47,6 +49,37 @@ TEST(CharsetDecoder, CodePagesMultiByteSetsAndGlyphSets) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(d.Decode(c.charset, c.code), c.cp) << std::hex << c.charset << " " << c.code;
+}
+
+// Documents on several threads each have their own decoder, and the first
+// use of a code page may come from any of them at once (under
+// ThreadSanitizer this also shows that the converters are opened safely).
+TEST(CharsetDecoder, DecodersOnManyThreadsAgree) {
+    const uint32_t sets[] = {kord::kCharsetShiftJis, kord::kCharsetBig5,   kord::kCharsetCnsEuc,
+                             kord::kCharsetGbEuc,    kord::kCharsetKorean, kord::kCharsetStandard,
+                             kord::kCharsetWinAnsi};
+    const uint32_t codes[] = {0x41, 0x8E, 0xB1, 0xE9, 0x82A0, 0xA440, 0xB0A1, 0xC4E3, 0xFFFF};
+    constexpr size_t kThreads = 8;
+    std::vector<std::vector<uint32_t>> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            CharsetDecoder d;
+            // Each thread starts with another set.
+            for (size_t i = 0; i < std::size(sets); ++i)
+                for (uint32_t code : codes)
+                    seen[t].push_back(d.Decode(sets[(i + t) % std::size(sets)], code));
+        });
+    for (std::thread& t : threads) t.join();
+    CharsetDecoder alone;
+    for (size_t t = 0; t < kThreads; ++t) {
+        size_t k = 0;
+        for (size_t i = 0; i < std::size(sets); ++i)
+            for (uint32_t code : codes)
+                EXPECT_EQ(seen[t][k++], alone.Decode(sets[(i + t) % std::size(sets)], code))
+                    << "thread " << t << " set " << std::hex << sets[(i + t) % std::size(sets)]
+                    << " code " << code;
+    }
 }
 
 TEST(CharsetDecoder, CidCollectionsFromTheirTables) {
