@@ -53,12 +53,51 @@ TEST(CharOutput, TJDisplacementGivesAWordGapAndANewLabel) {
     EXPECT_EQ(Chars(spaced), (std::vector<long>{65, 32, 66})) << "a space already ended the word";
 }
 
+TEST(CharOutput, TJGapUnitsAreThreeAndFourTenthsOfTheSpace) {
+    // A displacement above 0.19 em is tested against 0.3 of the space width,
+    // a smaller one against 0.4 of it.
+    struct Case {
+        int space, displacement;
+        bool gap;
+    } cases[] = {
+        {1000, -250, false},  // 0.25 < 0.3
+        {1000, -350, true},   // 0.35 > 0.3
+        {400, -150, false},   // 0.15 < 0.16
+        {400, -180, true},    // 0.18 > 0.16
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.space) + " " + std::to_string(c.displacement));
+        std::string widths = std::to_string(c.space);
+        for (int code = 33; code <= 66; ++code) widths += " 500";
+        kord::DriveResult r = DriveFont(
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Foo /FirstChar 32 /LastChar 66 /Widths [" +
+                widths + "] >>",
+            "BT /F1 10 Tf 0 0 Td [(A) " + std::to_string(c.displacement) + " (B)] TJ ET");
+        const std::vector<long> expected =
+            c.gap ? std::vector<long>{65, -14, 66} : std::vector<long>{65, 66};
+        EXPECT_EQ(Chars(r), expected);
+    }
+}
+
 TEST(CharOutput, StandardEncodingLigaturesAreSplit) {
     kord::DriveResult r = DriveFont(
         "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /StandardEncoding >>",
         "BT /F1 10 Tf 0 0 Td (\\256x\\257\\341) Tj ET");
     // 0xAE fi, 0xAF fl, 0xE1 AE (Mac Roman 174).
     EXPECT_EQ(Chars(r), (std::vector<long>{'f', 'i', 'x', 'f', 'l', 174}));
+}
+
+TEST(CharOutput, ToUnicodeLigaturesAreSplitIntoTheirLetters) {
+    // U+FB00 to U+FB04 go out as their letters; U+FB05 is left as it is.
+    const char* map =
+        "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n"
+        "6 beginbfchar\n<01> <FB00>\n<02> <FB01>\n<03> <FB02>\n<04> <FB03>\n<05> <FB04>\n"
+        "<06> <FB05>\nendbfchar\n";
+    kord::DriveResult r =
+        DriveFont("<< /Type /Font /Subtype /TrueType /BaseFont /Foo /ToUnicode 22 0 R >>",
+                  "BT /F1 10 Tf 0 0 Td <010203040506> Tj ET", {{22, StreamBody(map)}});
+    EXPECT_EQ(Chars(r), (std::vector<long>{'f', 'f', 'f', 'i', 'f', 'l', 'f', 'f', 'i', 'f', 'f',
+                                           'l', 0xFB05}));
 }
 
 TEST(CharOutput, AsianEncodingsAreDecodedToShiftJis) {

@@ -86,6 +86,16 @@ TEST_F(Lines, IndentRules) {
     Line(72, 328);
     EXPECT_EQ(Line(90, 342), kParagraph) << "fourth line at the indent";
 
+    // The later indent is the fourth line's: a third line elsewhere sets
+    // nothing, and lines that come back to the paragraph's start go on.
+    memset(&shape()->work.line, 0, sizeof(LineRecord));
+    Line(72, 700);
+    Line(72, 714);
+    EXPECT_EQ(Line(90, 728), kLine) << "third line";
+    EXPECT_EQ(Line(72, 742), kLine) << "fourth line";
+    EXPECT_EQ(line().later_indent, 0);
+    EXPECT_EQ(Line(72, 756), kLine) << "fifth line, at the fourth line's start";
+
     // Starts that differ by rounding noise count as the same start.
     memset(&shape()->work.line, 0, sizeof(LineRecord));
     for (int i = 0; i < 4; ++i) Line(72 + (i % 2) * 1e-9, 500 + 14 * i);

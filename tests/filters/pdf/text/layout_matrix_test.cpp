@@ -194,13 +194,25 @@ TEST_F(TextMatrix, WordGapsOfTmMoves) {
     struct Case {
         double x, y;
         bool gap;
+        double scale = 1;
     } cases[] = {
         {104, 500, true},  // 4 right of the line end, threshold 1
         {96, 500, true},   // 4 left, threshold 3
-        {100.5, 500, false}, {102, 500, true}, {98, 500, false},  // 2 left < 3
-        {104, 520, false},                                        // another line
+        {100.5, 500, false},
+        {102, 500, true},
+        {98, 500, false},   // 2 left < 3
+        {104, 520, false},  // another line
+        // Tm 2 0 0 2: positions are in page units, the thresholds twice as
+        // large (2 right, 6 left), and a line 20 high.
+        {101.5, 500, false, 2},
+        {103, 500, true, 2},
+        {95.5, 500, false, 2},
+        {93, 500, true, 2},
+        {103, 515, true, 2},
+        {103, 521, false, 2},
     };
     for (const Case& c : cases) {
+        shape()->work.text_scale = c.scale;
         shape()->saved.font_size = 10;
         shape()->work.word_separator = 0;
         shape()->work.prev_line_end[0] = 100;
@@ -208,7 +220,7 @@ TEST_F(TextMatrix, WordGapsOfTmMoves) {
         shape()->work.line_start[0] = c.x;
         shape()->work.line_start[1] = c.y;
         ApplyWordDelimeterTm(shape(), proc);
-        EXPECT_EQ(Take().size(), c.gap ? 1u : 0u) << c.x << " " << c.y;
+        EXPECT_EQ(Take().size(), c.gap ? 1u : 0u) << c.x << " " << c.y << " scale " << c.scale;
         EXPECT_EQ(shape()->work.word_separator, c.gap ? 1 : 0);
     }
 }
