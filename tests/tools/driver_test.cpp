@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include <nettle/sha2.h>
-
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
 #include "filters/pdf/objects/objects.h"
 #include "tests/support/pdf_writer.h"
+#include "tests/support/sha256.h"
 
 namespace kord {
 namespace {
 
 using test::PdfWriter;
+using test::Sha256;
 
 // The entry-point names of a trace, in order (VwStreamOpen etc.).
 std::vector<std::string> Entries(const std::vector<std::string>& lines) {
@@ -266,20 +266,6 @@ DriveOptions WithInjectedImage(const ImageFixture& f, Recorder** recorder) {
         (*recorder)->pending_images.emplace_back(1, 0);
     };
     return o;
-}
-
-std::string Sha256(const std::string& bytes) {
-    sha256_ctx ctx;
-    sha256_init(&ctx);
-    sha256_update(&ctx, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
-    uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_digest(&ctx, sizeof digest, digest);
-    std::string hex;
-    for (uint8_t b : digest) {
-        hex += "0123456789abcdef"[b >> 4];
-        hex += "0123456789abcdef"[b & 15];
-    }
-    return hex;
 }
 
 TEST(Driver, AnnouncedImagesAreReadBackThroughTheEmbeddedObjectStream) {

@@ -85,6 +85,8 @@ std::string Document(const std::vector<Img>& images) {
     w.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
     w.Stream(3, "/Subtype /Image /Width 4 /Height 3 /BitsPerComponent 8 /ColorSpace /DeviceGray",
              Pattern(12, 40));  // soft mask
+    // A 2 x 1 stencil mask, bits 1 0: the first sample masked out.
+    w.Stream(4, "/Subtype /Image /Width 2 /Height 1 /ImageMask true", "\x80");
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t page = 10 + 3 * i;
         std::string content = "q 100 0 0 100 0 0 cm /Im Do Q";
@@ -312,6 +314,19 @@ TEST_F(ImagesCommand, RefusedDecoderLosesOnlyItsImage) {
 }  // namespace
 
 namespace {
+
+TEST_F(ImagesCommand, MaskStreamGivesAlphaZeroWhereItsBitsAreOne) {
+    const std::vector<Img> images = {
+        {"masked", "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Mask 4 0 R",
+         "\x40\xC0"}};
+    const std::string pdf_path = dir_ + "/mask.pdf";
+    std::ofstream(pdf_path, std::ios::binary) << Document(images);
+    const std::string out = dir_ + "/out";
+    Shell(std::string(KORD_PDFIMPORT) + " images " + pdf_path + " -o " + out);
+    const std::string rgba = Rgba(out + "/p1-0.png");
+    EXPECT_EQ(Channel(rgba, 3), std::string("\x00\xFF", 2));
+    EXPECT_EQ(Channel(rgba, 0), "\x40\xC0") << "the samples kept under the alpha";
+}
 
 TEST_F(ImagesCommand, InvertedCmykJpegComesOutInItsColours) {
     // Red (C 0, M 255, Y 255, K 0) and a dark blue, each stored inverted with

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/filters/pdf/graphics/image_fixture.h"
+#include "tests/support/sha256.h"
 
 namespace image_test {
 namespace {
@@ -56,6 +57,25 @@ TEST(InlineImage, EndFoundAcrossChunkBoundaries) {
     Driven r = Drive(end.w.Build(), NoImages());
     ASSERT_EQ(r.records.size(), 1u);
     EXPECT_EQ(r.records[0].data.length, 4u);
+}
+
+TEST(InlineImage, EIFollowedByOtherBytesIsData) {
+    // "EI" then a byte that is not white space, in a chunk and across the
+    // first chunk's end; only the "EI" after the line feed ends the data.
+    const std::string head = "BI /W 4 /H 4 /BPC 8 /CS /G ID ";
+    const std::string in_chunk("abEIxEI\0EI/EIEI", 16);
+    const std::string across = Bytes(510) + "EIx" + Bytes(4) + std::string("EI\0", 3);
+    for (const std::string& data : {in_chunk, across}) {
+        SCOPED_TRACE(data.size());
+        Doc d(head + data + "\nEI Q");
+        Driven r = Drive(d.w.Build());
+        ASSERT_EQ(r.records.size(), 1u);
+        EXPECT_EQ(r.records[0].data.length, data.size() + 1);
+        EXPECT_NE(ImageLine(r, 0).find("\"bytes\": " + std::to_string(data.size() + 1) +
+                                       ", \"sha256\": \"" + kord::test::Sha256(data + "\n") + "\""),
+                  std::string::npos)
+            << ImageLine(r, 0);
+    }
 }
 
 TEST(InlineImage, AbbreviationsFiltersAndDecodeParms) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "filters/pdf/lifecycle/doc_records.h"
@@ -76,6 +77,54 @@ TEST(XrefStream, HybridFileReadsItsXRefStmBeforeOlderSections) {
     ASSERT_EQ(doc.status, 0);
     EXPECT_EQ(doc.proc->res.page_count, 2u);
     EXPECT_EQ(doc.proc->res.modern.repaired, 0);
+}
+
+// A row of a cross-reference stream with /W [0 4 2]: offset and generation.
+std::string RowWithoutType(size_t offset, uint16_t generation) {
+    return {static_cast<char>(offset >> 24),    static_cast<char>(offset >> 16),
+            static_cast<char>(offset >> 8),     static_cast<char>(offset),
+            static_cast<char>(generation >> 8), static_cast<char>(generation)};
+}
+
+TEST(XrefStream, RowsWithoutTheTypeFieldAndAnUpdateOfOneObject) {
+    // Every row of a type field of width 0 is an object at an offset; the
+    // update's Index names object 7 alone.
+    std::string file = "%PDF-1.5\n";
+    std::map<uint32_t, size_t> at;
+    const char* bodies[] = {"<< /Type /Catalog /Pages 2 0 R >>",
+                            "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+                            "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+                            "<< /Length 0 >>\nstream\n\nendstream",
+                            "5",
+                            "6",
+                            "7"};
+    for (uint32_t n = 1; n <= 7; ++n) {
+        at[n] = file.size();
+        file += std::to_string(n) + " 0 obj\n" + bodies[n - 1] + "\nendobj\n";
+    }
+    const size_t first = file.size();
+    at[8] = first;
+    std::string rows = RowWithoutType(0, 65535);
+    for (uint32_t n = 1; n <= 8; ++n) rows += RowWithoutType(at[n], 0);
+    file += "8 0 obj\n<< /Type /XRef /W [0 4 2] /Size 9 /Root 1 0 R /Length " +
+            std::to_string(rows.size()) + " >>\nstream\n" + rows +
+            "\nendstream\nendobj\nstartxref\n" + std::to_string(first) + "\n%%EOF\n";
+    const size_t seven = file.size();
+    file += "7 0 obj\n70\nendobj\n";
+    const size_t second = file.size();
+    file += "9 0 obj\n<< /Type /XRef /W [0 4 2] /Size 10 /Index [7 1] /Prev " +
+            std::to_string(first) + " /Root 1 0 R /Length 6 >>\nstream\n" +
+            RowWithoutType(seven, 0) + "\nendstream\nendobj\nstartxref\n" + std::to_string(second) +
+            "\n%%EOF\n";
+
+    OpenDoc doc(file, kModern);
+    ASSERT_EQ(doc.status, 0);
+    EXPECT_EQ(doc.proc->res.modern.repaired, 0) << "read through the streams, not rebuilt";
+    EXPECT_EQ(doc.proc->res.page_count, 1u);
+    EXPECT_EQ(doc.Entry(7).offset, seven);
+    EXPECT_EQ(doc.IntObject(7), 70);
+    EXPECT_EQ(doc.IntObject(6), 6);
+    EXPECT_EQ(doc.Entry(8).offset, first);
 }
 
 TEST(XrefStream, DamagedCrossReferenceStreamsGiveAStatusOrTheRebuiltTable) {
@@ -153,6 +202,23 @@ TEST(ObjectStream, LyingOrLoopingObjectStreamsGiveAStatusNotACrash) {
             EXPECT_EQ(doc.proc->res.page_count, 1u);
         }
     }
+}
+
+TEST(ObjectStream, AnIndexAtAnotherObjectsPairFindsTheObjectByItsNumber) {
+    ModernFile f = ModernFile::Document(1);
+    f.packed[20] = "(twenty)";
+    f.packed[21] = "(twenty-one)";
+    // The packed objects are 1, 2, 3, 20 and 21: index 4 is the pair of 21.
+    f.forced_rows[20] = {f.objstm, 4};
+    f.forced_rows[25] = {f.objstm, 4};  // 25 has no pair at all
+    f.direct[30] = "<< /A 20 0 R /B 25 0 R >>";
+    OpenDoc doc(f.Build(), kModern);
+    ASSERT_EQ(doc.status, 0);
+    EXPECT_EQ(doc.proc->res.modern.repaired, 0);
+    EXPECT_EQ(doc.StringEntry(30, "A"), "twenty");
+    PDFObj obj{};
+    EXPECT_EQ(doc.Resolve(25, &obj), PDF_ERR_NOT_FOUND);
+    EXPECT_EQ(obj.type, PDF_NONE);
 }
 
 TEST(ObjectStream, StreamsAndObjectStreamsInsideObjectStreamsAreRefused) {
@@ -284,7 +350,11 @@ std::string QpdfEncrypt(const std::string& bytes, const std::string& args) {
 TEST(Aes, StringsAndStreamsOfAes128And256FilesDecrypt) {
     if (!kord::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
     PdfWriter w = PdfWriter::SimpleDocument(2, "BT (some page text) Tj ET");
-    w.Object(9, "<< /Title (A title longer than one AES block) /Author (ab) >>");
+    // Author ends within a block; Subject fills one, so its padding is a
+    // whole block.
+    w.Object(9,
+             "<< /Title (A title longer than one AES block) /Author (ab) "
+             "/Subject (sixteen bytes ok) >>");
     w.Trailer("/Root 1 0 R /Info 9 0 R");
     const std::string plain = w.Build();
     for (const char* args : {"--encrypt '' owner 128 --use-aes=y --", "--encrypt '' owner 256 --",
@@ -308,7 +378,10 @@ TEST(Aes, StringsAndStreamsOfAes128And256FilesDecrypt) {
                   "A title longer than one AES block");
         ASSERT_EQ(GetDictObj(&info, "Author", &author, doc.proc), 0);
         EXPECT_EQ(std::string(PDFObjText(&author), author.length), "ab");
-        for (PDFObj* o : {&author, &title, &info, &trailer}) FreePDFObj(o, doc.proc);
+        PDFObj subject{};
+        ASSERT_EQ(GetDictObj(&info, "Subject", &subject, doc.proc), 0);
+        EXPECT_EQ(std::string(PDFObjText(&subject), subject.length), "sixteen bytes ok");
+        for (PDFObj* o : {&subject, &author, &title, &info, &trailer}) FreePDFObj(o, doc.proc);
         // The page content decrypts through the AES layer.
         ASSERT_EQ(GetPageInfo(1, doc.proc), 0);
         ASSERT_EQ(OpenPageStreamN(1, 0, doc.proc), 0);
