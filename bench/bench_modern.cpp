@@ -5,7 +5,6 @@
 // 1.5 times the classic one and both grow linearly with N. Also: rebuilding
 // the table of a 10 MB file whose table is gone, and scanning 100 MB of junk.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,8 @@
 #include "filters/pdf/objects/objects.h"
 #include "filters/pdf/vs_pdf.h"
 #include "host/io/host_io.h"
+#include "tests/support/commands.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -31,20 +32,12 @@ std::string Classic(int pages, size_t content = 16) {
 
 // The classic file rewritten by qpdf with object streams; empty without qpdf.
 std::string Modern(const std::string& classic) {
-    char in[] = "/tmp/kord_bench_in_XXXXXX";
-    int fd = mkstemp(in);
-    if (fd < 0) return {};
-    close(fd);
-    std::ofstream(in, std::ios::binary) << classic;
-    std::string out = std::string(in) + ".modern.pdf";
-    std::string cmd =
-        "qpdf --object-streams=generate '" + std::string(in) + "' '" + out + "' >/dev/null 2>&1";
-    std::system(cmd.c_str());
+    kord::test::TempDir dir("kord_bench");
+    const std::string out = kord::test::QpdfRewrite(
+        dir.Write("in.pdf", classic), dir / "modern.pdf", "--object-streams=generate");
     std::ifstream f(out, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
-    std::remove(in);
-    std::remove(out.c_str());
     return ss.str();
 }
 

@@ -11,6 +11,7 @@
 
 #include "host/io/codec.h"
 #include "tests/host/codec_fixtures/byte_sources.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ struct TiffSettings {
 
 // The raw strip libtiff's encoder writes for the bitmap.
 std::vector<uint8_t> EncodeWithLibtiff(const Bitmap& bm, const TiffSettings& settings) {
-    std::string path = testing::TempDir() + "ccitt_" + std::to_string(getpid()) + ".tif";
+    kord::test::TempDir dir("kord_ccitt");
+    const std::string path = (dir / "strip.tif").string();
     TIFFSetWarningHandler(nullptr);
     TIFF* out = TIFFOpen(path.c_str(), "w");
     if (out == nullptr) return {};
@@ -117,7 +119,6 @@ std::vector<uint8_t> EncodeWithLibtiff(const Bitmap& bm, const TiffSettings& set
         strip.resize(got > 0 ? static_cast<size_t>(got) : 0);
         TIFFClose(in);
     }
-    std::remove(path.c_str());
     return strip;
 }
 

@@ -7,7 +7,6 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "tests/host/io_helpers.h"
+#include "tests/support/temp_dir.h"
 
 namespace kord::test {
 
@@ -107,11 +107,10 @@ inline Bytes PngIdat(const Bytes& rows, uint32_t width, uint32_t height, int bit
 // with or without the horizontal predictor, or CCITT for 1-bit images.
 inline Bytes TiffStrip(const Bytes& rows, uint32_t width, uint32_t height, uint16_t bits,
                        uint16_t samples, bool predictor, uint16_t compression = COMPRESSION_LZW) {
-    char name[] = "/tmp/kord_tiff_XXXXXX";
-    int fd = mkstemp(name);
-    close(fd);
+    TempDir dir("kord_tiff");
+    const std::string name = (dir / "strip.tif").string();
     TIFFSetWarningHandler(nullptr);
-    TIFF* t = TIFFOpen(name, "wb");
+    TIFF* t = TIFFOpen(name.c_str(), "wb");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
@@ -128,13 +127,12 @@ inline Bytes TiffStrip(const Bytes& rows, uint32_t width, uint32_t height, uint1
     Bytes copy = rows;  // libtiff may scribble on what it encodes
     TIFFWriteEncodedStrip(t, 0, copy.data(), static_cast<tmsize_t>(copy.size()));
     TIFFClose(t);
-    t = TIFFOpen(name, "r");
+    t = TIFFOpen(name.c_str(), "r");
     uint64_t* counts = nullptr;
     TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts);
     Bytes raw(counts[0]);
     TIFFReadRawStrip(t, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
     TIFFClose(t);
-    unlink(name);
     return raw;
 }
 

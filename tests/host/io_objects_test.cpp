@@ -1,36 +1,17 @@
 // Files, memory objects, files beside another and byte windows.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "tests/host/io_helpers.h"
+#include "tests/support/temp_dir.h"
 
 namespace kord::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-  public:
-    TempDir() {
-        char pattern[] = "/tmp/kord_io_XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string Write(const std::string& name, const std::string& data) const {
-        std::string p = path_ + "/" + name;
-        std::ofstream(p, std::ios::binary) << data;
-        return p;
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 std::string Pattern(size_t n) {
     std::string s(n, '\0');
@@ -46,7 +27,7 @@ uint32_t Tell(VwIo* io) {
 
 // The same read/seek/tell contract holds for a file and a memory object.
 TEST(IoObjects, FileAndMemoryReadSeekTell) {
-    TempDir dir;
+    TempDir dir("kord_io");
     std::string data = Pattern(200000);
     std::string path = dir.Write("a.pdf", data);
     for (VwIo* io : {KordOpenFile(path.c_str()), KordOpenMemory(data.data(), data.size())}) {
@@ -73,7 +54,7 @@ TEST(IoObjects, FileAndMemoryReadSeekTell) {
 }
 
 TEST(IoObjects, FileWindowsNearEachOtherShareSystemReads) {
-    TempDir dir;
+    TempDir dir("kord_io");
     std::string data = Pattern(1 << 20);
     std::string path = dir.Write("big.pdf", data);
     VwIo* io = KordOpenFile(path.c_str());
@@ -93,9 +74,9 @@ TEST(IoObjects, FileWindowsNearEachOtherShareSystemReads) {
 }
 
 TEST(IoObjects, OpenFailures) {
-    TempDir dir;
-    EXPECT_EQ(KordOpenFile((dir.path() + "/missing").c_str()), nullptr);
-    EXPECT_EQ(KordOpenFile(dir.path().c_str()), nullptr);  // a directory
+    TempDir dir("kord_io");
+    EXPECT_EQ(KordOpenFile((dir.str() + "/missing").c_str()), nullptr);
+    EXPECT_EQ(KordOpenFile(dir.str().c_str()), nullptr);  // a directory
     EXPECT_EQ(KordOpenFile(""), nullptr);
     std::string path = dir.Write("a.pdf", "x");
     VwIo* io = KordOpenFile(path.c_str());
@@ -111,8 +92,8 @@ TEST(IoObjects, OpenFailures) {
 }
 
 TEST(IoObjects, FileBesideTakesOnlyBareNames) {
-    TempDir dir;
-    fs::create_directory(dir.path() + "/sub");
+    TempDir dir("kord_io");
+    fs::create_directory(dir / "sub");
     std::string path = dir.Write("sub/main.pdf", "main");
     dir.Write("sub/side.txt", "side");
     dir.Write("outside.txt", "secret");
@@ -129,9 +110,9 @@ TEST(IoObjects, FileBesideTakesOnlyBareNames) {
     ASSERT_EQ(open_beside(io, "side.txt", &side), 0);
     EXPECT_EQ(ReadRest(side), ToBytes("side"));
     KordClose(side);
-    for (std::string bad : std::vector<std::string>{
-             "../outside.txt", "..", ".", "", "sub/side.txt", "missing.txt",
-             std::string(dir.path() + "/outside.txt"), std::string(256, 'a')}) {
+    for (std::string bad :
+         std::vector<std::string>{"../outside.txt", "..", ".", "", "sub/side.txt", "missing.txt",
+                                  dir.str() + "/outside.txt", std::string(256, 'a')}) {
         VwIo* out;
         EXPECT_NE(open_beside(io, bad, &out), 0) << bad;
         EXPECT_EQ(out, nullptr);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs a build into a temporary prefix and checks what a user gets: the
+# Installs a build into a temporary prefix (in the build tree, removed when
+# the script ends) and checks what a user gets: the
 # files in their places, libkord_ut's versioned SONAME, no build-tree paths
 # in any RUNPATH, a working pdfimport, and a small program built against the
 # package through find_package and through pkg-config.
@@ -8,7 +9,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
-work=$(mktemp -d /tmp/kord_install_XXXXXX)
+work=$(mktemp -d "$build/install-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 

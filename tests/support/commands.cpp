@@ -30,4 +30,14 @@ bool InCi() {
     return ci != nullptr && std::string(ci) == "true";
 }
 
+std::filesystem::path QpdfRewrite(const std::filesystem::path& src,
+                                  const std::filesystem::path& out, const std::string& args) {
+    std::error_code ec;
+    std::filesystem::remove(out, ec);
+    std::system(("qpdf --object-streams=disable " + args + " '" + src.string() + "' '" +
+                 out.string() + "' >/dev/null 2>&1")
+                    .c_str());
+    return std::filesystem::exists(out, ec) ? out : std::filesystem::path();
+}
+
 }  // namespace kord::test

@@ -2,6 +2,7 @@
 #ifndef TESTS_SUPPORT_COMMANDS_H
 #define TESTS_SUPPORT_COMMANDS_H
 
+#include <filesystem>
 #include <string>
 
 namespace kord::test {
@@ -14,6 +15,12 @@ bool RunQuiet(const std::string& command);
 std::string Capture(const std::string& command);
 // True in CI (the environment variable CI is "true").
 bool InCi();
+// qpdf's rewrite of `src` as `out`, with classic cross-reference tables
+// unless `args` asks for object streams, and with `args` (encryption, ...):
+// `out`, or an empty path when qpdf wrote nothing. qpdf's exit 3, for
+// damage it repaired, still counts as a rewrite.
+std::filesystem::path QpdfRewrite(const std::filesystem::path& src,
+                                  const std::filesystem::path& out, const std::string& args = "");
 
 }  // namespace kord::test
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +12,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace kord::test {
 
@@ -36,20 +37,9 @@ class PdfImportTest : public ::testing::Test {
   protected:
     explicit PdfImportTest(std::string command = "") : command_(std::move(command)) {}
 
-    void SetUp() override {
-        std::string tmpl = ::testing::TempDir() + "pdfimport_XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back(0);
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        dir_ = buf.data();
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
     // Writes `bytes` to `name` in the test's dir; its path.
     std::string Write(const std::string& name, const std::string& bytes) {
-        std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return temp_.Write(name, bytes);
     }
 
     PdfImportOutput Run(const std::string& args) {
@@ -65,7 +55,8 @@ class PdfImportTest : public ::testing::Test {
     }
 
     std::string command_;
-    std::string dir_;
+    TempDir temp_{"kord_pdfimport"};
+    const std::string dir_ = temp_.str();
 };
 
 }  // namespace kord::test

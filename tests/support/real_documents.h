@@ -1,21 +1,58 @@
-// Documentation PDFs that Debian packages ship (the packages are in
-// scripts/packages.txt), used by the tests on real files. Producers: MiKTeX
-// pdfTeX, pdfTeX (several versions), Apache FOP, GNU Texinfo via pdfTeX.
+// The real documents the tests read: documentation PDFs that Debian
+// packages ship, named by package and path (the list is in
+// real_documents.cpp; the packages are in scripts/packages.txt). Tests take
+// the whole list or a selection by trait, never whatever the machine holds.
 #ifndef TESTS_SUPPORT_REAL_DOCUMENTS_H
 #define TESTS_SUPPORT_REAL_DOCUMENTS_H
 
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/commands.h"
+
 namespace kord::test {
 
-inline constexpr const char* kRealDocuments[] = {
-    "/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz",
-    "/usr/share/doc/nettle-dev/nettle.pdf.gz",
-    "/usr/share/doc/bzip2/manual.pdf.gz",
-    "/usr/share/doc/valgrind/valgrind_manual.pdf.gz",
-    "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz",
-    "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
-    "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
+enum RealDocumentTrait : unsigned {
+    // Its table is a cross-reference stream with objects in object streams.
+    kObjectStreams = 1u << 0,
+    // One of the few documents (pdfTeX of several versions and front ends,
+    // Apache FOP, Texinfo) that the tests doing much work per file read.
+    kSample = 1u << 1,
 };
 
+struct RealDocument {
+    const char* package;  // the Debian package that installs it
+    const char* path;     // where it installs it; gzip-compressed when ".gz"
+    unsigned traits;      // RealDocumentTrait bits
+};
+
+// The whole list.
+std::span<const RealDocument> RealDocuments();
+// The documents that have every trait in `traits`, in list order.
+std::vector<const RealDocument*> RealDocumentsWith(unsigned traits);
+// The listed document at `path`; throws std::out_of_range when the list has
+// none, so that a test cannot read a file the list does not name.
+const RealDocument& RealDocumentAt(std::string_view path);
+
+// "" when all of `docs` are installed, else the missing ones and the
+// packages that install them.
+std::string MissingRealDocuments(const std::vector<const RealDocument*>& docs);
+
+// The document as a plain PDF in `dir` (decompressed when it is ".gz"),
+// named after it with `tag` in front; an empty path when it cannot be read
+// or does not start with "%PDF".
+std::filesystem::path UnpackRealDocument(const RealDocument& doc, const std::filesystem::path& dir,
+                                         const std::string& tag = "");
+
 }  // namespace kord::test
+
+// For a test that reads `docs`: any of them missing fails the test in CI and
+// skips it elsewhere, naming the files and their packages.
+#define KORD_REQUIRE_REAL_DOCUMENTS(docs)                                  \
+    KORD_REQUIRE_OR_SKIP(::kord::test::MissingRealDocuments(docs).empty(), \
+                         ::kord::test::MissingRealDocuments(docs))
 
 #endif

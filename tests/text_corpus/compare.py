@@ -134,25 +134,21 @@ def main():
     if missing:
         print('missing tools: ' + ' '.join(missing), file=sys.stderr)
         return 77
-    tmp = None
-    corpus = a.corpus
-    if not corpus:
-        tmp = tempfile.mkdtemp(prefix='kord_text_corpus_')
-        corpus = tmp
-    names = sorted(n[:-4] for n in os.listdir(corpus) if n.endswith('.pdf')) if a.corpus else []
-    if not names:
-        names = make_corpus.build(corpus)
-    rows = {}
-    try:
+    # A corpus made here lives in a temporary directory (under $TMPDIR, which
+    # ctest points into the build tree) that goes when the scores are in,
+    # also when a producer or an extraction fails.
+    with tempfile.TemporaryDirectory(prefix='kord_text_corpus_') as tmp:
+        corpus = a.corpus or tmp
+        names = sorted(n[:-4] for n in os.listdir(corpus) if n.endswith('.pdf')) if a.corpus else []
+        if not names:
+            names = make_corpus.build(corpus)
+        rows = {}
         for name in names:
             with open(os.path.join(corpus, name + '.txt'), encoding='utf-8') as f:
                 known = f.read()
             for tool in TOOLS:
                 rows[name, tool] = score(known, extract(tool, os.path.join(corpus, name + '.pdf'),
                                                         a.pdfimport))
-    finally:
-        if tmp:
-            shutil.rmtree(tmp, ignore_errors=True)
 
     head = '%-22s %-10s %6s %6s %6s   %6s %6s %6s' % ('document', 'tool', 'w.P', 'w.R', 'w.F1',
                                                     'p.P', 'p.R', 'p.F1')

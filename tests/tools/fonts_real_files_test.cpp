@@ -1,5 +1,5 @@
-// Fonts of real documents through the trace: the Debian documentation PDFs
-// and documents made at test time with LibreOffice (TrueType subsets),
+// Fonts of real documents through the trace: the sample of the real
+// documents and documents made at test time with LibreOffice (TrueType subsets),
 // pdftocairo (CID TrueType, Identity-H), pdflatex (Type 1, and Type 3 bitmap
 // fonts) and Ghostscript (standard-14 fonts not embedded). Every character
 // goes out after a character set the host can decode was selected, every
@@ -22,6 +22,7 @@
 #include "host/driver/driver.h"
 #include "tests/support/commands.h"
 #include "tests/support/real_documents.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -29,8 +30,6 @@ namespace fs = std::filesystem;
 using kord::test::Capture;
 using kord::test::HaveTool;
 using kord::test::RunQuiet;
-
-const auto& kDocs = kord::test::kRealDocuments;
 
 // Character sets of the host's tables.
 const std::set<long> kCharsets = {
@@ -51,25 +50,11 @@ bool Is(const std::string& line, const char* call) {
 
 class FontsRealFiles : public testing::Test {
   protected:
-    void SetUp() override {
-        KORD_REQUIRE_OR_SKIP(HaveTool("qpdf"), "qpdf is not installed");
-        char tmpl[] = "/tmp/kord_fonts_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { KORD_REQUIRE_OR_SKIP(HaveTool("qpdf"), "qpdf is not installed"); }
 
     // A classic-xref copy of the file, or an empty path.
     fs::path Classic(const fs::path& src, const std::string& name) {
-        fs::path out = dir_ / (name + ".pdf");
-        std::string cmd =
-            src.extension() == ".gz"
-                ? "gzip -dc '" + src.string() + "' > '" + (dir_ / "tmp.pdf").string() +
-                      "' && qpdf --object-streams=disable '" + (dir_ / "tmp.pdf").string() + "' '" +
-                      out.string() + "'"
-                : "qpdf --object-streams=disable '" + src.string() + "' '" + out.string() + "'";
-        std::system((cmd + " >/dev/null 2>&1").c_str());
-        return fs::exists(out) ? out : fs::path();
+        return kord::test::QpdfRewrite(src, dir_ / (name + ".pdf"));
     }
 
     // Makes the documents of other producers that the machine can make.
@@ -81,7 +66,7 @@ class FontsRealFiles : public testing::Test {
                 if (!c.empty()) out.push_back({name, c});
             }
         };
-        std::string d = dir_.string();
+        std::string d = dir_.str();
         if (HaveTool("soffice")) {
             std::ofstream(dir_ / "lo.txt")
                 << "Hello world from LibreOffice: office, efficient, flow.\n"
@@ -232,20 +217,19 @@ class FontsRealFiles : public testing::Test {
         }
     }
 
-    fs::path dir_;
+    kord::test::TempDir dir_{"kord_fonts"};
 };
 
 TEST_F(FontsRealFiles, DebianDocumentation) {
-    int checked = 0;
-    for (const char* src : kDocs) {
-        if (!fs::exists(src)) continue;
-        std::string name = fs::path(src).filename().string();
-        fs::path pdf = Classic(src, "doc");
-        ASSERT_FALSE(pdf.empty()) << src;
-        Check(name, pdf);
-        ++checked;
+    const auto docs = kord::test::RealDocumentsWith(kord::test::kSample);
+    KORD_REQUIRE_REAL_DOCUMENTS(docs);
+    for (const kord::test::RealDocument* doc : docs) {
+        fs::path plain = kord::test::UnpackRealDocument(*doc, dir_.path(), "src-");
+        ASSERT_FALSE(plain.empty()) << doc->path;
+        fs::path pdf = Classic(plain, "doc");
+        ASSERT_FALSE(pdf.empty()) << doc->path;
+        Check(fs::path(doc->path).filename().string(), pdf);
     }
-    KORD_REQUIRE_OR_SKIP(checked > 0, "no documentation PDFs installed");
 }
 
 TEST_F(FontsRealFiles, DocumentsOfOtherProducers) {

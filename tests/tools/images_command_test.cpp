@@ -17,6 +17,7 @@
 #include "tests/host/io_encoders.h"
 #include "tests/support/commands.h"
 #include "tests/support/pdf_writer.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -147,12 +148,8 @@ std::string Rgb(const std::string& rgba) {
 
 class ImagesCommand : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = ::testing::TempDir() + "images_cmd_" + std::to_string(::getpid());
-        std::system(("rm -rf " + dir_ + " && mkdir -p " + dir_).c_str());
-    }
-    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-    std::string dir_;
+    kord::test::TempDir temp_{"kord_images"};
+    const std::string dir_ = temp_.str();
 };
 
 TEST_F(ImagesCommand, EveryKindOfImageAgainstThePeer) {

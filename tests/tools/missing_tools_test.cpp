@@ -2,13 +2,13 @@
 // in CI, naming the tool, so a CI run cannot pass by skipping.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "tests/support/commands.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ struct ChildRun {
 
 // The real-file tests with a PATH that has the shell tools but no qpdf.
 ChildRun RealFilesWithoutQpdf(const std::string& ci) {
-    fs::path bin = fs::path(::testing::TempDir()) / ("kord_no_qpdf_" + std::to_string(getpid()));
-    fs::create_directories(bin);
+    kord::test::TempDir temp("kord_no_qpdf");
+    const fs::path& bin = temp.path();
     for (const char* tool : {"sh", "cat", "gzip", "pdfinfo"}) {
         std::string found = kord::test::Capture(std::string("command -v ") + tool);
         while (!found.empty() && found.back() == '\n') found.pop_back();
@@ -37,7 +37,6 @@ ChildRun RealFilesWithoutQpdf(const std::string& ci) {
     while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
     int status = pclose(pipe);
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    fs::remove_all(bin);
     return r;
 }
 

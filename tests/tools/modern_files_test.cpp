@@ -1,13 +1,11 @@
-// Every documentation PDF that the installed Debian packages ship, opened as
-// it is (most use cross-reference and object streams): pdfimport's page count
-// must be pdfinfo's, and the content calls of the pages must be those of the
-// file's classic rewrite by qpdf, of its AES-128 and AES-256 variants, and of
-// copies whose table drifted or was cut off. Object numbers, which a rewrite
-// renumbers, are left out of the comparison. A missing tool or no file at
-// all fails under CI=true and skips elsewhere.
+// Every listed real document, opened as it is (most use cross-reference and
+// object streams): pdfimport's page count must be pdfinfo's, and the content
+// calls of the pages must be those of the file's classic rewrite by qpdf, of
+// its AES-128 and AES-256 variants, and of copies whose table drifted or was
+// cut off. Object numbers, which a rewrite renumbers, are left out of the
+// comparison. A missing tool or listed file fails under CI=true and skips
+// elsewhere.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +17,8 @@
 #include <vector>
 
 #include "tests/support/commands.h"
+#include "tests/support/real_documents.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -38,11 +38,6 @@ constexpr size_t kEveryNthFile = 4;
 #else
 constexpr size_t kEveryNthFile = 1;
 #endif
-
-bool InCi() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -145,62 +140,37 @@ Info InfoOf(const fs::path& file, const std::string& options = "") {
     return info;
 }
 
+struct Source {
+    fs::path file;
+    bool object_streams;
+};
+
 class ModernFiles : public testing::Test {
   protected:
     void SetUp() override {
-        for (const char* tool : {"qpdf", "pdfinfo"}) {
-            if (HaveTool(tool)) continue;
-            if (InCi()) FAIL() << tool << " is not installed";
-            GTEST_SKIP() << tool << " is not installed";
+        KORD_REQUIRE_OR_SKIP(HaveTool("qpdf"), "qpdf is not installed");
+        KORD_REQUIRE_OR_SKIP(HaveTool("pdfinfo"), "pdfinfo (poppler-utils) is not installed");
+        std::vector<const kord::test::RealDocument*> docs;
+        const auto all = kord::test::RealDocuments();
+        for (size_t i = 0; i < all.size(); i += kEveryNthFile) docs.push_back(&all[i]);
+        KORD_REQUIRE_REAL_DOCUMENTS(docs);
+        for (const kord::test::RealDocument* doc : docs) {
+            fs::path plain = kord::test::UnpackRealDocument(*doc, dir_.path(),
+                                                            std::to_string(sources_.size()) + "-");
+            ASSERT_FALSE(plain.empty()) << doc->path << " is not a PDF";
+            sources_.push_back({plain, (doc->traits & kord::test::kObjectStreams) != 0});
         }
-        char tmpl[] = "/tmp/kord_modern_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        std::error_code ec;
-        std::vector<fs::path> found;
-        for (auto it = fs::recursive_directory_iterator("/usr/share/doc", ec);
-             it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (ec || !it->is_regular_file(ec)) continue;
-            const std::string name = it->path().filename().string();
-            const bool gz = name.size() > 7 && name.substr(name.size() - 7) == ".pdf.gz";
-            if (gz || (name.size() > 4 && name.substr(name.size() - 4) == ".pdf"))
-                found.push_back(it->path());
-        }
-        std::sort(found.begin(), found.end());
-        for (size_t i = 0; i < found.size(); i += kEveryNthFile) {
-            std::string name = found[i].filename().string();
-            const bool gz = name.substr(name.size() - 3) == ".gz";
-            if (gz) name.resize(name.size() - 3);
-            fs::path plain = dir_ / (std::to_string(sources_.size()) + "-" + name);
-            std::string cmd =
-                std::string(gz ? "gzip -dc " : "cat ") + Quote(found[i]) + " > " + Quote(plain);
-            if (RunQuiet(cmd) && ReadFile(plain).rfind("%PDF", 0) == 0)
-                sources_.push_back(plain);
-            else
-                fs::remove(plain);
-        }
-        if (sources_.empty()) {
-            if (InCi()) FAIL() << "no PDF under /usr/share/doc: install scripts/packages.txt";
-            GTEST_SKIP() << "no PDF under /usr/share/doc";
-        }
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
     }
 
     // A qpdf rewrite of src with classic tables (unless args ask for object
     // streams) and the given arguments.
     fs::path Rewrite(const fs::path& src, const std::string& tag, const std::string& args) {
-        fs::path out = dir_ / (src.stem().string() + "-" + tag + ".pdf");
-        // qpdf exits 3 for warnings about damaged input it repaired.
-        std::system(("qpdf --object-streams=disable " + args + " " + Quote(src) + " " + Quote(out) +
-                     " >/dev/null 2>&1")
-                        .c_str());
-        return fs::exists(out) ? out : fs::path();
+        return kord::test::QpdfRewrite(src, dir_ / (src.stem().string() + "-" + tag + ".pdf"),
+                                       args);
     }
 
-    fs::path dir_;
-    std::vector<fs::path> sources_;
+    kord::test::TempDir dir_{"kord_modern"};
+    std::vector<Source> sources_;
 };
 
 // The file as it is: pdfinfo's page count, and the text of its classic
@@ -210,7 +180,7 @@ class ModernFiles : public testing::Test {
 // structure differs.
 TEST_F(ModernFiles, OpenAsTheyAreWithTheContentOfTheirClassicRewrite) {
     int modern = 0;
-    for (const fs::path& src : sources_) {
+    for (const auto& [src, object_streams] : sources_) {
         SCOPED_TRACE(src.string());
         const int pages = PdfinfoPages(src);
         ASSERT_GT(pages, 0);
@@ -218,7 +188,9 @@ TEST_F(ModernFiles, OpenAsTheyAreWithTheContentOfTheirClassicRewrite) {
         EXPECT_EQ(info.status, 0);
         EXPECT_EQ(info.pages, pages);
         EXPECT_FALSE(info.repaired);
-        if (InfoOf(src, "--strict").status != 0) ++modern;
+        // The designed reader refuses exactly the files with object streams.
+        EXPECT_EQ(InfoOf(src, "--strict").status != 0, object_streams);
+        modern += object_streams;
         fs::path classic = Rewrite(src, "classic", "");
         fs::path streams = Rewrite(src, "streams", "--object-streams=generate");
         ASSERT_FALSE(classic.empty());
@@ -233,7 +205,7 @@ TEST_F(ModernFiles, OpenAsTheyAreWithTheContentOfTheirClassicRewrite) {
 }
 
 TEST_F(ModernFiles, AesVariantsGiveThePlainFilesContent) {
-    for (const fs::path& src : sources_) {
+    for (const auto& [src, object_streams] : sources_) {
         SCOPED_TRACE(src.string());
         const int pages = PdfinfoPages(src);
         fs::path classic = Rewrite(src, "classic", "");
@@ -256,7 +228,7 @@ TEST_F(ModernFiles, AesVariantsGiveThePlainFilesContent) {
 }
 
 TEST_F(ModernFiles, DriftedAndMissingTablesOpenThroughTheRebuiltTable) {
-    for (const fs::path& src : sources_) {
+    for (const auto& [src, object_streams] : sources_) {
         SCOPED_TRACE(src.string());
         fs::path classic = Rewrite(src, "classic", "");
         ASSERT_FALSE(classic.empty());

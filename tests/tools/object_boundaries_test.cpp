@@ -12,7 +12,9 @@
 #include "host/driver/driver.h"
 #include "tests/support/commands.h"
 #include "tests/support/pdf_writer.h"
+#include "tests/support/real_documents.h"
 #include "tests/support/replay_passes.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -105,28 +107,20 @@ TEST(ObjectBoundaries, LabelsOpenAtTheEndOfAPageAreClosed) {
 
 TEST(ObjectBoundaries, RealDocumentsReadAlikeWithAndWithoutStops) {
     KORD_REQUIRE_OR_SKIP(kord::test::HaveTool("qpdf"), "qpdf is not installed");
-    const char* candidates[] = {
-        "/usr/share/doc/bzip2/manual.pdf.gz",
-        "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
-        "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
+    using kord::test::RealDocumentAt;
+    const std::vector<const kord::test::RealDocument*> docs = {
+        &RealDocumentAt("/usr/share/doc/bzip2/manual.pdf.gz"),
+        &RealDocumentAt("/usr/share/doc/libtasn1-doc/libtasn1.pdf"),
+        &RealDocumentAt("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"),
     };
-    char tmpl[] = "/tmp/kord_boundaries_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    fs::path dir = tmpl;
-    int done = 0;
-    for (const char* src : candidates) {
-        if (!fs::exists(src)) continue;
-        std::string s = src;
-        bool gz = s.size() > 3 && s.substr(s.size() - 3) == ".gz";
-        fs::path plain_pdf = dir / ("src" + std::to_string(done) + ".pdf");
-        fs::path file = dir / ("doc" + std::to_string(done) + ".pdf");
-        ASSERT_TRUE(kord::test::RunQuiet((gz ? "gzip -dc '" : "cat '") + s + "' > '" +
-                                         plain_pdf.string() + "'"));
-        std::system(("qpdf --object-streams=disable '" + plain_pdf.string() + "' '" +
-                     file.string() + "' >/dev/null 2>&1")
-                        .c_str());
-        ASSERT_TRUE(fs::exists(file));
-        SCOPED_TRACE(src);
+    KORD_REQUIRE_REAL_DOCUMENTS(docs);
+    kord::test::TempDir dir("kord_boundaries");
+    for (const kord::test::RealDocument* doc : docs) {
+        fs::path plain_pdf = kord::test::UnpackRealDocument(*doc, dir.path(), "src-");
+        ASSERT_FALSE(plain_pdf.empty()) << doc->path;
+        fs::path file = kord::test::QpdfRewrite(plain_pdf, dir / "doc.pdf");
+        ASSERT_FALSE(file.empty()) << doc->path;
+        SCOPED_TRACE(doc->path);
         kord::DriveOptions base;
         base.no_images = true;
         base.last_page = 12;
@@ -136,10 +130,7 @@ TEST(ObjectBoundaries, RealDocumentsReadAlikeWithAndWithoutStops) {
         CheckYieldChangesNothing(plain, kord::DriveFile(file.string(), o));
         o.replay = 25;
         CheckReplay(kord::DriveFile(file.string(), o), 25);
-        ++done;
     }
-    fs::remove_all(dir);
-    if (done == 0) GTEST_SKIP() << "no documentation PDFs installed";
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 
 #include "tests/support/commands.h"
 #include "tests/support/pdf_writer.h"
+#include "tests/support/real_documents.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -133,14 +135,7 @@ class SvgRender : public testing::Test {
         KORD_REQUIRE_OR_SKIP(HaveTool("chromium"), "chromium is not installed");
         KORD_REQUIRE_OR_SKIP(HaveTool("pdftoppm"), "pdftoppm (poppler-utils) is not installed");
         KORD_REQUIRE_OR_SKIP(HaveTool("qpdf"), "qpdf is not installed");
-        char tmpl[] = "/tmp/kord_svg_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        // Chromium may still be writing its profile: errors are not the test's.
-        std::error_code ignored;
-        if (!dir_.empty() && !std::getenv("KORD_KEEP_SVG")) fs::remove_all(dir_, ignored);
+        if (std::getenv("KORD_KEEP_SVG")) dir_.Keep();
     }
 
     // The SVG of one page, rendered by Chromium at the reference's size (the
@@ -189,7 +184,7 @@ class SvgRender : public testing::Test {
         return path;
     }
 
-    fs::path dir_;
+    kord::test::TempDir dir_{"kord_svg"};
 };
 
 const char* kShapes =
@@ -289,38 +284,31 @@ TEST_F(SvgRender, TheMetricCatchesMirroredShiftedAndScaledDrawings) {
 // are not the reference's.)
 TEST_F(SvgRender, RealDocumentPagesLookLikeTheirRendering) {
     struct Source {
-        const char* path;
+        const kord::test::RealDocument& doc;
         std::vector<int> pages;
-    } sources[] = {
-        {"/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz", {1, 8, 9, 11}},
-        {"/usr/share/doc/valgrind/valgrind_manual.pdf.gz", {1, 5, 6}},
-        {"/usr/share/doc/libtasn1-doc/libtasn1.pdf", {1, 11, 12}},
-        {"/usr/share/doc/bzip2/manual.pdf.gz", {2}},
-        {"/usr/share/doc/nettle-dev/nettle.pdf.gz", {1}},
     };
-    int compared = 0;
+    using kord::test::RealDocumentAt;
+    const Source sources[] = {
+        {RealDocumentAt("/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz"), {1, 8, 9, 11}},
+        {RealDocumentAt("/usr/share/doc/valgrind/valgrind_manual.pdf.gz"), {1, 5, 6}},
+        {RealDocumentAt("/usr/share/doc/libtasn1-doc/libtasn1.pdf"), {1, 11, 12}},
+        {RealDocumentAt("/usr/share/doc/bzip2/manual.pdf.gz"), {2}},
+        {RealDocumentAt("/usr/share/doc/nettle-dev/nettle.pdf.gz"), {1}},
+    };
+    std::vector<const kord::test::RealDocument*> docs;
+    for (const Source& src : sources) docs.push_back(&src.doc);
+    KORD_REQUIRE_REAL_DOCUMENTS(docs);
     for (const Source& src : sources) {
-        if (!fs::exists(src.path)) {
-            KORD_REQUIRE_OR_SKIP(!kord::test::InCi(), std::string(src.path) + " is missing");
-            continue;
-        }
-        std::string name = fs::path(src.path).filename().string();
-        bool gz = name.size() > 3 && name.substr(name.size() - 3) == ".gz";
-        if (gz) name.resize(name.size() - 3);
-        fs::path plain = dir_ / ("src-" + name), classic = dir_ / name;
-        ASSERT_TRUE(RunQuiet(std::string(gz ? "gzip -dc '" : "cat '") + src.path + "' > '" +
-                             plain.string() + "'"));
-        std::system(("qpdf --object-streams=disable '" + plain.string() + "' '" + classic.string() +
-                     "' >/dev/null 2>&1")
-                        .c_str());
-        ASSERT_TRUE(fs::exists(classic)) << name;
+        fs::path plain = kord::test::UnpackRealDocument(src.doc, dir_.path(), "src-");
+        ASSERT_FALSE(plain.empty()) << src.doc.path;
+        const std::string name = plain.filename().string().substr(4);
+        fs::path classic = kord::test::QpdfRewrite(plain, dir_ / name);
+        ASSERT_FALSE(classic.empty()) << name;
         for (int page : src.pages) {
             double s = Compare(classic, page);
             EXPECT_GE(s, kPass) << name << " page " << page;
-            ++compared;
         }
     }
-    KORD_REQUIRE_OR_SKIP(compared > 0, "no documentation PDFs installed");
 }
 
 }  // namespace

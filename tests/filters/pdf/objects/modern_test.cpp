@@ -15,6 +15,7 @@
 #include "filters/pdf/lifecycle/lifecycle.h"
 #include "tests/filters/pdf/objects/modern_writer.h"
 #include "tests/support/commands.h"
+#include "tests/support/temp_dir.h"
 
 namespace xref_test {
 namespace {
@@ -326,24 +327,16 @@ namespace {
 
 // Encrypts bytes with qpdf; empty when qpdf is missing or fails.
 std::string QpdfEncrypt(const std::string& bytes, const std::string& args) {
-    char in[] = "/tmp/kord_aes_XXXXXX";
-    int fd = mkstemp(in);
-    if (fd < 0) return {};
-    close(fd);
-    std::string out = std::string(in) + ".pdf";
-    FILE* f = fopen(in, "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-    std::system(("qpdf " + args + " " + in + " " + out + " >/dev/null 2>&1").c_str());
+    kord::test::TempDir dir("kord_aes");
+    const std::string out =
+        kord::test::QpdfRewrite(dir.Write("in.pdf", bytes), dir / "out.pdf", args);
     std::string result;
-    if (FILE* r = fopen(out.c_str(), "rb")) {
+    if (FILE* r = out.empty() ? nullptr : fopen(out.c_str(), "rb")) {
         char buf[4096];
         size_t n;
         while ((n = fread(buf, 1, sizeof buf, r)) > 0) result.append(buf, n);
         fclose(r);
     }
-    std::remove(in);
-    std::remove(out.c_str());
     return result;
 }
 

@@ -1,12 +1,9 @@
-// Documentation PDFs that Debian packages ship, rewritten by qpdf with
+// The sample of the real documents, rewritten by qpdf with
 // classic cross-reference tables and in RC4 and AES encrypted variants, and
 // one re-distilled by Ghostscript. The page count of the open document must
 // equal pdfinfo's, RC4 strings must decrypt to the plain file's, AES files
 // must be refused, and every page must read through to the document's end.
 // The files are built at test time in a temp dir.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +16,7 @@
 #include "tests/support/commands.h"
 #include "tests/support/real_documents.h"
 #include "tests/support/replay_passes.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -27,9 +25,6 @@ using kord::test::Capture;
 using kord::test::HaveTool;
 using kord::test::RunQuiet;
 using xref_test::OpenDoc;
-
-// The Ghostscript variant adds a third producer.
-const auto& kCandidates = kord::test::kRealDocuments;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -64,42 +59,24 @@ class RealFiles : public testing::Test {
     void SetUp() override {
         KORD_REQUIRE_OR_SKIP(HaveTool("qpdf"), "qpdf is not installed");
         KORD_REQUIRE_OR_SKIP(HaveTool("pdfinfo"), "pdfinfo (poppler-utils) is not installed");
-        char tmpl[] = "/tmp/kord_real_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        for (const char* src : kCandidates) {
-            if (!fs::exists(src)) continue;
-            std::string name = fs::path(src).filename().string();
-            const bool gz = name.size() > 3 && name.substr(name.size() - 3) == ".gz";
-            if (gz) name.resize(name.size() - 3);
-            fs::path plain = dir_ / ("src-" + std::to_string(sources_.size()) + "-" + name);
-            std::string cmd =
-                std::string(gz ? "gzip -dc '" : "cat '") + src + "' > '" + plain.string() + "'";
-            if (RunQuiet(cmd)) sources_.push_back(plain);
+        // The Ghostscript variant adds a producer.
+        const auto docs = kord::test::RealDocumentsWith(kord::test::kSample);
+        KORD_REQUIRE_REAL_DOCUMENTS(docs);
+        for (const kord::test::RealDocument* doc : docs) {
+            fs::path plain = kord::test::UnpackRealDocument(
+                *doc, dir_.path(), "src-" + std::to_string(sources_.size()) + "-");
+            ASSERT_FALSE(plain.empty()) << doc->path << " is not a PDF";
+            sources_.push_back(plain);
         }
-        std::string absent;
-        for (const char* src : kCandidates)
-            if (!fs::exists(src)) absent += std::string(absent.empty() ? "" : ", ") + src;
-        // A developer's run needs two of them; CI needs every one.
-        bool enough = sources_.size() >= 2 && (absent.empty() || !kord::test::InCi());
-        KORD_REQUIRE_OR_SKIP(enough, "documentation PDFs missing (" + absent +
-                                         "); install the packages of scripts/packages.txt");
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
     }
 
     // qpdf rewrite with classic tables and the given extra arguments.
     fs::path Variant(const fs::path& src, const std::string& tag, const std::string& args) {
-        fs::path out = dir_ / (src.stem().string() + "-" + tag + ".pdf");
-        // qpdf exits 3 for warnings about damaged input it repaired.
-        std::system(("qpdf --object-streams=disable " + args + " '" + src.string() + "' '" +
-                     out.string() + "' >/dev/null 2>&1")
-                        .c_str());
-        return fs::exists(out) ? out : fs::path();
+        return kord::test::QpdfRewrite(src, dir_ / (src.stem().string() + "-" + tag + ".pdf"),
+                                       args);
     }
 
-    fs::path dir_;
+    kord::test::TempDir dir_{"kord_real"};
     std::vector<fs::path> sources_;
 };
 
