@@ -7,7 +7,6 @@
 // elsewhere.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using kord::test::Capture;
 using kord::test::HaveTool;
-using kord::test::RunQuiet;
 
 // Pages traced per file: all of a short file, the first ones of a long one;
 // fewer for the variants, which each file makes two or three of.
