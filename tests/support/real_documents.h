@@ -1,7 +1,7 @@
 // The real documents the tests read: documentation PDFs that Debian
-// packages ship, named by package and path (the list is in
-// real_documents.cpp; the packages are in scripts/packages.txt). Tests take
-// the whole list or a selection by trait, never whatever the machine holds.
+// packages ship, named by package and path in real_documents.txt beside this
+// file (the packages are in scripts/packages.txt). Tests take the whole list
+// or a selection by trait, never whatever else the machine holds.
 #ifndef TESTS_SUPPORT_REAL_DOCUMENTS_H
 #define TESTS_SUPPORT_REAL_DOCUMENTS_H
 
@@ -15,21 +15,21 @@
 
 namespace kord::test {
 
+// The traits of real_documents.txt (which says what each one means).
 enum RealDocumentTrait : unsigned {
-    // Its table is a cross-reference stream with objects in object streams.
-    kObjectStreams = 1u << 0,
-    // One of the few documents (pdfTeX of several versions and front ends,
-    // Apache FOP, Texinfo) that the tests doing much work per file read.
-    kSample = 1u << 1,
+    kObjectStreams = 1u << 0,  // "object-streams"
+    kSample = 1u << 1,         // "sample"
+    kThreads = 1u << 2,        // "threads"
 };
 
 struct RealDocument {
-    const char* package;  // the Debian package that installs it
-    const char* path;     // where it installs it; gzip-compressed when ".gz"
-    unsigned traits;      // RealDocumentTrait bits
+    std::string package;  // the Debian package that installs it
+    std::string path;     // where it installs it; gzip-compressed when ".gz"
+    unsigned traits = 0;  // RealDocumentTrait bits
 };
 
-// The whole list.
+// The whole list, read once; throws std::runtime_error when the list cannot
+// be read or has a line it does not understand.
 std::span<const RealDocument> RealDocuments();
 // The documents that have every trait in `traits`, in list order.
 std::vector<const RealDocument*> RealDocumentsWith(unsigned traits);

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Several documents read at once on threads of one process, in a
 # ThreadSanitizer build: pdfimport's text, fonts, images and trace of the
-# documents listed in tests/support/threaded_documents.txt with --jobs 16,
-# and the text of 16 copies of a document whose character sets go through
-# the C library's converters (made by make_charsets.py), must equal the
-# output of --jobs 1 (standard output, standard error and exit status), and
+# real documents marked "threads" in tests/support/real_documents.txt with
+# --jobs 16, and the text of 16 copies of a document whose character sets go
+# through the C library's converters (made by make_charsets.py), must equal
+# the output of --jobs 1 (standard output, standard error and exit status), and
 # the sanitizer must report nothing.
 #   tests/threads/run.sh BUILD_DIR   (configured with -DKORD_SANITIZE=thread)
 # A listed document that is missing fails the run when CI=true and is left
@@ -24,8 +24,9 @@ fail() {
 }
 
 files=()
-while read -r package path; do
+while read -r package path traits; do
     case "$package" in '' | '#'*) continue ;; esac
+    case " $traits " in *" threads "*) ;; *) continue ;; esac
     if [ -f "$path" ]; then
         files+=("$path")
     elif [ "${CI:-false}" = true ]; then
@@ -33,7 +34,7 @@ while read -r package path; do
     else
         echo "thread test: leaving out $path: it is missing (package $package)" >&2
     fi
-done <"$src/tests/support/threaded_documents.txt"
+done <"$src/tests/support/real_documents.txt"
 [ ${#files[@]} -gt 1 ] || fail "fewer than two of the listed documents are installed"
 
 # run NAME JOBS ARGS...: pdfimport ARGS --jobs JOBS INPUTS in its own folder.
