@@ -16,6 +16,14 @@ inline constexpr const char* kRealDocuments[] = {
     "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
 };
 
+// A stamp annotation whose appearance is typeset text (dvipdfmx's manual,
+// texlive-base).
+inline constexpr const char* kStampDocument = "/usr/share/doc/texlive-doc/dvipdfmx/dvipdfmx.pdf";
+// Pages of other documents inserted as form XObjects whose fonts have the
+// resource names of the page's (newpax's example, LuaTeX, texlive-luatex).
+inline constexpr const char* kFormFontsDocument =
+    "/usr/share/doc/texlive-doc/latex/newpax/doc-use-newpax.pdf";
+
 }  // namespace kord::test
 
 #endif

@@ -156,12 +156,43 @@ PdfStatus AddFormFonts(PDFObj* resources, uint32_t* first, PdfProc* proc) {
     *first = list->count;
     uint32_t start = *first > 1 ? *first : 1;
     if (SizeFontList(list, start + EntryCount(&fonts), proc)) {
+        // Slots of an earlier form's fonts, cut off when it ended, still hold
+        // their records; a font this form skips must not be found there.
+        if (FormFontsFirst(proc) && start < list->capacity)
+            memset(Slots(list) + start, 0, (list->capacity - start) * sizeof(FontRecord));
         PutDefaultFont(list, proc);
         AddFonts(&fonts, start, proc);
         RestoreCurrentWidths(proc);
     }
     FreePDFObj(&fonts, proc);
     return PDF_OK;
+}
+
+bool FormFontsFirst(const PdfProc* proc) {
+    uint32_t annotation = proc->doc.f.annotation;
+    return (proc->res.options & VW_OPEN_EXT_FORM_FONTS) != 0 ||
+           (annotation != 0 && annotation != PDF_ANNOTS_DONE);
+}
+
+uint16_t FindFontSlot(const char* name, PdfProc* proc) {
+    List* list = &proc->res.page_fonts;
+    if (!list->block) return 0;
+    const FontRecord* fonts = Slots(list);
+    // Resource names are kept cut to 15 characters; so is the operand.
+    auto matches = [&](uint32_t i) {
+        return fonts[i].resource[0] && strncmp(fonts[i].resource, name, 15) == 0;
+    };
+    // A running form's fonts follow those of the forms and the page it is
+    // drawn on: searched from the end, its own font wins over theirs of the
+    // same name, and a name it lacks is found in the resources around it.
+    if (FormFontsFirst(proc)) {
+        for (uint32_t i = list->count; i-- > 1;)
+            if (matches(i)) return static_cast<uint16_t>(i);
+        return 0;
+    }
+    for (uint32_t i = 1; i < list->count; ++i)
+        if (matches(i)) return static_cast<uint16_t>(i);
+    return 0;
 }
 
 PdfStatus AddFont(PDFDictEntry* entry, uint16_t index, PdfProc* proc) {
