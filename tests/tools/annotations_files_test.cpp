@@ -58,21 +58,6 @@ trailer
 %%EOF
 )";
 
-// Adds a free-text note and an "Approved" stamp to page 1 of argument 1,
-// saved as argument 2.
-constexpr const char* kAnnotateJs = R"(var doc = new PDFDocument(scriptArgs[0]);
-var page = doc.loadPage(0);
-var note = page.createAnnotation("FreeText");
-note.setRect([72, 500, 372, 540]);
-note.setContents("Reviewed by the committee");
-note.update();
-var stamp = page.createAnnotation("Stamp");
-stamp.setRect([72, 400, 272, 450]);
-stamp.setIcon("Approved");
-stamp.update();
-doc.save(scriptArgs[1]);
-)";
-
 class AnnotationFiles : public kord::test::PdfImportTest {
   protected:
     AnnotationFiles() : PdfImportTest("text ") {}
@@ -137,10 +122,10 @@ TEST_F(AnnotationFiles, FreeTextAndStampAddedByMutool) {
         "pdflatex, mutool (mupdf-tools), qpdf and pdftotext are needed");
     std::string form = MakeForm();
     ASSERT_FALSE(form.empty()) << "pdflatex failed";
-    Write("annotate.js", kAnnotateJs);
+    // The script the text corpus uses: a free-text note and a stamp.
+    const std::string script = std::string(KORD_SOURCE_DIR) + "/tests/text_corpus/annotate.js";
     const std::string annotated = dir_ + "/annotated.pdf";
-    ASSERT_TRUE(
-        RunQuiet("mutool run '" + dir_ + "/annotate.js' '" + form + "' '" + annotated + "'"));
+    ASSERT_TRUE(RunQuiet("mutool run '" + script + "' '" + form + "' '" + annotated + "'"));
     std::string classic = Classic(annotated);
     ASSERT_FALSE(classic.empty());
     Compare(classic, {"Reviewed by the committee", "APPROVED"});
