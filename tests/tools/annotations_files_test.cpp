@@ -1,8 +1,8 @@
 // Annotation appearances and form fonts on documents the producers that make
-// them write at test time (a hyperref form filled by pdftk, or by qpdf's
-// appearance generation; free-text and stamp annotations added by mutool),
-// and on shipped documents: pdfimport text against pdftotext, with and
-// without the extensions.
+// them write at test time (a hyperref form filled by pdftk, or through qpdf's
+// appearance generation; a LibreOffice form; free-text and stamp annotations
+// added by mutool), and on shipped documents: pdfimport text against
+// pdftotext, with and without the extensions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +56,14 @@ endobj
 trailer
 << /Root 1 0 R >>
 %%EOF
+)";
+
+// An HTML form that LibreOffice Writer turns into form fields with values.
+constexpr const char* kFormHtml = R"(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>
+<p>Tax return summary for the year.</p>
+<form><p>Taxpayer name: <input type="text" name="taxpayer" value="Grace Hopper" size="30"></p>
+<p>Postal code: <input type="text" name="postcode" value="10027" size="10"></p></form>
+</body></html>
 )";
 
 class AnnotationFiles : public kord::test::PdfImportTest {
@@ -114,6 +122,23 @@ TEST_F(AnnotationFiles, FormFilledByPdftkOrWithQpdfAppearances) {
         ASSERT_FALSE(classic.empty());
         Compare(classic, values);
     }
+}
+
+TEST_F(AnnotationFiles, LibreOfficeFormWithQpdfAppearances) {
+    KORD_REQUIRE_OR_SKIP(HaveTool("soffice") && HaveTool("qpdf") && HaveTool("pdftotext"),
+                         "soffice (libreoffice-writer), qpdf and pdftotext are needed");
+    Write("taxform.html", kFormHtml);
+    ASSERT_TRUE(RunQuiet("cd '" + dir_ + "' && soffice -env:UserInstallation=file://" + dir_ +
+                         "/profile --headless '--infilter=HTML (StarWriter)' --convert-to pdf "
+                         "taxform.html"));
+    // Writer leaves the fields' appearance streams empty and asks viewers to
+    // make them (NeedAppearances); qpdf makes them from the field values.
+    const std::string generated = dir_ + "/generated.pdf";
+    ASSERT_TRUE(
+        RunQuiet("qpdf --generate-appearances '" + dir_ + "/taxform.pdf' '" + generated + "'"));
+    std::string classic = Classic(generated);
+    ASSERT_FALSE(classic.empty());
+    Compare(classic, {"Grace Hopper", "10027"});
 }
 
 TEST_F(AnnotationFiles, FreeTextAndStampAddedByMutool) {
