@@ -201,16 +201,25 @@ TEST(Annotations, DamagedAnnotationsEndCleanly) {
                                 "two", "three", "four"}));
 }
 
-TEST(Annotations, AHundredThousandAnnotationsAreWalkedOnce) {
-    // Links without appearances, as long documents have them, and every
-    // 25 000th a note: each annotation is looked at once, so the page reads
-    // in time linear in their number (a walk that went back to the start of
-    // the array for each would not end within the test's time).
+// Annotations on one page in the test below. Under the sanitizers, whose
+// allocator copies the Annots array at each step of its growth while it is
+// parsed, a tenth of them.
+#ifdef KORD_SANITIZED
+constexpr int kManyAnnotations = 10000;
+#else
+constexpr int kManyAnnotations = 100000;
+#endif
+
+TEST(Annotations, ManyAnnotationsAreWalkedOnce) {
+    // Links without appearances, as long documents have them, and four
+    // notes: each annotation is looked at once, so the page reads in time
+    // linear in their number (a walk that went back to the start of the
+    // array for each would not end within the test's time).
     AnnotDoc d;
     const std::string note = d.Annot("/AP << /N " + d.Showing("note") + " >>");
     std::string refs;
-    for (int i = 1; i <= 100000; ++i)
-        refs += i % 25000 == 0
+    for (int i = 1; i <= kManyAnnotations; ++i)
+        refs += i % (kManyAnnotations / 4) == 0
                     ? note + " "
                     : d.Object("<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] >>") + " ";
     d.Page("BT /F1 10 Tf 72 720 Td (page) Tj ET", "/Annots " + d.Object("[" + refs + "]"));
