@@ -149,6 +149,8 @@ typedef struct PdfResources {
     // slot per nested form, nonzero while it runs.
     HandleArray form_stack;
     uintptr_t form_slots[PDF_FORM_SLOTS];
+    // The page font list's length before each running form's fonts.
+    uint32_t form_fonts_first[PDF_FORM_SLOTS];
     // The content stream each running form replaced, closed at close when a
     // call was abandoned inside the form.
     StreamRecord form_saved_content[PDF_FORM_SLOTS];

@@ -175,23 +175,33 @@ bool FormFontsFirst(const PdfProc* proc) {
 }
 
 uint16_t FindFontSlot(const char* name, PdfProc* proc) {
-    List* list = &proc->res.page_fonts;
+    const List* list = &proc->res.page_fonts;
     if (!list->block) return 0;
-    const FontRecord* fonts = Slots(list);
+    const FontRecord* fonts = static_cast<const FontRecord*>(list->block);
     // Resource names are kept cut to 15 characters; so is the operand.
-    auto matches = [&](uint32_t i) {
-        return fonts[i].resource[0] && strncmp(fonts[i].resource, name, 15) == 0;
-    };
-    // A running form's fonts follow those of the forms and the page it is
-    // drawn on: searched from the end, its own font wins over theirs of the
-    // same name, and a name it lacks is found in the resources around it.
-    if (FormFontsFirst(proc)) {
-        for (uint32_t i = list->count; i-- > 1;)
-            if (matches(i)) return static_cast<uint16_t>(i);
+    auto find = [&](uint32_t from, uint32_t to) -> uint16_t {
+        for (uint32_t i = from; i < to && i < list->count; ++i)
+            if (fonts[i].resource[0] && strncmp(fonts[i].resource, name, 15) == 0)
+                return static_cast<uint16_t>(i);
         return 0;
+    };
+    if (!FormFontsFirst(proc)) return find(1, list->count);
+    // The fonts of the page, of an annotation's appearance and of each
+    // running form follow each other in the list, in that order: the
+    // innermost's are searched first, then those around it.
+    uint32_t starts[PDF_FORM_SLOTS + 2];
+    uint32_t levels = 0;
+    starts[levels++] = 1;
+    const PdfAnnotState* annot = &proc->res.annot;
+    if (annot->loaded && annot->fonts_added && annot->loaded == proc->doc.f.annotation)
+        starts[levels++] = annot->fonts_first;
+    for (int slot = 0; slot < PDF_FORM_SLOTS; ++slot)
+        if (proc->res.form_slots[slot]) starts[levels++] = proc->res.form_fonts_first[slot];
+    for (uint32_t k = levels; k-- > 0;) {
+        uint32_t from = starts[k] > 1 ? starts[k] : 1;
+        uint32_t to = k + 1 < levels ? starts[k + 1] : list->count;
+        if (uint16_t slot = find(from, to)) return slot;
     }
-    for (uint32_t i = 1; i < list->count; ++i)
-        if (matches(i)) return static_cast<uint16_t>(i);
     return 0;
 }
 

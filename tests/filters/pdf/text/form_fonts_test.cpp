@@ -50,17 +50,22 @@ TEST(FormFonts, AFormsOwnFontWinsAndNestedFormsLookOutwards) {
         .Stream(31, "/Subtype /Form /Resources << /Font << /F1 22 0 R >> >>", show)
         .Stream(32, "/Subtype /Form", show)
         .Stream(33, "/Subtype /Form /Resources << /Font << /F1 24 0 R /F2 23 0 R >> >>", show)
-        .Page(show + "/Fm1 Do " + show, "3 0 R /XObject << /Fm1 30 0 R >>");
+        // Two page fonts whose names agree in the 15 characters kept: the
+        // first is taken for both, as without the extension.
+        .Font("LongResourceNameA", "20 0 R")
+        .Font("LongResourceNameB", "23 0 R")
+        .Page(show + "/Fm1 Do " + show + "BT /LongResourceNameB 12 Tf (A) Tj ET",
+              "3 0 R /XObject << /Fm1 30 0 R >>");
     const std::string pdf = doc.Build();
 
     kord::DriveOptions own;
     own.extensions = VW_OPEN_EXT_FORM_FONTS;
     kord::DriveResult r = kord::DriveBytes(pdf, own);
     EXPECT_EQ(r.fatal_code, 0);
-    EXPECT_EQ(Letters(r), "BCDCCCB");
+    EXPECT_EQ(Letters(r), "BCDCCCBB");
 
     kord::DriveResult designed = kord::DriveBytes(pdf, {});
-    EXPECT_EQ(Letters(designed), "BBBBBBB");
+    EXPECT_EQ(Letters(designed), "BBBBBBBB");
 }
 
 }  // namespace
