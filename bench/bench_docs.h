@@ -2,10 +2,13 @@
 #ifndef BENCH_BENCH_DOCS_H
 #define BENCH_BENCH_DOCS_H
 
+#include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <string>
 
+#include "host/driver/driver.h"
 #include "tests/support/pdf_writer.h"
 
 namespace kord::bench {
@@ -80,6 +83,27 @@ inline std::string GroupedPages(int pages, const std::string& content,
              "<< /Type /Pages /Count " + std::to_string(pages) + " /Kids [" + root_kids + "] >>");
     w.Trailer("/Root 1 0 R");
     return w.Build();
+}
+
+// Reads the whole document through the entry points, as pdfimport trace
+// --no-images does (with the given extension bits); `unit` names what the
+// time is given per, n of them in the document.
+inline void ReadWhole(benchmark::State& state, const std::string& bytes, int n, const char* unit,
+                      uint32_t extensions = 0) {
+    DriveOptions options;
+    options.no_images = true;
+    options.extensions = extensions;
+    for (auto _ : state) {
+        DriveResult r = DriveBytes(bytes, options);
+        if (!r.reached_end || r.fatal_count != 0) {
+            state.SkipWithError("the document did not read to its end");
+            break;
+        }
+        benchmark::DoNotOptimize(r.lines.size());
+    }
+    state.counters[unit] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
 }
 
 }  // namespace kord::bench

@@ -90,28 +90,10 @@ std::string ContentsArrayDocument(int streams) {
     return w.Build();
 }
 
-// Reads the whole document through the entry points, as pdfimport trace
-// --no-images does; `unit` names what the time is given per.
-void ReadWhole(benchmark::State& state, const std::string& bytes, int n, const char* unit) {
-    kord::DriveOptions options;
-    options.no_images = true;
-    for (auto _ : state) {
-        kord::DriveResult r = kord::DriveBytes(bytes, options);
-        if (!r.reached_end || r.fatal_count != 0) {
-            state.SkipWithError("the document did not read to its end");
-            break;
-        }
-        benchmark::DoNotOptimize(r.lines.size());
-    }
-    state.counters[unit] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
-}
-
 void BM_ReadFlatPageTree(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
     // A host reads at most 65535 sections; the time is per section read.
-    ReadWhole(state, FlatDocument(pages), pages < 65535 ? pages : 65535, "per_page");
+    kord::bench::ReadWhole(state, FlatDocument(pages), pages < 65535 ? pages : 65535, "per_page");
 }
 BENCHMARK(BM_ReadFlatPageTree)
     ->Arg(1000)
@@ -122,7 +104,7 @@ BENCHMARK(BM_ReadFlatPageTree)
 
 void BM_ReadContentsArray(benchmark::State& state) {
     const int streams = static_cast<int>(state.range(0));
-    ReadWhole(state, ContentsArrayDocument(streams), streams, "per_stream");
+    kord::bench::ReadWhole(state, ContentsArrayDocument(streams), streams, "per_stream");
 }
 BENCHMARK(BM_ReadContentsArray)
     ->Arg(1000)

@@ -1,7 +1,7 @@
 // Opens arbitrary bytes as a document through the entry points, reads every
 // page's attributes, and closes; then reads the whole document section by
-// section through the read loop as a host does. Any crash, hang, leak or
-// runaway allocation is a finding.
+// section through the read loop as a host does, as designed and with every
+// extension. Any crash, hang, leak or runaway allocation is a finding.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -20,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     kord::DriveOptions options;
     options.max_read_calls = 20000;
-    kord::DriveBytes(std::string(reinterpret_cast<const char*>(data), size), options);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    kord::DriveBytes(bytes, options);
+    // Once more with every extension (annotation appearances, form fonts, ...).
+    options.extensions = VW_OPEN_EXTENSIONS;
+    kord::DriveBytes(bytes, options);
     return 0;
 }

@@ -47,6 +47,14 @@ std::string MissingRealDocuments(const std::vector<const RealDocument*>& docs);
 std::filesystem::path UnpackRealDocument(const RealDocument& doc, const std::filesystem::path& dir,
                                          const std::string& tag = "");
 
+// A stamp annotation whose appearance is typeset text (dvipdfmx's manual,
+// texlive-base).
+inline constexpr const char* kStampDocument = "/usr/share/doc/texlive-doc/dvipdfmx/dvipdfmx.pdf";
+// Pages of other documents inserted as form XObjects whose fonts have the
+// resource names of the page's (newpax's example, LuaTeX, texlive-luatex).
+inline constexpr const char* kFormFontsDocument =
+    "/usr/share/doc/texlive-doc/latex/newpax/doc-use-newpax.pdf";
+
 }  // namespace kord::test
 
 // For a test that reads `docs`: any of them missing fails the test in CI and

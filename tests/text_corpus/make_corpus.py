@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes the text corpus: PDFs of known texts written by several producers
-(LibreOffice, groff, pdflatex, enscript with ps2pdf, headless Chromium), each
+(LibreOffice, groff, pdflatex, enscript with ps2pdf, headless Chromium; mutool
+adding annotations), each
 rewritten with classic cross-reference tables by qpdf, and next to each PDF
 the text it is known to hold (paragraphs separated by empty lines).
 
@@ -63,6 +64,15 @@ def latex(tmp, name, body, options='', preamble=''):
            '\\pagestyle{empty}\n\\begin{document}\n%s\n\\end{document}\n' % (options, preamble, body))
     write(os.path.join(tmp, name + '.tex'), doc)
     run(['pdflatex', '-interaction=batchmode', name + '.tex'], tmp)
+
+
+# A free-text note and a stamp added by mutool (annotate.js) below the text
+# of the last page of a pdflatex document: text that only annotation
+# appearance streams hold.
+def annotated_latex(tmp, name, body):
+    latex(tmp, name + '-plain', body)
+    run(['mutool', 'run', os.path.join(HERE, 'annotate.js'), name + '-plain.pdf', name + '.pdf'],
+        tmp)
 
 
 def groff(tmp, name, source, macros, *options):
@@ -161,6 +171,9 @@ def build(out):
         tabular = ('\\section*{%s}\n\n%s\n\n\\begin{tabular}{lrrr}\n%s\\end{tabular}\n\n%s'
                    % (head, intro, ''.join(' & '.join(r) + ' \\\\\n' for r in rows), tail))
         docs.append(('table-latex', lambda: latex(tmp, 'table-latex', tabular), table))
+        docs.append(('annotated-mutool', lambda: annotated_latex(
+            tmp, 'annotated-mutool', '\n\n'.join(tex_escape(p) for p in paragraphs(prose))),
+            prose + '\n\nReviewed by the committee\n\nAPPROVED\n'))
         docs.append(('prose-enscript', lambda: enscript(tmp, 'prose-enscript', prose), prose))
         docs.append(('prose-chromium', lambda: chromium(
             tmp, 'prose-chromium', html_page(html_paragraphs(paragraphs(prose)))), prose))

@@ -25,7 +25,7 @@ void Usage() {
                  "       pdfimport --version\n"
                  "options: --text-only --refuse-lzw --refuse-dct --interface N\n"
                  "         --yield-at-objects --replay K --no-images --pages A-B --jobs N\n"
-                 "         --strict -o FILE|DIR --json --list\n");
+                 "         --strict --no-annotations -o FILE|DIR --json --list\n");
 }
 
 bool ParseInt(const std::string& text, long min, long max, int* out) {
@@ -87,6 +87,8 @@ bool ParseArgs(int argc, char** argv, Args* a) {
             a->drive.no_images = true;
         } else if (arg == "--strict") {
             a->strict = true;
+        } else if (arg == "--no-annotations") {
+            a->no_annotations = true;
         } else if (arg == "--json") {
             a->json = true;
         } else if (arg == "--list") {
@@ -111,6 +113,7 @@ bool ParseArgs(int argc, char** argv, Args* a) {
         }
     }
     a->drive.extensions = a->strict ? 0 : VW_OPEN_EXTENSIONS;
+    if (a->no_annotations) a->drive.extensions &= ~static_cast<uint32_t>(VW_OPEN_EXT_ANNOTATIONS);
     // Without a command only --version makes sense.
     return !a->command.empty() || a->version;
 }

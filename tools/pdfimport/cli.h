@@ -27,6 +27,8 @@ struct Args {
     bool list = false;         // --list
     bool strict = false;       // --strict: no extension bits
     bool version = false;      // --version
+    // --no-annotations: annotation appearances are left out
+    bool no_annotations = false;
 };
 
 // Parses argv into `a`; false for arguments that do not parse (the caller

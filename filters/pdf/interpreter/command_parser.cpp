@@ -10,8 +10,11 @@
 
 namespace {
 
-bool InForm(const PdfProc* proc) {
-    return (proc->doc.f.shape.work.state_flags & PDF_STATE_IN_FORM) != 0;
+// A form XObject's stream, or an annotation's appearance stream, is all
+// there is: its end is not continued in the page's next content stream.
+bool InOwnStream(const PdfProc* proc) {
+    return (proc->doc.f.shape.work.state_flags & PDF_STATE_IN_FORM) != 0 ||
+           proc->doc.f.annotation != 0;
 }
 
 void EmptyWindow(InputStream* stream) {
@@ -20,12 +23,12 @@ void EmptyWindow(InputStream* stream) {
 }
 
 // The next object. At the end of one content stream reading moves on to the
-// page's next one (not inside a form XObject, whose stream is all there is);
+// page's next one (not inside a form XObject or an annotation);
 // when the page has no more, *kind is set and the switch's own status (0 for
 // a normal end) is what the caller sees, not the 31 of the last read.
 PdfStatus ReadObject(PDFObj* obj, InputStream* stream, uint16_t* kind, PdfProc* proc) {
     PdfStatus status = stream->file ? GetPDFObj(obj, stream, proc) : PDF_ERR_END_OF_DATA;
-    while (status == PDF_ERR_END_OF_DATA && !InForm(proc)) {
+    while (status == PDF_ERR_END_OF_DATA && !InOwnStream(proc)) {
         PdfStatus next = SetNextPageStream(stream, kind, proc);
         if (next != PDF_OK || *kind != PDF_ELEMENT_NONE) return next;
         status = stream->file ? GetPDFObj(obj, stream, proc) : PDF_ERR_END_OF_DATA;

@@ -43,7 +43,14 @@ typedef struct PdfDocFields {
     // number given; both travel with the position, so a re-read repeats them.
     uint32_t embedded_counter;
     uint16_t clip_tag_counter;
+    // Annotation appearances, read after the page's content streams: 0 while
+    // the page's content is read, n while the appearance of the page's n-th
+    // annotation is (stream_pos then counts in it), PDF_ANNOTS_DONE once all
+    // are read.
+    uint32_t annotation;
 } PdfDocFields;
+
+enum { PDF_ANNOTS_DONE = 0xFFFFFFFFu };
 
 // Region 1: saved and restored by the host as opaque bytes.
 typedef union PdfDocData {
@@ -59,6 +66,17 @@ typedef struct PdfSectionData {
     int16_t stream_count;  // 0 = none
     int16_t rotation;      // degrees
 } PdfSectionData;
+
+// The annotation whose appearance stream is being read: the stream object
+// (its resources are looked up before the page's), and the page font list's
+// length before its fonts were added.
+typedef struct PdfAnnotState {
+    PDFObj appearance;
+    uint32_t loaded;  // its number (as in PdfDocFields), 0: none
+    uint16_t page;
+    uint16_t fonts_added;
+    uint32_t fonts_first;
+} PdfAnnotState;
 
 // Blocks handed out by the document's allocator are chained here, so that a
 // document abandoned in the middle of a call (UTBailOut) can still release
@@ -131,6 +149,8 @@ typedef struct PdfResources {
     // slot per nested form, nonzero while it runs.
     HandleArray form_stack;
     uintptr_t form_slots[PDF_FORM_SLOTS];
+    // The page font list's length before each running form's fonts.
+    uint32_t form_fonts_first[PDF_FORM_SLOTS];
     // The content stream each running form replaced, closed at close when a
     // call was abandoned inside the form.
     StreamRecord form_saved_content[PDF_FORM_SLOTS];
@@ -138,6 +158,8 @@ typedef struct PdfResources {
     // here, not in the page state, so document data a host saves and
     // restores never points at path blocks.
     HandleArray path_list;
+    // Annotation appearances.
+    PdfAnnotState annot;
     PdfHeap heap;
     // Cross-reference streams, object streams, table rebuild and AES.
     PdfModern modern;

@@ -178,6 +178,7 @@ void ReleaseDocument(PdfProc* proc) {
     memset(res->form_slots, 0, sizeof res->form_slots);
     memset(&proc->doc.f.shape.work.path_list, 0, sizeof(HandleArray));
     memset(&res->path_list, 0, sizeof res->path_list);
+    memset(&res->annot, 0, sizeof res->annot);
     memset(&res->modern, 0, sizeof res->modern);
     PdfHeapReleaseAll(proc);
 }

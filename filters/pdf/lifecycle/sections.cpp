@@ -33,7 +33,46 @@ void QueryRefusal(int32_t option, uint32_t bit, PdfProc* proc) {
     if (UTGetGlobalOption(option, &value, &size) == 0 && value != 0) proc->res.options |= bit;
 }
 
+// The page's state before the section's page box is known.
+void ClearShape(Shape* shape, PdfProc* proc) {
+    proc->doc.f.gs_depth = 0;
+    memset(shape, 0, sizeof *shape);
+    DestroyPathList(proc);  // a read call abandoned by the host may have left one
+    shape->saved.ctm = Matrix{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+    shape->saved.line_width = 1;
+    shape->work.text_scale = 1.0;
+}
+
+// Text starts at the page box's top left.
+void SetTextStart(Shape* shape, PdfProc* proc) {
+    const PdfSectionData* page = &proc->section.f;
+    shape->work.advance = 0.0;
+    shape->work.word_separator = 1;
+    shape->work.line_start[0] = page->page_box[0];
+    shape->work.line_start[1] = page->page_box[3];
+    shape->work.prev_line_end[0] = shape->work.line_start[0];
+    shape->work.prev_line_end[1] = shape->work.line_start[1];
+    shape->work.rotation_offsets[0] = 0;
+    shape->work.rotation_offsets[1] = 0;
+    shape->saved.attrs_changed = 1;
+}
+
+// Where the page's content ends, or fails, its annotations follow; one that
+// ends or fails is followed by the next.
+void ContinueWithAnnotations(Shape* shape, uint16_t* kind, PdfProc* proc) {
+    if (!ReadsAnnotations(proc) || (shape->work.state_flags & PDF_STATE_IN_FORM)) return;
+    if (StartNextAnnotation(shape, proc))
+        *kind = PDF_ELEMENT_NONE;
+    else
+        *kind = EndKind(proc);
+}
+
 }  // namespace
+
+void ResetPageState(Shape* shape, PdfProc* proc) {
+    ClearShape(shape, proc);
+    SetTextStart(shape, proc);
+}
 
 PdfStatus EndSection(Shape* shape, PdfProc* proc) {
     EndShape(shape, proc);
@@ -45,22 +84,29 @@ PdfStatus GetNextSectionElement(Shape* shape, uint16_t* kind, PdfProc* proc) {
     Cmd cmd;
     memset(&cmd, 0, sizeof cmd);
     PdfStatus status = ParseNextCmd(&cmd, kind, proc);
+    bool content_ended = status == PDF_OK && *kind != PDF_ELEMENT_NONE;
     if (*kind == PDF_ELEMENT_NONE) {
         if (status == PDF_ERR_END_OF_DATA) {
             *kind = EndKind(proc);
             status = PDF_OK;
+            content_ended = true;
         } else if (status != PDF_OK) {
             // A damaged content stream ends its section, or on the last page
             // the document, so no host asks for a section past the end.
             *kind = EndKind(proc);
             status = PDF_OK;
+            content_ended = true;
         } else if (ExecCmd(&cmd, shape, proc) != PDF_OK &&
                    !(proc->res.options & VW_OPEN_EXT_TOLERANT)) {
             // Tolerant reading skips the failed command, as an unknown operator.
             *kind = PDF_ELEMENT_END_DOCUMENT;
+            // A failure inside an annotation ends only the annotation, as one
+            // inside a form ends only the form.
+            content_ended = InAnnotation(proc);
         }
     }
     FreeCmd(&cmd, proc);
+    if (content_ended) ContinueWithAnnotations(shape, kind, proc);
     return status;
 }
 
@@ -71,13 +117,10 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
 
     doc->stream_pos = 0;
     doc->stream_index = 0;
-    doc->gs_depth = 0;
+    doc->annotation = 0;
+    ReleaseAnnotation(proc);
     Shape* shape = &doc->shape;
-    memset(shape, 0, sizeof *shape);
-    DestroyPathList(proc);  // a read call abandoned by the host may have left one
-    shape->saved.ctm = Matrix{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
-    shape->saved.line_width = 1;
-    shape->work.text_scale = 1.0;
+    ClearShape(shape, proc);
 
     if (proc->res.props_reported) {
         if (doc->section < UINT16_MAX) ++doc->section;
@@ -105,15 +148,7 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
     proc->res.loaded_fonts_page = doc->section;
 
     const PdfSectionData* page = &proc->section.f;
-    shape->work.advance = 0.0;
-    shape->work.word_separator = 1;
-    shape->work.line_start[0] = page->page_box[0];
-    shape->work.line_start[1] = page->page_box[3];
-    shape->work.prev_line_end[0] = shape->work.line_start[0];
-    shape->work.prev_line_end[1] = shape->work.line_start[1];
-    shape->work.rotation_offsets[0] = 0;
-    shape->work.rotation_offsets[1] = 0;
-    shape->saved.attrs_changed = 1;
+    SetTextStart(shape, proc);
 
     PageGeometryRecord geometry{};
     geometry.size = sizeof geometry;
@@ -143,25 +178,41 @@ int32_t VwStreamRead(VwFile, PdfProc* proc) {
         HostEmitBreak(proc, SO_BREAK_DOCUMENT, 0);
         return PDF_OK;
     }
-    if (page->stream_count <= 0 || doc->stream_index >= page->stream_count) {
+    // Annotations follow the page's content, also on a page without any.
+    const bool page_streams = page->stream_count > 0 && doc->stream_index < page->stream_count;
+    const bool annotations = ReadsAnnotations(proc) && (doc->annotation != 0 || !page_streams);
+    if (!page_streams && !annotations) {
         HostEmitBreak(proc, OnLastSection(proc) ? SO_BREAK_DOCUMENT : SO_BREAK_SECTION, 0);
         return PDF_OK;
     }
 
     proc->res.cur_widths[0] = nullptr;
     proc->res.cur_widths[1] = nullptr;
+    // A restored position may be elsewhere than the annotation whose fonts
+    // were added to the page's.
+    if (proc->res.annot.loaded != 0 &&
+        (proc->res.annot.loaded != doc->annotation || proc->res.annot.page != doc->section))
+        ReleaseAnnotation(proc);
     if (proc->res.loaded_fonts_page != doc->section) {
         ReadPageFonts(nullptr, proc);
         proc->res.loaded_fonts_page = doc->section;
     }
 
-    if (doc->stream_index < 0 ||
-        OpenPageStreamN(doc->section, static_cast<uint16_t>(doc->stream_index), proc) != PDF_OK) {
+    Shape* shape = &doc->shape;
+    bool opened = false;
+    if (!annotations)
+        opened =
+            doc->stream_index >= 0 &&
+            OpenPageStreamN(doc->section, static_cast<uint16_t>(doc->stream_index), proc) == PDF_OK;
+    // A content stream that cannot be opened ends the page's content.
+    if (!opened && ReadsAnnotations(proc))
+        opened = doc->annotation == 0 ? StartNextAnnotation(shape, proc)
+                                      : ReopenAnnotation(proc) == PDF_OK;
+    if (!opened) {
         HostEmitBreak(proc, OnLastSection(proc) ? SO_BREAK_DOCUMENT : SO_BREAK_SECTION, 0);
         return PDF_OK;
     }
 
-    Shape* shape = &doc->shape;
     int32_t result = PDF_OK;
     uint16_t kind = PDF_ELEMENT_NONE;
     for (;;) {

@@ -105,7 +105,8 @@ void EnableObjCache(PdfProc* proc);
 
 // ---- Resources (resources.cpp) --------------------------------------------
 // The named category's dictionary (or other object) from the resources in
-// force: the innermost running form's, else the current page's. A category
+// force: the innermost running form's, else the appearance's of the
+// annotation being read, else the current page's. A category
 // that is absent gives 0 and an empty result; a page without a Resources
 // dictionary gives the lookup status.
 PdfStatus GetObjFromResources(const char* category, PDFObj* out, PdfProc* proc);
@@ -124,6 +125,9 @@ PdfStatus MakeObjKey(uint32_t number, uint32_t generation, uint8_t key[21], PdfP
 PdfStatus ParsePagesSubTree(PDFObjList* pages, PDFObj* node, PdfProc* proc);
 PdfStatus GetPageObj(PDFObj* out, uint32_t index, PdfProc* proc);
 PdfStatus GetPageInfo(uint16_t index, PdfProc* proc);
+// Entry n of page index's Annots array, resolved, in out; *count is the
+// array's length (0 when the page has no Annots array).
+PdfStatus GetPageAnnot(uint32_t index, uint32_t n, PDFObj* out, uint32_t* count, PdfProc* proc);
 
 // ---- Streams and decode filters (streams.cpp) -----------------------------
 uint8_t GetFilterType(const char* name);

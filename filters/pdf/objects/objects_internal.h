@@ -45,6 +45,10 @@ PdfStatus BorrowDictObj(PDFObj* dict, const char* key, PDFObj* owned, PDFObj** r
 // The dictionary of page index as GetPageObj finds it, borrowed as
 // BorrowObjByRefIn does.
 PdfStatus BorrowPageObj(uint32_t index, PDFObj* owned, PDFObj** result, PdfProc* proc);
+// The value of key in that dictionary, borrowed as BorrowDictObj does; the
+// caller frees page_owned and owned.
+PdfStatus BorrowPageEntry(uint32_t index, const char* key, PDFObj* page_owned, PDFObj* owned,
+                          PDFObj** result, PdfProc* proc);
 
 // ---- The document's cache of parsed objects (object_cache.cpp) ----------
 // True when a resolution with this table and context may use the cache.

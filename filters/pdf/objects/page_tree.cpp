@@ -169,6 +169,48 @@ PdfStatus GetPageObj(PDFObj* out, uint32_t index, PdfProc* proc) {
     return CopyPDFObj(out, page, proc);
 }
 
+PdfStatus BorrowPageEntry(uint32_t index, const char* key, PDFObj* page_owned, PDFObj* owned,
+                          PDFObj** result, PdfProc* proc) {
+    memset(owned, 0, sizeof *owned);
+    *result = owned;
+    PDFObj* page = nullptr;
+    PdfStatus st = BorrowPageObj(index, page_owned, &page, proc);
+    if (st == PDF_OK) st = BorrowDictObj(page, key, owned, result, proc);
+    return st;
+}
+
+PdfStatus GetPageAnnot(uint32_t index, uint32_t n, PDFObj* out, uint32_t* count, PdfProc* proc) {
+    memset(out, 0, sizeof *out);
+    *count = 0;
+    // Taken where the document's cache holds the page and its array, one
+    // entry costs the same for the first annotation of a page as for the
+    // hundred-thousandth.
+    PDFObj page_owned, annots_owned, entry{};
+    PDFObj* annots = nullptr;
+    PdfStatus st = BorrowPageEntry(index, "Annots", &page_owned, &annots_owned, &annots, proc);
+    if (st == PDF_OK && annots->type != PDF_ARRAY) st = PDF_ERR_NOT_FOUND;
+    if (st == PDF_OK) {
+        PDFObjList* list = PDFObjArray(annots);
+        if (!list || !LockList(list)) {
+            st = PDF_ERR_LOCK;
+        } else {
+            *count = list->count;
+            st = n < list->count ? CopyPDFObj(&entry, static_cast<PDFObj*>(list->data) + n, proc)
+                                 : PDF_ERR_NOT_FOUND;
+            UnLockList(list);
+        }
+        UnlockPDFObj(annots);
+    }
+    FreePDFObj(&annots_owned, proc);
+    FreePDFObj(&page_owned, proc);
+    if (st == PDF_OK && entry.type == PDF_REFERENCE)
+        st = GetObjByRef(&proc->res.xref, &entry, out, proc);
+    else if (st == PDF_OK)
+        MovePDFObj(out, &entry, proc);
+    FreePDFObj(&entry, proc);
+    return st;
+}
+
 PdfStatus GetPageInfo(uint16_t index, PdfProc* proc) {
     PdfSectionData* sec = &proc->section.f;
     sec->stream_count = 1;

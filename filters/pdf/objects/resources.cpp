@@ -1,5 +1,6 @@
 // Resource lookup: a category (Font, ColorSpace, XObject, ...) of the resources
-// in force, those of the innermost running form first, then the page's.
+// in force, those of the innermost running form first, then those of the
+// annotation whose appearance is read, then the page's.
 #include <string.h>
 
 #include "filters/pdf/lifecycle/doc_records.h"
@@ -38,6 +39,12 @@ PdfStatus GetObjFromResources(const char* category, PDFObj* out, PdfProc* proc) 
             break;
         }
     }
+    // Inside an annotation's appearance its resources come next.
+    PdfAnnotState* annot = &proc->res.annot;
+    uint32_t number = proc->doc.f.annotation;
+    if (number != 0 && number == annot->loaded && annot->appearance.type == PDF_STREAM &&
+        CategoryIn(&annot->appearance, category, out, proc) == PDF_OK)
+        return PDF_OK;
     PDFObj page{};
     PdfStatus status = GetPageObj(&page, proc->doc.f.section, proc);
     if (status == PDF_OK) status = CategoryIn(&page, category, out, proc);

@@ -335,12 +335,9 @@ PdfStatus OpenPageStreamN(uint16_t page, uint16_t index, PdfProc* proc) {
     // copy the array for every stream. Only the stream itself is copied: its
     // lookups below resolve references, which may evict cached objects.
     PDFObj page_owned, contents_owned, element;
-    PDFObj* page_obj = nullptr;
     PDFObj* contents = nullptr;
-    memset(&contents_owned, 0, sizeof contents_owned);
     memset(&element, 0, sizeof element);
-    PdfStatus st = BorrowPageObj(page, &page_owned, &page_obj, proc);
-    if (st == 0) st = BorrowDictObj(page_obj, "Contents", &contents_owned, &contents, proc);
+    PdfStatus st = BorrowPageEntry(page, "Contents", &page_owned, &contents_owned, &contents, proc);
     if (st == 0) {
         if (contents->type == PDF_STREAM) {
             st = CopyPDFObj(&element, contents, proc);

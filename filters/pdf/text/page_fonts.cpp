@@ -156,12 +156,53 @@ PdfStatus AddFormFonts(PDFObj* resources, uint32_t* first, PdfProc* proc) {
     *first = list->count;
     uint32_t start = *first > 1 ? *first : 1;
     if (SizeFontList(list, start + EntryCount(&fonts), proc)) {
+        // Slots of an earlier form's fonts, cut off when it ended, still hold
+        // their records; a font this form skips must not be found there.
+        if (FormFontsFirst(proc) && start < list->capacity)
+            memset(Slots(list) + start, 0, (list->capacity - start) * sizeof(FontRecord));
         PutDefaultFont(list, proc);
         AddFonts(&fonts, start, proc);
         RestoreCurrentWidths(proc);
     }
     FreePDFObj(&fonts, proc);
     return PDF_OK;
+}
+
+bool FormFontsFirst(const PdfProc* proc) {
+    uint32_t annotation = proc->doc.f.annotation;
+    return (proc->res.options & VW_OPEN_EXT_FORM_FONTS) != 0 ||
+           (annotation != 0 && annotation != PDF_ANNOTS_DONE);
+}
+
+uint16_t FindFontSlot(const char* name, PdfProc* proc) {
+    const List* list = &proc->res.page_fonts;
+    if (!list->block) return 0;
+    const FontRecord* fonts = static_cast<const FontRecord*>(list->block);
+    // Resource names are kept cut to 15 characters; so is the operand.
+    auto find = [&](uint32_t from, uint32_t to) -> uint16_t {
+        for (uint32_t i = from; i < to && i < list->count; ++i)
+            if (fonts[i].resource[0] && strncmp(fonts[i].resource, name, 15) == 0)
+                return static_cast<uint16_t>(i);
+        return 0;
+    };
+    if (!FormFontsFirst(proc)) return find(1, list->count);
+    // The fonts of the page, of an annotation's appearance and of each
+    // running form follow each other in the list, in that order: the
+    // innermost's are searched first, then those around it.
+    uint32_t starts[PDF_FORM_SLOTS + 2];
+    uint32_t levels = 0;
+    starts[levels++] = 1;
+    const PdfAnnotState* annot = &proc->res.annot;
+    if (annot->loaded && annot->fonts_added && annot->loaded == proc->doc.f.annotation)
+        starts[levels++] = annot->fonts_first;
+    for (int slot = 0; slot < PDF_FORM_SLOTS; ++slot)
+        if (proc->res.form_slots[slot]) starts[levels++] = proc->res.form_fonts_first[slot];
+    for (uint32_t k = levels; k-- > 0;) {
+        uint32_t from = starts[k] > 1 ? starts[k] : 1;
+        uint32_t to = k + 1 < levels ? starts[k + 1] : list->count;
+        if (uint16_t slot = find(from, to)) return slot;
+    }
+    return 0;
 }
 
 PdfStatus AddFont(PDFDictEntry* entry, uint16_t index, PdfProc* proc) {

@@ -66,6 +66,12 @@ PdfStatus FindTableEntry(const void* table, const char* key, uint32_t entry_size
 void ConstructTTAdaptedFontName(const FontRecord* record, char* out);
 // The default font record of slot 0.
 void MakeDefaultFontRecord(FontRecord* record);
+// The slot (above 0) of the page font list whose resource name is `name`
+// (compared in its first 15 characters), or 0 when there is none.
+uint16_t FindFontSlot(const char* name, PdfProc* proc);
+// Extension: a form's own fonts (and an annotation appearance's) are found
+// before those of the page and of the forms around it.
+bool FormFontsFirst(const PdfProc* proc);
 
 // ---- Encodings and Differences (encodings.cpp) ----------------------------
 PdfStatus SetFontCharSet(PDFObj* font, FontRecord* record, PdfProc* proc);

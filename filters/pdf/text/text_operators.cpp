@@ -121,12 +121,9 @@ uint16_t SetFontByName(const char* name, FontRecord* record, PdfProc* proc) {
         return 0;
     }
     FontRecord* fonts = Fonts(proc);
-    // Resource names are kept cut to 15 characters; so is the operand.
-    for (uint32_t i = 1; i < list->count; ++i) {
-        if (strncmp(fonts[i].resource, name, 15) == 0 && fonts[i].resource[0]) {
-            *record = fonts[i];
-            return static_cast<uint16_t>(i);
-        }
+    if (uint16_t slot = FindFontSlot(name, proc)) {
+        *record = fonts[slot];
+        return slot;
     }
     FontRecord* fallback = &fonts[0];
     if (!fallback->widths.simple.block) {
