@@ -254,18 +254,33 @@ void SvgBuilder::OnObject(int64_t item, const std::vector<int64_t>& w) {
                 return Num(static_cast<double>(run_points_[2 * i])) + " " +
                        Num(static_cast<double>(run_points_[2 * i + 1]));
             };
-            std::string d = "M" + pt(0);
+            // A run that starts where the last one ended goes on with its
+            // subpath: a closed outline of lines and curves is one area.
+            const bool goes_on = !d_.empty() && subpath_open_ && run_points_[0] == current_[0] &&
+                                 run_points_[1] == current_[1];
+            std::string d = goes_on ? "" : "M" + pt(0);
+            size_t last = 0;  // the run's last point drawn
             if (run_kind_ == 3) {
-                for (size_t i = 1; i + 2 < n; i += 3)
+                for (size_t i = 1; i + 2 < n; i += 3) {
                     d += " C" + pt(i) + " " + pt(i + 1) + " " + pt(i + 2);
+                    last = i + 2;
+                }
             } else {
-                for (size_t i = 1; i < n; ++i) d += " L" + pt(i);
+                for (size_t i = 1; i < n; ++i) {
+                    d += " L" + pt(i);
+                    last = i;
+                }
             }
-            d_ += (d_.empty() ? "" : " ") + d;
+            if (goes_on) d.erase(0, 1);
+            if (!d.empty()) d_ += (d_.empty() ? "" : " ") + d;
+            current_[0] = run_points_[2 * last];
+            current_[1] = run_points_[2 * last + 1];
+            subpath_open_ = true;
             break;
         }
         case 818:  // the run closes its subpath
             if (!d_.empty()) d_ += " Z";
+            subpath_open_ = false;
             break;
         case 779:  // end of group
             break;

@@ -76,6 +76,9 @@ class SvgBuilder {
     bool grouped_ = false;
     int32_t run_kind_ = 0;
     std::vector<int64_t> run_points_;
+    // The end of the last run, while its subpath is not closed.
+    bool subpath_open_ = false;
+    int64_t current_[2] = {0, 0};
     int64_t bounds_[4] = {0, 0, 0, 0};  // of the group's points
     bool have_bounds_ = false;
 

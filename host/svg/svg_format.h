@@ -3,6 +3,7 @@
 #ifndef HOST_SVG_SVG_FORMAT_H
 #define HOST_SVG_SVG_FORMAT_H
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +47,12 @@ inline double Ratio(int64_t word) {
 
 inline std::string Num(double v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
+    // Whole numbers (coordinates in page units) are kept exact however large;
+    // six digits show the rest.
+    if (v == std::nearbyint(v) && std::fabs(v) < 1e15)
+        std::snprintf(buf, sizeof buf, "%.0f", v == 0 ? 0.0 : v);
+    else
+        std::snprintf(buf, sizeof buf, "%.6g", v);
     return buf;
 }
 

@@ -70,7 +70,9 @@ void SvgBuilder::OnTextCall(int32_t id, const std::string& line) {
             break;
         }
         case 2:  // SOEmitSpecialChar: a word gap
-            if (label_open_ && Int(line, "kind") == 14) label_ += ' ';
+            // A gap before a label's first character lies between labels:
+            // the label's point is already past it.
+            if (label_open_ && !label_.empty() && Int(line, "kind") == 14) label_ += ' ';
             break;
         case 36: {  // SOSelectFontById
             auto it = declared_fonts_.find(Int(line, "font"));

@@ -2,6 +2,10 @@
 // into. (The pictures themselves are checked in a browser by svg_render_test.)
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "host/driver/driver.h"
 #include "host/svg/svg_builder.h"
 #include "tests/support/pdf_writer.h"
@@ -28,6 +32,17 @@ bool Has(const std::string& svg, const std::string& part) {
     return svg.find(part) != std::string::npos;
 }
 
+// The first page the builder makes of trace lines (id, line).
+std::string PageOfLines(const std::vector<std::pair<int32_t, std::string>>& lines) {
+    kord::SvgBuilder b;
+    for (const auto& [id, line] : lines) b.OnCall(id, line);
+    std::vector<std::string> pages = b.TakePages();
+    return pages.empty() ? "" : pages[0];
+}
+
+const char kLetterPage[] =
+    R"x({"call": "SODeclarePageGeometry", "id": 43, "words": [48, 0, 0, 612, 792, 72, 72, 2, 16777215, 0, 16777215, 0]})x";
+
 TEST(SvgBuilder, PageSizeViewBoxAndOnePagePerSection) {
     std::string svg = Page("", "/CropBox [10 20 310 420]");
     EXPECT_TRUE(Has(svg, R"x(width="300pt" height="400pt" viewBox="10 20 300 400")x")) << svg;
@@ -48,6 +63,17 @@ TEST(SvgBuilder, PathsCarryTheirTransformPenBrushAndRule) {
         << svg;
     EXPECT_TRUE(Has(
         svg, R"x(d="M0 376 C1 374 3 372 5 370" transform="matrix(2 0 0 2 10 20)" fill="none")x"))
+        << svg;
+}
+
+TEST(SvgBuilder, ARunFromTheCurrentPointGoesOnWithItsSubpath) {
+    // A closed outline of a line, a curve and a line is one area; the next
+    // outline (a new m) starts a subpath of its own.
+    std::string svg = Page(
+        "100 100 m 200 100 l 200 150 250 200 200 250 c 100 250 l h "
+        "300 300 m 400 300 l 400 400 l h f");
+    EXPECT_TRUE(Has(svg, R"x(d="M100 692 L200 692 C200 642 250 592 200 542 L100 542 L100 692 Z)x"
+                         R"x( M300 492 L400 492 L400 392 L300 492 Z")x"))
         << svg;
 }
 
@@ -96,6 +122,47 @@ TEST(SvgBuilder, TextLabelsAtTheirPointWithStyle) {
         R"x(<text transform="matrix(1 0 0 1 100 92)" font-family="'Helvetica', sans-serif" font-size="18" font-weight="bold" font-style="italic" fill="#ff0000" xml:space="preserve">A&lt; )x"
         "\xC3\xA9</text>"))
         << pages[0];
+}
+
+TEST(SvgBuilder, AWordGapBeforeALabelStaysOutOfIt) {
+    // The label's point is already past the gap: a space in front of its
+    // text would draw it one space to the right.
+    std::string svg = PageOfLines({
+        {43, kLetterPage},
+        {97, R"x({"call": "SOSelectCharSet", "id": 97, "charset": 347078656})x"},
+        {44,
+         R"x({"call": "SOEmitGraphicObject", "id": 44, "item": 786, "size": 16, "words": [90, 92, 24, 0]})x"},
+        {45,
+         R"x({"call": "SOSetGraphicAttribute", "id": 45, "item": 1024, "size": 0, "words": []})x"},
+        {2, R"x({"call": "SOEmitSpecialChar", "id": 2, "kind": 14})x"},
+        {1, R"x({"call": "SOEmitChar", "id": 1, "code": 65})x"},
+        {2, R"x({"call": "SOEmitSpecialChar", "id": 2, "kind": 14})x"},
+        {1, R"x({"call": "SOEmitChar", "id": 1, "code": 66})x"},
+        {45,
+         R"x({"call": "SOSetGraphicAttribute", "id": 45, "item": 1025, "size": 0, "words": []})x"},
+    });
+    EXPECT_TRUE(Has(svg, R"x(xml:space="preserve">A B</text>)x")) << svg;
+}
+
+TEST(SvgBuilder, PageCornersAndPointsAtTheEndsOf32BitsStayExact) {
+    std::string svg = PageOfLines({
+        {43,
+         R"x({"call": "SODeclarePageGeometry", "id": 43, "words": [48, -2147483648, 0, 2147483647, 792, 72, 72, 2, 16777215, 0, 16777215, 0]})x"},
+        {45,
+         R"x({"call": "SOSetGraphicAttribute", "id": 45, "item": 265, "size": 44, "words": [1, 252, 2147483647, 0, 2147483647, 0, 65537, 65537, 0, 0, 0]})x"},
+        {44, R"x({"call": "SOEmitGraphicObject", "id": 44, "item": 778, "size": 0, "words": []})x"},
+        {44,
+         R"x({"call": "SOEmitGraphicObject", "id": 44, "item": 775, "size": 8, "words": [1, 2]})x"},
+        {44,
+         R"x({"call": "SOEmitGraphicObject", "id": 44, "item": 787, "size": 16, "words": [-2147483648, 0, 2147483647, 792]})x"},
+        {44, R"x({"call": "SOEmitGraphicObject", "id": 44, "item": 776, "size": 0, "words": []})x"},
+        {44,
+         R"x({"call": "SOEmitGraphicObject", "id": 44, "item": 781, "size": 4, "words": [1]})x"},
+    });
+    EXPECT_TRUE(Has(svg, R"x(viewBox="-2147483648 0 4294967295 792")x")) << svg;
+    EXPECT_TRUE(Has(
+        svg, R"x(d="M-2147483648 0 L2147483647 792" transform="matrix(1 0 0 1 4294967294 0)")x"))
+        << svg;
 }
 
 }  // namespace
