@@ -69,17 +69,16 @@ void TextAssembler::Break(uint32_t kind) {
         // One empty line, however many paragraph ends meet.
         size_t n = text_.size();
         if (n > 0 && text_.back() == '\n' && (n < 2 || text_[n - 2] != '\n')) text_ += '\n';
-    } else if (kind == SO_BREAK_SECTION) {
+    } else if (kind == SO_BREAK_SECTION || kind == SO_BREAK_DOCUMENT) {
+        // Every page ends in a form feed, the last one too.
         EndLine();
         text_ += '\f';
-    } else if (kind == SO_BREAK_DOCUMENT) {
-        Finish();
     }
 }
 
 void TextAssembler::Finish() {
     FlushSurrogate();
-    if (!text_.empty() && text_.back() != '\n') text_ += '\n';
+    if (!text_.empty() && text_.back() != '\n' && text_.back() != '\f') text_ += '\n';
 }
 
 }  // namespace kord

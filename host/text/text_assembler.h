@@ -1,6 +1,6 @@
 // Running text from the filter's text calls: characters in the selected
 // character set become UTF-8, word gaps spaces, line breaks newlines,
-// paragraph ends empty lines, section ends form feeds.
+// paragraph ends empty lines, and every page ends in a form feed.
 #ifndef HOST_TEXT_TEXT_ASSEMBLER_H
 #define HOST_TEXT_TEXT_ASSEMBLER_H
 
@@ -19,7 +19,8 @@ class TextAssembler {
     void Char(uint32_t code);
     void SpecialChar(uint32_t kind);
     void Break(uint32_t kind);
-    // Ends the text with a newline (the end of the document).
+    // Ends the text of a document that stopped before its last page ended
+    // with a newline.
     void Finish();
 
     std::string& text() { return text_; }

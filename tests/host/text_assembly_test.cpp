@@ -135,16 +135,25 @@ TEST(TextAssembler, GapsBreaksAndSurrogates) {
     t.Char(0x0041);
     t.Break(SO_BREAK_DOCUMENT);
     EXPECT_EQ(t.text(), "Hello  w\nx\n\n" + Utf8(0x1F600) + Utf8(0xFFFD) + Utf8(0xFFFD) + "\n" +
-                            Utf8(0xE9) + "\n\fA\n");
+                            Utf8(0xE9) + "\n\fA\n\f");
 }
 
-TEST(TextAssembler, EmptyPagesStillSeparate) {
+TEST(TextAssembler, EveryPageEndsInAFormFeed) {
     CharsetDecoder d;
     TextAssembler t(&d);
     t.Break(SO_BREAK_SECTION);
     t.Break(SO_BREAK_PARAGRAPH);
     t.Break(SO_BREAK_DOCUMENT);
-    EXPECT_EQ(t.text(), "\f\n");
+    t.Finish();
+    EXPECT_EQ(t.text(), "\f\f") << "two empty pages, as pdftotext gives them";
+
+    // A document stopped inside a page ends its last line.
+    TextAssembler cut(&d);
+    cut.Char('A');
+    cut.Break(SO_BREAK_SECTION);
+    cut.Char('B');
+    cut.Finish();
+    EXPECT_EQ(cut.text(), "A\n\fB\n");
 }
 
 }  // namespace

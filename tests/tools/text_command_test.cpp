@@ -48,7 +48,9 @@ TEST_F(TextCommand, LinesParagraphsAndPages) {
     if (o.out.find("Page") == std::string::npos) GTEST_SKIP() << "no text operators yet";
     EXPECT_EQ(o.out,
               "Page 1 begins\nand goes on.\n\nSecond paragraph\n\f"
-              "Page 2 begins\nand goes on.\n\nSecond paragraph\n");
+              "Page 2 begins\nand goes on.\n\nSecond paragraph\n\f");
+    // Pages without text (an image, nothing) give their form feeds alone.
+    EXPECT_EQ(Run(Write("blank.pdf", PdfWriter::SimpleDocument(2).Build())).out, "\f\f");
 }
 
 TEST_F(TextCommand, FilesInArgumentOrderPagesAndOutputFile) {
@@ -58,8 +60,8 @@ TEST_F(TextCommand, FilesInArgumentOrderPagesAndOutputFile) {
     Output parallel = Run("--jobs 3 " + one + " " + three + " " + one);
     EXPECT_EQ(serial.exit, 0);
     EXPECT_EQ(parallel.out, serial.out);
-    EXPECT_EQ(std::count(serial.out.begin(), serial.out.end(), '\f'), 2)
-        << "form feeds between pages";
+    EXPECT_EQ(std::count(serial.out.begin(), serial.out.end(), '\f'), 5)
+        << "a form feed after every page, the last one too";
 
     Output pages = Run("--pages 2-2 " + three);
     EXPECT_EQ(pages.exit, 0);
