@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/common/libkord_ut.h"
@@ -79,8 +80,8 @@ uint32_t InfoSize(const Table& t, int32_t id, PdfProc* proc, uint32_t fallback) 
 
 class Run {
   public:
-    Run(VwIo* file, const DriveOptions& o)
-        : file_(file), o_(o), t_(GetTable(o.interface_version)) {}
+    Run(StreamWatch* watch, const DriveOptions& o)
+        : watch_(watch), file_(watch->io()), o_(o), t_(GetTable(o.interface_version)) {}
 
     DriveResult Go() {
         result_.opened = true;
@@ -109,10 +110,13 @@ class Run {
             // The reference host peeks at the open document for its page
             // count, so that a skipped last page ends the loop. The section
             // number is 16 bits wide, so no more than 65535 sections are read.
+            result_.page_count = proc_->res.page_count;
             page_count_ = std::min<uint32_t>(proc_->res.page_count, UINT16_MAX);
             ReadDocument();
             if (saved_ && bail_out_ == 0) Replay();
         }
+        watch_->NameObjects(proc_);
+        watch_->SetPage(0);
 
         Call(
             "VwStreamClose",
@@ -126,7 +130,9 @@ class Run {
         result_.fatal_code = rec_.fatal_code;
         result_.fatal_count = rec_.fatal_count;
         result_.bail_out = bail_out_;
-        result_.lines = rec_.lines();
+        result_.out_of_memory = out_of_memory_;
+        result_.lines = rec_.TakeLines();
+        result_.stream_failures = watch_->failures();
         return std::move(result_);
     }
 
@@ -140,21 +146,38 @@ class Run {
         uint32_t next_object_id = 1;
     };
 
-    // Calls an entry point, catching a bail-out. A bail-out's code is printed
-    // as the entry's status and stops the document.
+    // Calls an entry point, catching a bail-out and the host's running out
+    // of memory in an output routine. Either code is printed as the entry's
+    // status and stops the document.
     template <typename Fn>
     int32_t Call(const char* name, Fn fn, bool has_status = true) {
         int32_t status = 0;
+        bool stopped = true;
         try {
             status = fn();
+            stopped = false;
         } catch (const BailOut& b) {
             status = b.code;
             if (bail_out_ == 0) bail_out_ = b.code != 0 ? b.code : -1;
-            rec_.AddLine(EntryLine(name, status));
-            return status;
+        } catch (const std::bad_alloc&) {
+            status = PDF_ERR_MEMORY;
+            OutOfMemory();
         }
-        rec_.AddLine(has_status ? EntryLine(name, status) : EntryLine(name));
+        AddLine(stopped || has_status ? EntryLine(name, status) : EntryLine(name));
         return status;
+    }
+
+    void OutOfMemory() {
+        out_of_memory_ = true;
+        if (bail_out_ == 0) bail_out_ = PDF_ERR_MEMORY;
+    }
+
+    void AddLine(std::string line) {
+        try {
+            rec_.AddLine(std::move(line));
+        } catch (const std::bad_alloc&) {
+            OutOfMemory();
+        }
     }
 
     bool Open() {
@@ -162,16 +185,21 @@ class Run {
         open.word0 = (o_.text_only ? VW_OPEN_TEXT_ONLY : 0) | (o_.extensions & VW_OPEN_EXTENSIONS);
         int32_t status = 0;
         bool bailed = false;
+        watch_->SetPage(0);
         try {
             status = t_.open(file_, VW_TYPE_PDF, 0, &open, proc_);
         } catch (const BailOut& b) {
             status = b.code;
             bail_out_ = b.code != 0 ? b.code : -1;
             bailed = true;
+        } catch (const std::bad_alloc&) {
+            status = PDF_ERR_MEMORY;
+            OutOfMemory();
+            bailed = true;
         }
         size_t n = 0;
         while (n < sizeof open.name && open.name[n] != 0) ++n;
-        rec_.AddLine(
+        AddLine(
             "{\"entry\": \"VwStreamOpen\", \"status\": " + std::to_string(status) +
             ", \"open_record\": {\"word0\": " + std::to_string(static_cast<int32_t>(open.word0)) +
             ", \"word1\": " + std::to_string(static_cast<int32_t>(open.word1)) +
@@ -190,6 +218,7 @@ class Run {
                 if (result_.sections >= o_.max_sections) return;
                 rec_.end_break = 0;
                 int fatals = rec_.fatal_count;
+                watch_->SetPage(pos_.page + 1);
                 int32_t status = Call("VwStreamSection", [&] { return t_.section(file_, proc_); });
                 result_.sections++;
                 TakeImages();
@@ -217,6 +246,7 @@ class Run {
             }
             rec_.end_break = 0;
             int fatals = rec_.fatal_count;
+            watch_->SetPage(pos_.page + 1);
             int32_t status = Call("VwStreamRead", [&] { return t_.read(file_, proc_); });
             result_.read_calls++;
             TakeImages();
@@ -254,7 +284,7 @@ class Run {
 
     void Replay() {
         if (!t_.set_data || !t_.set_section_data) return;
-        rec_.AddLine(EntryLine("restored"));
+        AddLine(EntryLine("restored"));
         t_.set_data(doc_data_.data(), proc_);
         t_.set_section_data(section_data_.data(), proc_);
         pos_ = saved_pos_;
@@ -272,6 +302,8 @@ class Run {
                 o_.on_images(proc_, t_.do_special);
             } catch (const BailOut& b) {
                 bail_out_ = b.code != 0 ? b.code : -1;
+            } catch (const std::bad_alloc&) {
+                OutOfMemory();
             }
         }
         if (o_.no_images || t_.do_special == nullptr) return;
@@ -293,6 +325,8 @@ class Run {
                                                   nullptr, 1) == 0;
         } catch (const BailOut& b) {
             bail_out_ = b.code != 0 ? b.code : -1;
+        } catch (const std::bad_alloc&) {
+            OutOfMemory();
         }
         if (opened) {
             std::vector<uint8_t> buf(kImageChunk);
@@ -320,25 +354,29 @@ class Run {
             uint8_t digest[SHA256_DIGEST_SIZE];
             sha256_digest(&sha, sizeof digest, digest);
             if (bail_out_ == 0) {
-                rec_.AddLine("{\"entry\": \"image\", \"index\": " + std::to_string(index) +
-                             ", \"bytes\": " + std::to_string(total) + ", \"sha256\": \"" +
-                             HexBytes(digest, sizeof digest) + "\"}");
+                AddLine("{\"entry\": \"image\", \"index\": " + std::to_string(index) +
+                        ", \"bytes\": " + std::to_string(total) + ", \"sha256\": \"" +
+                        HexBytes(digest, sizeof digest) + "\"}");
             }
         }
         try {
             if (stream->close) stream->close(stream);
         } catch (const BailOut& b) {
             if (bail_out_ == 0) bail_out_ = b.code != 0 ? b.code : -1;
+        } catch (const std::bad_alloc&) {
+            OutOfMemory();
         }
     }
 
-    VwIo* file_;
+    StreamWatch* watch_;
+    VwIo* file_;  // the watched file
     const DriveOptions& o_;
     Table t_;
     PdfProc* proc_ = nullptr;
     Recorder rec_;
     DriveResult result_;
     int32_t bail_out_ = 0;
+    bool out_of_memory_ = false;
     uint32_t page_count_ = 0;
     Position pos_;
     Position saved_pos_;
@@ -350,7 +388,11 @@ class Run {
 DriveResult DriveIo(VwIo* io, const DriveOptions& options) {
     if (io == nullptr) return DriveResult{};
     ApplyHostOptions(options);
-    DriveResult result = Run(io, options).Go();
+    DriveResult result;
+    {
+        StreamWatch watch(io);
+        result = Run(&watch, options).Go();
+    }
     KordClose(io);
     return result;
 }

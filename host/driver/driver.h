@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/driver/stream_watch.h"
 #include "host/recorder/recorder.h"
 
 namespace kord {
@@ -54,6 +55,12 @@ struct DriveResult {
     // Nonzero status of a section or read call that stopped the document
     // although no error was reported, 0 if none.
     int32_t unreported_status = 0;
+    uint32_t page_count = 0;  // pages of the open document
+    // The host ran out of memory (std::bad_alloc) and the document was
+    // abandoned there.
+    bool out_of_memory = false;
+    // Streams whose decoding failed while the filter read them, once each.
+    std::vector<StreamFailure> stream_failures;
 };
 
 // Sets the process-wide host options of `options` (the refused decoders);

@@ -71,8 +71,11 @@ std::string ImageFilterName(const ImageRecord& record);
 // image mask as 1-bit gray, and alpha from a mask stream, soft mask or colour
 // key. CMYK samples are taken as the decoder delivers them: an inverted Adobe
 // JPEG comes with a Decode array that turns it back. False with *error set
-// when it cannot be written.
-bool WriteImagePng(const std::string& path, const EmbeddedImage& image, std::string* error);
+// when it cannot be written; *file_failed (if given) tells whether the file
+// itself could not be made or written, the error then with the system's
+// reason.
+bool WriteImagePng(const std::string& path, const EmbeddedImage& image, std::string* error,
+                   bool* file_failed = nullptr);
 
 // The JPEG bytes of a direct image, from the PDF file at `pdf_path`, with the
 // first filter decoded when there are two.

@@ -3,6 +3,7 @@
 // RGB, and alpha taken from a mask stream, soft mask or colour key.
 #include <png.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -120,6 +121,7 @@ struct PngFile {
     FILE* file = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
+    int write_errno = 0;  // why writing the file failed, 0 while it has not
     ~PngFile() {
         if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
         if (file) std::fclose(file);
@@ -132,9 +134,26 @@ void OnPngError(png_structp png, png_const_charp message) {
     png_longjmp(png, 1);
 }
 
+// libpng's writes, keeping the system's reason for a failed one.
+void OnPngWrite(png_structp png, png_bytep data, size_t size) {
+    auto* out = static_cast<PngFile*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, size, out->file) != size) {
+        out->write_errno = errno != 0 ? errno : EIO;
+        png_error(png, "write failed");
+    }
+}
+
+void OnPngFlush(png_structp) {}
+
+std::string CannotWrite(const std::string& path, int error) {
+    return "cannot write " + path + ": " + std::strerror(error);
+}
+
 }  // namespace
 
-bool WriteImagePng(const std::string& path, const EmbeddedImage& image, std::string* error) {
+bool WriteImagePng(const std::string& path, const EmbeddedImage& image, std::string* error,
+                   bool* file_failed) {
+    if (file_failed) *file_failed = false;
     const ImageRecord& r = image.record;
     const uint64_t size = ImageDataSize(r);
     if (size == 0) {
@@ -197,7 +216,8 @@ bool WriteImagePng(const std::string& path, const EmbeddedImage& image, std::str
     PngFile out;
     out.file = std::fopen(path.c_str(), "wb");
     if (!out.file) {
-        *error = "cannot create " + path;
+        *error = CannotWrite(path, errno);
+        if (file_failed) *file_failed = true;
         return false;
     }
     out.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, OnPngError, nullptr);
@@ -208,8 +228,14 @@ bool WriteImagePng(const std::string& path, const EmbeddedImage& image, std::str
     }
     std::unique_ptr<uint8_t[]> row(
         new uint8_t[static_cast<size_t>(r.width) * channels * (depth == 16 ? 2 : 1) + 1]);
-    if (setjmp(png_jmpbuf(out.png))) return false;
-    png_init_io(out.png, out.file);
+    if (setjmp(png_jmpbuf(out.png))) {
+        if (out.write_errno != 0) {
+            *error = CannotWrite(path, out.write_errno);
+            if (file_failed) *file_failed = true;
+        }
+        return false;
+    }
+    png_set_write_fn(out.png, &out, OnPngWrite, OnPngFlush);
     const int color_type = channels == 1   ? PNG_COLOR_TYPE_GRAY
                            : channels == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA
                            : channels == 3 ? PNG_COLOR_TYPE_RGB
@@ -288,6 +314,14 @@ bool WriteImagePng(const std::string& path, const EmbeddedImage& image, std::str
         png_write_row(out.png, row.get());
     }
     png_write_end(out.png, out.info);
+    // Buffered bytes meet a full disk only here.
+    FILE* file = out.file;
+    out.file = nullptr;
+    if (std::fclose(file) != 0) {
+        *error = CannotWrite(path, errno != 0 ? errno : EIO);
+        if (file_failed) *file_failed = true;
+        return false;
+    }
     return true;
 }
 

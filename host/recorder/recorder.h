@@ -28,6 +28,8 @@ class Recorder {
     void AddCall(int32_t id, std::string line);
 
     const std::vector<std::string>& lines() const { return lines_; }
+    // The lines, moved out (the recorder is left empty).
+    std::vector<std::string> TakeLines() { return std::move(lines_); }
     void Clear() { lines_.clear(); }
 
     // Answer of SOEmitBreak (default: 0). `--yield-at-objects` answers 1 for

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "core/common/libkord_ut.h"
 #include "filters/pdf/host_records.h"
@@ -69,23 +70,33 @@ SORtn Routine(Fn fn) {
     return reinterpret_cast<SORtn>(reinterpret_cast<void (*)(void)>(fn));
 }
 
-// Runs one entry point; a bail-out becomes its status and is remembered.
+// Runs one entry point; a bail-out, or the host's running out of memory in
+// an output routine, becomes its status and is remembered.
 template <typename Fn>
-int32_t Guard(int32_t* bail_out, Fn fn) {
+int32_t Guard(int32_t* bail_out, bool* out_of_memory, Fn fn) {
     try {
         return fn();
     } catch (const BailOut& b) {
         if (*bail_out == 0) *bail_out = b.code != 0 ? b.code : -1;
         return b.code;
+    } catch (const std::bad_alloc&) {
+        *out_of_memory = true;
+        if (*bail_out == 0) *bail_out = PDF_ERR_MEMORY;
+        return PDF_ERR_MEMORY;
     }
 }
 
 }  // namespace
 
-DriveResult ExtractText(VwIo* io, const TextOptions& o, std::string* text) {
+DriveResult ExtractText(VwIo* file, const TextOptions& o, std::string* text) {
     DriveResult r;
-    if (io == nullptr) return r;
+    if (file == nullptr) return r;
     r.opened = true;
+    StreamWatch watch(file);
+    VwIo* io = watch.io();
+    int32_t bail_out = 0;
+    bool out_of_memory = false;
+    auto guard = [&](auto fn) { return Guard(&bail_out, &out_of_memory, fn); };
     CharsetDecoder decoder(o.warn);
     TextAssembler assembler(&decoder);
     Context ctx{&assembler};
@@ -108,9 +119,9 @@ DriveResult ExtractText(VwIo* io, const TextOptions& o, std::string* text) {
 
     VwOpenRecord open{};
     open.word0 = VW_OPEN_TEXT_ONLY | (o.extensions & VW_OPEN_EXTENSIONS);
-    int32_t bail_out = 0;
-    r.open_status = Guard(&bail_out, [&] { return VwStreamOpen(io, VW_TYPE_PDF, 0, &open, proc); });
+    r.open_status = guard([&] { return VwStreamOpen(io, VW_TYPE_PDF, 0, &open, proc); });
     if (r.open_status == 0 && bail_out == 0) {
+        r.page_count = proc->res.page_count;
         uint32_t pages = std::min<uint32_t>(proc->res.page_count, UINT16_MAX);
         int first = std::max(o.first_page, 1);
         int last = static_cast<int>(
@@ -125,7 +136,8 @@ DriveResult ExtractText(VwIo* io, const TextOptions& o, std::string* text) {
                 if (page + 1 > last && pages > 0) break;
                 ctx.end_break = 0;
                 int fatals = ctx.fatal_count;
-                int32_t status = Guard(&bail_out, [&] { return VwStreamSection(io, proc); });
+                watch.SetPage(page + 1);
+                int32_t status = guard([&] { return VwStreamSection(io, proc); });
                 r.sections++;
                 if (bail_out != 0 || ctx.fatal_count != fatals || status == PDF_ERR_REPORTED) {
                     if (bail_out == 0 && ctx.fatal_count == fatals) r.unreported_status = status;
@@ -145,7 +157,8 @@ DriveResult ExtractText(VwIo* io, const TextOptions& o, std::string* text) {
             }
             ctx.end_break = 0;
             int fatals = ctx.fatal_count;
-            int32_t status = Guard(&bail_out, [&] { return VwStreamRead(io, proc); });
+            watch.SetPage(page + 1);
+            int32_t status = guard([&] { return VwStreamRead(io, proc); });
             r.read_calls++;
             if (status != 0 && bail_out == 0 && ctx.fatal_count == fatals)
                 r.unreported_status = status;
@@ -166,15 +179,23 @@ DriveResult ExtractText(VwIo* io, const TextOptions& o, std::string* text) {
         // The last page ends the document, not its section.
         if (r.reached_end && o.progress && total > 0 && reported != total) o.progress(total, total);
     }
-    Guard(&bail_out, [&] {
+    watch.NameObjects(proc);
+    watch.SetPage(0);
+    guard([&] {
         VwStreamClose(io, proc);
         return 0;
     });
     VwFreeProc(proc);
-    assembler.Finish();
+    try {
+        assembler.Finish();
+    } catch (const std::bad_alloc&) {
+        out_of_memory = true;
+    }
     r.fatal_code = ctx.fatal_code;
     r.fatal_count = ctx.fatal_count;
     r.bail_out = bail_out;
+    r.out_of_memory = out_of_memory;
+    r.stream_failures = watch.failures();
     *text = std::move(assembler.text());
     return r;
 }

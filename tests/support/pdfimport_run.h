@@ -42,10 +42,12 @@ class PdfImportTest : public ::testing::Test {
         return temp_.Write(name, bytes);
     }
 
-    PdfImportOutput Run(const std::string& args) {
+    // `shell` comes before the program in the shell's command line (e.g.
+    // "ulimit -v 100000; exec").
+    PdfImportOutput Run(const std::string& args, const std::string& shell = "") {
         std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
-        std::string cmd = std::string(KORD_PDFIMPORT) + " " + command_ + args + " >'" + out +
-                          "' 2>'" + err + "' </dev/null";
+        std::string cmd = shell + " " + std::string(KORD_PDFIMPORT) + " " + command_ + args +
+                          " >'" + out + "' 2>'" + err + "' </dev/null";
         int status = std::system(cmd.c_str());
         PdfImportOutput o;
         o.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -12,6 +12,7 @@
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
 #include "filters/pdf/objects/objects.h"
+#include "tests/host/io_encoders.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/sha256.h"
 
@@ -323,6 +324,59 @@ TEST(Driver, AnImageThatCannotBeDecodedShowsTheReadsStatus) {
         if (line.find("\"PDFSpecialRead\"") != std::string::npos) reads.push_back(line);
     ASSERT_EQ(reads.size(), 2u);  // the image record, then its data
     EXPECT_EQ(reads[1], R"({"entry": "PDFSpecialRead", "status": 9})");
+}
+
+}  // namespace
+}  // namespace kord
+
+namespace kord {
+namespace {
+
+// Flate data with a wrong checksum: every byte inflates, then the layer
+// answers a failure.
+std::string BadChecksum(const std::string& data) {
+    std::string z = test::Deflate(data);
+    z.back() ^= 1;
+    return z;
+}
+
+std::vector<std::string> Failures(const DriveResult& r) {
+    std::vector<std::string> out;
+    for (const StreamFailure& f : r.stream_failures)
+        out.push_back(DescribeStreamFailure(f) + ": " + f.cause);
+    return out;
+}
+
+// The host learns which stream failed from where its data starts in the
+// file: the object is named even when every offset of the table is off by
+// the junk before the header, and each stream once, however often it is
+// read (a form drawn twice, a replay).
+TEST(Driver, StreamsWhoseDecodingFailsAreNamedOnceWithTheirPage) {
+    PdfWriter w =
+        PdfWriter::SimpleDocument(2, "/Fm Do /Fm Do", "/Resources << /XObject << /Fm 21 0 R >> >>");
+    w.Object(3, "<< /Type /Page /Parent 2 0 R /Contents [20 0 R 4 0 R] >>");
+    w.Stream(20, "", "0 0 m 10 10 l S");
+    w.Stream(4, "/Filter /FlateDecode", BadChecksum("0 0 m 20 20 l S"));
+    w.Stream(21, "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Filter /FlateDecode",
+             BadChecksum("0 0 m 5 5 l S"));
+    const std::string pdf = w.Build();
+    const std::vector<std::string> expected = {"page 1, object 4 0: zlib: incorrect data check",
+                                               "page 2, object 21 0: zlib: incorrect data check"};
+    const struct {
+        const char* name;
+        std::string pdf;
+        int replay;
+    } cases[] = {{"as written", pdf, 0},
+                 {"replayed", pdf, 1},
+                 {"offsets shifted", std::string(37, '\n') + pdf, 0}};
+    for (const auto& c : cases) {
+        DriveOptions o;
+        o.replay = c.replay;
+        DriveResult r = DriveBytes(c.pdf, o);
+        EXPECT_TRUE(r.reached_end) << c.name;
+        EXPECT_EQ(Failures(r), expected) << c.name;
+    }
+    EXPECT_TRUE(DriveBytes(PdfWriter::SimpleDocument(2).Build(), {}).stream_failures.empty());
 }
 
 }  // namespace

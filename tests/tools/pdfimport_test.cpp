@@ -318,3 +318,108 @@ TEST_F(PdfImport, RefusedDecodersEndTheDocumentWithExitOne) {
 }
 
 }  // namespace
+
+namespace {
+
+using kord::test::PdfWriter;
+using Output = kord::test::PdfImportOutput;
+
+class Commands : public kord::test::PdfImportTest {
+  protected:
+    // Two pages of text; page 2's content stream is damaged in its middle.
+    std::string Damaged() {
+        std::string content;
+        for (int i = 0; i < 300; ++i)
+            content += "BT /F1 12 Tf 72 700 Td (line " + std::to_string(i) + ") Tj ET\n";
+        std::string z = kord::test::Deflate(content);
+        for (size_t i = z.size() / 2; i < z.size() / 2 + 16; ++i) z[i] = '\xFF';
+        PdfWriter w = PdfWriter::SimpleDocument(2, "BT /F1 12 Tf 72 700 Td (first) Tj ET",
+                                                "/Resources << /Font << /F1 100 0 R >> >>");
+        w.Object(100, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        w.Stream(6, "/Filter /FlateDecode", z);
+        return Write("damaged.pdf", w.Build());
+    }
+    // The commands that read pages, with their output directories.
+    std::vector<std::string> Readers() {
+        return {"text", "fonts", "trace", "svg -o " + dir_ + "/svg", "images -o " + dir_ + "/img"};
+    }
+};
+
+// A stream whose data is lost is named once on standard error, with its
+// page and object; the document was still read to its end (exit 0).
+TEST_F(Commands, EveryReaderNamesAStreamThatFailsToDecode) {
+    const std::string path = Damaged();
+    const std::string warning =
+        "pdfimport: " + path + ": page 2, object 6 0: decoding failed (zlib: ";
+    for (const std::string& command : Readers()) {
+        Output o = Run(command + " " + path);
+        EXPECT_EQ(o.exit, 0) << command << ": " << o.err;
+        EXPECT_EQ(o.err.rfind(warning, 0), 0u) << command << ": " << o.err;
+        EXPECT_EQ(o.err.find("decoding failed", warning.size()), std::string::npos)
+            << command << ": " << o.err;
+    }
+    EXPECT_EQ(Run("text " + path).out.rfind("first\n\f", 0), 0u);
+}
+
+TEST_F(Commands, APageRangeThatStartsAfterTheLastPageIsWrongArguments) {
+    const std::string eight = Write("eight.pdf", PdfWriter::SimpleDocument(8).Build());
+    for (const std::string& command : Readers()) {
+        Output past = Run(command + " --pages 9-10 " + eight);
+        EXPECT_EQ(past.exit, 2) << command;
+        EXPECT_NE(
+            past.err.find(eight + ": the page range starts at page 9, after the last page (8)"),
+            std::string::npos)
+            << command << ": " << past.err;
+        Output last = Run(command + " --pages 8-10 " + eight);
+        EXPECT_EQ(last.exit, 0) << command << ": " << last.err;
+    }
+}
+
+// images and svg make DIR, give each of several files its own DIR/NAME/,
+// and report a file they cannot write with the system's reason.
+TEST_F(Commands, ImagesAndSvgWriteIntoTheirDirectoryAndReportWhatTheyCannotWrite) {
+    PdfWriter w = PdfWriter::SimpleDocument(1, "q 10 0 0 10 0 0 cm /Im Do Q",
+                                            "/Resources << /XObject << /Im 10 0 R >> >>");
+    w.Stream(10, "/Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+             "\x10\xF0");
+    const std::string a = Write("a.pdf", w.Build());
+    ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0777), 0);
+    const std::string also_a = Write("sub/a.PDF", w.Build());
+    const std::string b = Write("b.pdf", w.Build());
+    const struct {
+        const char* command;
+        const char* file;  // one of the files it writes per page
+    } cases[] = {{"images", "p1-0.png"}, {"svg", "p1.svg"}};
+    for (const auto& c : cases) {
+        const std::string made = dir_ + "/" + c.command + "-made";
+        Output one = Run(std::string(c.command) + " " + a + " -o " + made);
+        EXPECT_EQ(one.exit, 0) << one.err;
+        EXPECT_FALSE(ReadFile(made + "/" + c.file).empty()) << c.command;
+
+        const std::string several = dir_ + "/" + c.command + "-several";
+        Output three = Run(std::string(c.command) + " --jobs 2 " + a + " " + also_a + " " + b +
+                           " -o " + several);
+        EXPECT_EQ(three.exit, 0) << three.err;
+        for (const char* name : {"a", "a-2", "b"})
+            EXPECT_FALSE(ReadFile(several + "/" + name + "/" + c.file).empty())
+                << c.command << " " << name;
+
+        const std::string full = dir_ + "/" + c.command + "-full";
+        ASSERT_EQ(mkdir(full.c_str(), 0777), 0);
+        ASSERT_EQ(symlink("/dev/full", (full + "/" + c.file).c_str()), 0);
+        Output no_room = Run(std::string(c.command) + " " + a + " -o " + full);
+        EXPECT_EQ(no_room.exit, 2) << c.command;
+        EXPECT_NE(
+            no_room.err.find("cannot write " + full + "/" + c.file + ": No space left on device"),
+            std::string::npos)
+            << no_room.err;
+
+        Output no_dir = Run(std::string(c.command) + " " + b + " -o " + a + "/out");
+        EXPECT_EQ(no_dir.exit, 2) << c.command;
+        EXPECT_NE(no_dir.err.find(a + "/out: cannot make the directory: Not a directory"),
+                  std::string::npos)
+            << no_dir.err;
+    }
+}
+
+}  // namespace

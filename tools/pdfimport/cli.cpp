@@ -1,6 +1,9 @@
 // Argument parsing, the per-file runner and the shared messages of pdfimport.
 #include "tools/pdfimport/cli.h"
 
+#include <strings.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -10,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <set>
+#include <system_error>
 #include <thread>
 
 #include "core/common/vw_host.h"
@@ -135,7 +141,15 @@ int ForEachFile(const std::vector<std::string>& files, int jobs, const FileWork&
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t i = next++; i < files.size(); i = next++) {
-            FileOutput o = work(files[i]);
+            FileOutput o;
+            try {
+                o = work(files[i], i);
+            } catch (const std::bad_alloc&) {
+                // What the file produced so far is gone with the memory.
+                o = FileOutput{};
+                o.err = "pdfimport: " + files[i] + ": out of memory\n";
+                o.exit = kFatal;
+            }
             std::lock_guard<std::mutex> guard(lock);
             outputs[i] = std::move(o);
             done[i] = 1;
@@ -144,11 +158,14 @@ int ForEachFile(const std::vector<std::string>& files, int jobs, const FileWork&
     };
     size_t count = std::min<size_t>(static_cast<size_t>(jobs), files.size());
     std::vector<std::thread> threads;
-    if (count <= 1) {
-        worker();
-    } else {
-        for (size_t t = 0; t < count; ++t) threads.emplace_back(worker);
+    for (size_t t = 0; count > 1 && t < count; ++t) {
+        try {
+            threads.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;  // the threads made so far (or this one) do the work
+        }
     }
+    if (threads.empty()) worker();
 
     int exit = kOk;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -167,39 +184,95 @@ int ForEachFile(const std::vector<std::string>& files, int jobs, const FileWork&
     return exit;
 }
 
-std::string CannotOpen(int error) {
-    if (error == 0) return "cannot open the file";
+std::string WithReason(const std::string& text, int error) {
+    if (error == 0) return text;
     char buf[256];
     // The GNU strerror_r: thread-safe, returns the text (maybe not in buf).
-    return std::string("cannot open the file: ") + strerror_r(error, buf, sizeof buf);
+    return text + ": " + strerror_r(error, buf, sizeof buf);
+}
+
+std::string CannotOpen(int error) {
+    return WithReason("cannot open the file", error);
+}
+
+std::vector<std::string> OutputDirs(const std::string& dir, const std::vector<std::string>& files) {
+    if (files.size() == 1) return {dir};
+    std::vector<std::string> dirs;
+    std::set<std::string> taken;
+    for (const std::string& file : files) {
+        std::string name = file.substr(file.find_last_of('/') + 1);
+        if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".pdf") == 0)
+            name.resize(name.size() - 4);
+        // Never the directory itself or its parent.
+        if (name.empty() || name == "." || name == "..") name = "file";
+        std::string unique = name;
+        for (int n = 2; !taken.insert(unique).second; ++n) unique = name + "-" + std::to_string(n);
+        dirs.push_back(dir + "/" + unique);
+    }
+    return dirs;
+}
+
+bool MakeOutputDir(const std::string& dir, std::string* why) {
+    if (::mkdir(dir.c_str(), 0777) == 0) return true;
+    const int error = errno;
+    struct stat st {};
+    if (error == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    *why = WithReason("cannot make the directory", error == EEXIST ? ENOTDIR : error);
+    return false;
+}
+
+bool WriteOutputFile(const std::string& path, const void* data, size_t size, std::string* why) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        *why = WithReason("cannot write " + path, errno);
+        return false;
+    }
+    int error = 0;
+    if (size > 0 && std::fwrite(data, 1, size, f) != size) error = errno;
+    if (std::fclose(f) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    if (error == 0) return true;
+    *why = WithReason("cannot write " + path, error);
+    return false;
 }
 
 void Judge(const std::string& file, const kord::DriveResult& r, FileOutput* o) {
+    auto report = [&](const std::string& why, int code) {
+        o->err += "pdfimport: " + file + ": " + why + "\n";
+        o->exit = std::max(o->exit, code);
+    };
+    for (const kord::StreamFailure& f : r.stream_failures)
+        report(kord::DescribeStreamFailure(f) + ": decoding failed (" + f.cause + ")", kOk);
     if (!r.opened) {
-        o->err = "pdfimport: " + file + ": " + CannotOpen(r.open_errno) + "\n";
-        o->exit = kCannotOpen;
+        report(CannotOpen(r.open_errno), kCannotOpen);
+    } else if (r.out_of_memory) {
+        report("out of memory", kFatal);
     } else if (r.open_status != 0) {
-        o->err = "pdfimport: " + file + ": the filter refused the file (" +
-                 DescribeStatus(r.open_status) + ")\n";
-        o->exit = kCannotOpen;
+        report("the filter refused the file (" + DescribeStatus(r.open_status) + ")", kCannotOpen);
     } else if (r.bail_out != 0) {
-        o->err = "pdfimport: " + file + ": the filter abandoned the call (" +
-                 DescribeStatus(r.bail_out) + ")\n";
-        o->exit = kFatal;
+        report("the filter abandoned the call (" + DescribeStatus(r.bail_out) + ")", kFatal);
     } else if (r.fatal_count != 0) {
-        o->err = "pdfimport: " + file + ": fatal error (" + DescribeStatus(r.fatal_code) + ")\n";
-        o->exit = kFatal;
+        report("fatal error (" + DescribeStatus(r.fatal_code) + ")", kFatal);
     } else if (r.unreported_status != 0) {
         // A stop the filter did not explain is still not a document read to
         // its end.
-        o->err = "pdfimport: " + file + ": the filter stopped without reporting an error (" +
-                 DescribeStatus(r.unreported_status) + ")\n";
-        o->exit = kFatal;
+        report("the filter stopped without reporting an error (" +
+                   DescribeStatus(r.unreported_status) + ")",
+               kFatal);
     } else if (r.read_limit) {
-        o->err = "pdfimport: " + file + ": the document did not end after " +
-                 std::to_string(r.read_calls) + " read calls\n";
-        o->exit = kFatal;
+        report("the document did not end after " + std::to_string(r.read_calls) + " read calls",
+               kFatal);
     }
+}
+
+void CheckPageRange(const std::string& file, const kord::DriveResult& r, int first_page,
+                    FileOutput* o) {
+    if (!r.opened || r.open_status != 0 || r.out_of_memory || first_page <= 1 ||
+        static_cast<uint64_t>(first_page) <= r.page_count)
+        return;
+    o->err += "pdfimport: " + file + ": the page range starts at page " +
+              std::to_string(first_page) + ", after the last page (" +
+              std::to_string(r.page_count) + ")\n";
+    o->exit = std::max(o->exit, kCannotOpen);
 }
 
 int Fail(const std::string& file, const std::string& why, int code) {

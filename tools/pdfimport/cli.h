@@ -4,6 +4,7 @@
 #ifndef TOOLS_PDFIMPORT_CLI_H
 #define TOOLS_PDFIMPORT_CLI_H
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,18 +45,40 @@ struct FileOutput {
     std::string err;  // standard error
     int exit = kOk;
 };
-using FileWork = std::function<FileOutput(const std::string& file)>;
+// The work for one file; index is its place among the files.
+using FileWork = std::function<FileOutput(const std::string& file, size_t index)>;
 
 // Runs `work` for every file on up to `jobs` threads and prints each file's
 // output in argument order as soon as it and all before it are done. Returns
-// the worst exit status.
+// the worst exit status. A file whose work runs out of memory gets that
+// message and exit status 1; the other files go on.
 int ForEachFile(const std::vector<std::string>& files, int jobs, const FileWork& work);
 
 // Writes all of `s` to standard output.
 void WriteAll(const std::string& s);
 
-// Sets the exit status and message of a driven document.
+// Sets the exit status and messages of a driven document: one warning per
+// stream whose decoding failed (the status stays 0: the document was read
+// to its end, and what could be decoded is delivered), then the error that
+// stopped the document, if any.
 void Judge(const std::string& file, const kord::DriveResult& r, FileOutput* o);
+// A --pages range that starts after the document's last page is wrong
+// arguments for that file (kCannotOpen), as pdftotext has it.
+void CheckPageRange(const std::string& file, const kord::DriveResult& r, int first_page,
+                    FileOutput* o);
+
+// The directory each file of `files` writes into under `dir`: `dir` itself
+// for one file, else dir/NAME, NAME the file's base name without ".pdf"
+// (made unique with -2, -3, ... in argument order).
+std::vector<std::string> OutputDirs(const std::string& dir, const std::vector<std::string>& files);
+// Makes `dir` unless it is a directory already; false with the reason in
+// *why.
+bool MakeOutputDir(const std::string& dir, std::string* why);
+// Writes `size` bytes to the file at `path`; false with the reason (the
+// system's text) in *why.
+bool WriteOutputFile(const std::string& path, const void* data, size_t size, std::string* why);
+// "TEXT: REASON", REASON the system's text for `error`.
+std::string WithReason(const std::string& text, int error);
 
 // "cannot open the file: REASON", REASON the system's text for `error`.
 std::string CannotOpen(int error);

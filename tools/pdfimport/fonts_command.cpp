@@ -156,6 +156,7 @@ FileOutput ListFonts(const std::string& file, const Args& a) {
             "charset    enc byte uni emb  id   widths\n";
     for (const FontRow& row : rows) o.out += a.json ? JsonRow(row) : TextRow(row);
     Judge(file, r, &o);
+    CheckPageRange(file, r, a.drive.first_page, &o);
     return o;
 }
 
@@ -166,7 +167,8 @@ int RunFontsCommand(const Args& a) {
         Usage();
         return kCannotOpen;
     }
-    return ForEachFile(a.operands, a.jobs, [&](const std::string& f) { return ListFonts(f, a); });
+    return ForEachFile(a.operands, a.jobs,
+                       [&](const std::string& f, size_t) { return ListFonts(f, a); });
 }
 
 }  // namespace pdfimport

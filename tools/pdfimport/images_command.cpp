@@ -1,13 +1,13 @@
 // pdfimport images: every image the filter announces, written to DIR as the
 // JPEG bytes stored in the file when the filter delivers them directly, else
 // as PNG from the decoded samples read through the embedded-object stream;
-// one JSON line per image on standard output. --list writes no files.
-#include <sys/stat.h>
-
+// one JSON line per image on standard output. --list writes no files; with
+// several files each writes into DIR/NAME/.
 #include <cstdio>
 
 #include "host/images/images.h"
 #include "tools/pdfimport/commands.h"
+#include "tools/pdfimport/image_files.h"
 
 namespace pdfimport {
 
@@ -35,37 +35,14 @@ std::string Line(const kord::AnnouncedImage& a, const kord::EmbeddedImage& e,
     return s;
 }
 
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-// Writes one image; the file's name, or empty with the reason in *why.
-std::string Save(const std::string& pdf, const std::string& dir, const kord::AnnouncedImage& a,
-                 const kord::EmbeddedImage& e, std::string* why) {
-    const std::string stem = dir + "/p" + std::to_string(a.page) + "-" + std::to_string(a.index);
-    if (a.direct) {
-        std::vector<uint8_t> bytes;
-        if (!kord::ReadDirectJpeg(pdf, a, &bytes, why)) return "";
-        if (!WriteBytes(stem + ".jpg", bytes)) {
-            *why = "cannot write " + stem + ".jpg";
-            return "";
-        }
-        return stem + ".jpg";
-    }
-    if (e.status != 0) {
-        *why = e.status == -1 ? "image too large or of an unsupported format"
-                              : "image could not be read (" + std::to_string(e.status) + ")";
-        return "";
-    }
-    if (!kord::WriteImagePng(stem + ".png", e, why)) return "";
-    return stem + ".png";
-}
-
-FileOutput Extract(const std::string& file, const Args& a) {
+FileOutput Extract(const std::string& file, const std::string& dir, const Args& a) {
     FileOutput o;
+    std::string why;
+    if (!a.list && !MakeOutputDir(dir, &why)) {
+        o.err = "pdfimport: " + dir + ": " + why + "\n";
+        o.exit = kCannotOpen;
+        return o;
+    }
     kord::ImageWatcher watcher;
     kord::DriveOptions options = a.drive;
     options.no_images = true;
@@ -80,18 +57,20 @@ FileOutput Extract(const std::string& file, const Args& a) {
             const bool want_samples = !a.list && !image.direct;
             kord::ReadEmbeddedImage(do_special, proc, image.object_type, image.index,
                                     want_samples ? kImageLimit : 0, &e);
-            std::string written, why;
+            ImageFile written;
             if (!a.list) {
-                written = Save(file, a.output, image, e, &why);
-                if (written.empty())
+                written = SaveImage(file, dir, image, e);
+                if (written.path.empty())
                     o.err += "pdfimport: " + file + ": image " + std::to_string(image.index) +
-                             ": " + why + "\n";
+                             ": " + written.why + "\n";
+                if (written.write_failed) o.exit = kCannotOpen;
             }
-            o.out += Line(image, e, written);
+            o.out += Line(image, e, written.path);
         }
     };
     kord::DriveResult r = kord::DriveFile(file, options);
     Judge(file, r, &o);
+    CheckPageRange(file, r, a.drive.first_page, &o);
     return o;
 }
 
@@ -102,13 +81,12 @@ int RunImagesCommand(const Args& a) {
         Usage();
         return kCannotOpen;
     }
-    if (!a.list) {
-        ::mkdir(a.output.c_str(), 0777);
-        struct stat st {};
-        if (::stat(a.output.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return Fail(a.output, "not a directory", kCannotOpen);
-    }
-    return ForEachFile(a.operands, a.jobs, [&](const std::string& f) { return Extract(f, a); });
+    std::string why;
+    if (!a.list && !MakeOutputDir(a.output, &why)) return Fail(a.output, why, kCannotOpen);
+    const std::vector<std::string> dirs =
+        a.list ? std::vector<std::string>(a.operands.size()) : OutputDirs(a.output, a.operands);
+    return ForEachFile(a.operands, a.jobs,
+                       [&](const std::string& f, size_t i) { return Extract(f, dirs[i], a); });
 }
 
 }  // namespace pdfimport

@@ -101,7 +101,8 @@ int RunInfoCommand(const Args& a) {
         Usage();
         return kCannotOpen;
     }
-    return ForEachFile(a.operands, a.jobs, [&](const std::string& f) { return Info(f, a.drive); });
+    return ForEachFile(a.operands, a.jobs,
+                       [&](const std::string& f, size_t) { return Info(f, a.drive); });
 }
 
 }  // namespace pdfimport

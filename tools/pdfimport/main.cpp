@@ -2,6 +2,7 @@
 // points and prints what it delivers. main only picks the command.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "tools/pdfimport/cli.h"
 #include "tools/pdfimport/commands.h"
@@ -30,8 +31,17 @@ int main(int argc, char** argv) {
         {"text", RunTextCommand},     {"fonts", RunFontsCommand}, {"svg", RunSvgCommand},
         {"images", RunImagesCommand},
     };
-    for (const Command& c : kCommands)
-        if (a.command == c.name) return c.run(a);
+    for (const Command& c : kCommands) {
+        if (a.command != c.name) continue;
+        // Each file's work catches its own; this is for what the commands
+        // hold beyond it.
+        try {
+            return c.run(a);
+        } catch (const std::bad_alloc&) {
+            std::fputs("pdfimport: out of memory\n", stderr);
+            return kFatal;
+        }
+    }
     Usage();
     return kCannotOpen;
 }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/common/libkord_ut.h"
@@ -112,6 +113,8 @@ int RunStreamCommand(const Args& a) {
         exit = Fail(
             file, object + ": the filter abandoned the call (code " + std::to_string(b.code) + ")",
             kFatal);
+    } catch (const std::bad_alloc&) {
+        exit = Fail(file, "out of memory", kFatal);
     }
     std::fflush(stdout);
     if (opened_stream) CloseStream(&sr, proc);

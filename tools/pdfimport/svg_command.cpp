@@ -1,15 +1,11 @@
 // pdfimport svg: one SVG per page, DIR/p{page}.svg, drawn from the calls the
-// filter made.
-#include <sys/stat.h>
-
-#include <cerrno>
+// filter made; with several files each writes into DIR/NAME/.
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 
 #include "host/images/images.h"
 #include "host/svg/svg_builder.h"
 #include "tools/pdfimport/commands.h"
+#include "tools/pdfimport/image_files.h"
 
 namespace pdfimport {
 
@@ -18,34 +14,27 @@ namespace {
 // Images whose samples need more are linked but not written.
 constexpr uint64_t kImageLimit = uint64_t{1} << 28;
 
-// Writes an announced image beside the SVGs under the name its frame links.
-void WriteImage(const std::string& pdf, const std::string& dir, const kord::AnnouncedImage& a,
+// Writes an announced image beside the SVGs under the name its frame links;
+// false when the file itself could not be written.
+bool WriteImage(const std::string& pdf, const std::string& dir, const kord::AnnouncedImage& a,
                 PdfProc* proc, VwDoSpecialFn do_special, std::string* err) {
-    std::string path = dir + "/" + kord::SvgBuilder::ImageName(a.page, a.index, a.direct);
-    std::string why;
-    if (a.direct) {
-        std::vector<uint8_t> bytes;
-        FILE* f = nullptr;
-        if (kord::ReadDirectJpeg(pdf, a, &bytes, &why) && (f = std::fopen(path.c_str(), "wb"))) {
-            bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-            if (std::fclose(f) != 0 || !ok) why = "cannot write " + path;
-        } else if (why.empty()) {
-            why = "cannot write " + path;
-        }
-    } else {
-        kord::EmbeddedImage e;
+    kord::EmbeddedImage e;
+    if (!a.direct)
         kord::ReadEmbeddedImage(do_special, proc, a.object_type, a.index, kImageLimit, &e);
-        if (e.status != 0)
-            why = "image could not be read";
-        else
-            kord::WriteImagePng(path, e, &why);
-    }
-    if (!why.empty())
-        *err += "pdfimport: " + pdf + ": image " + std::to_string(a.index) + ": " + why + "\n";
+    ImageFile f = SaveImage(pdf, dir, a, e);
+    if (f.path.empty())
+        *err += "pdfimport: " + pdf + ": image " + std::to_string(a.index) + ": " + f.why + "\n";
+    return !f.write_failed;
 }
 
-FileOutput Svg(const std::string& file, const Args& a) {
+FileOutput Svg(const std::string& file, const std::string& dir, const Args& a) {
     FileOutput o;
+    std::string why;
+    if (!MakeOutputDir(dir, &why)) {
+        o.err = "pdfimport: " + dir + ": " + why + "\n";
+        o.exit = kCannotOpen;
+        return o;
+    }
     kord::SvgBuilder builder;
     kord::ImageWatcher watcher;
     kord::DriveOptions options = a.drive;
@@ -56,8 +45,9 @@ FileOutput Svg(const std::string& file, const Args& a) {
     };
     options.on_images = [&](PdfProc* proc, VwDoSpecialFn do_special) {
         for (const kord::AnnouncedImage& image : watcher.Take())
-            if (image.page >= a.drive.first_page && image.page <= a.drive.last_page)
-                WriteImage(file, a.output, image, proc, do_special, &o.err);
+            if (image.page >= a.drive.first_page && image.page <= a.drive.last_page &&
+                !WriteImage(file, dir, image, proc, do_special, &o.err))
+                o.exit = kCannotOpen;
     };
     kord::DriveResult r = kord::DriveFile(file, options);
     std::vector<std::string> pages = builder.TakePages();
@@ -65,17 +55,16 @@ FileOutput Svg(const std::string& file, const Args& a) {
     for (size_t i = 0; i < pages.size(); ++i) {
         int page = static_cast<int>(i) + 1;
         if (page < a.drive.first_page || page > a.drive.last_page) continue;
-        std::string path = a.output + "/p" + std::to_string(page) + ".svg";
-        std::ofstream out(path, std::ios::binary);
-        out << pages[i];
-        if (!out) {
-            o.err += "pdfimport: " + path + ": cannot write the file\n";
+        std::string path = dir + "/p" + std::to_string(page) + ".svg";
+        if (!WriteOutputFile(path, pages[i].data(), pages[i].size(), &why)) {
+            o.err += "pdfimport: " + file + ": " + why + "\n";
             o.exit = kCannotOpen;
-            return o;
+            break;
         }
         o.out += path + "\n";
     }
     Judge(file, r, &o);
+    CheckPageRange(file, r, a.drive.first_page, &o);
     return o;
 }
 
@@ -86,10 +75,11 @@ int RunSvgCommand(const Args& a) {
         Usage();
         return kCannotOpen;
     }
-    if (mkdir(a.output.c_str(), 0777) != 0 && errno != EEXIST)
-        return Fail(a.output, "cannot make the directory: " + std::string(std::strerror(errno)),
-                    kCannotOpen);
-    return ForEachFile(a.operands, a.jobs, [&](const std::string& f) { return Svg(f, a); });
+    std::string why;
+    if (!MakeOutputDir(a.output, &why)) return Fail(a.output, why, kCannotOpen);
+    const std::vector<std::string> dirs = OutputDirs(a.output, a.operands);
+    return ForEachFile(a.operands, a.jobs,
+                       [&](const std::string& f, size_t i) { return Svg(f, dirs[i], a); });
 }
 
 }  // namespace pdfimport

@@ -39,6 +39,7 @@ FileOutput Text(const std::string& file, const Args& a) {
     FileOutput o;
     kord::DriveResult r = kord::ExtractTextFile(file, options, &o.out);
     Judge(file, r, &o);
+    CheckPageRange(file, r, a.drive.first_page, &o);
     return o;
 }
 
@@ -51,12 +52,14 @@ int RunTextCommand(const Args& a) {
     }
     kord::ApplyHostOptions(a.drive);
     if (a.output.empty())
-        return ForEachFile(a.operands, a.jobs, [&](const std::string& f) { return Text(f, a); });
+        return ForEachFile(a.operands, a.jobs,
+                           [&](const std::string& f, size_t) { return Text(f, a); });
 
     // The text goes where standard output would, in argument order.
     if (!std::freopen(a.output.c_str(), "wb", stdout))
         return Fail(a.output, CannotOpen(errno), kCannotOpen);
-    int exit = ForEachFile(a.operands, a.jobs, [&](const std::string& f) { return Text(f, a); });
+    int exit =
+        ForEachFile(a.operands, a.jobs, [&](const std::string& f, size_t) { return Text(f, a); });
     if (std::fflush(stdout) != 0) return Fail(a.output, "cannot write the file", kCannotOpen);
     return exit;
 }

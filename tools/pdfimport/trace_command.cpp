@@ -12,6 +12,7 @@ FileOutput Trace(const std::string& file, const kord::DriveOptions& options, boo
     if (label) o.out = "{\"file\": " + kord::JsonQuoteUtf8(file) + "}\n";
     for (const std::string& line : r.lines) o.out += line + "\n";
     Judge(file, r, &o);
+    CheckPageRange(file, r, options.first_page, &o);
     return o;
 }
 
@@ -24,7 +25,7 @@ int RunTraceCommand(const Args& a) {
     }
     bool label = a.operands.size() > 1;
     return ForEachFile(a.operands, a.jobs,
-                       [&](const std::string& f) { return Trace(f, a.drive, label); });
+                       [&](const std::string& f, size_t) { return Trace(f, a.drive, label); });
 }
 
 }  // namespace pdfimport

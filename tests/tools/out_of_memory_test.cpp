@@ -1,0 +1,84 @@
+// pdfimport when the host runs out of memory: every command names the file
+// and exits 1, a --jobs worker's failure leaves the other files' output, and
+// nothing terminates the process. A subshell's address-space limit stands in
+// for the gigabytes such a document makes the host hold.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/host/io_encoders.h"
+#include "tests/support/pdf_writer.h"
+#include "tests/support/pdfimport_run.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORD_SHADOW_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define KORD_SHADOW_MEMORY 1
+#endif
+#endif
+
+namespace {
+
+using kord::test::PdfWriter;
+using Output = kord::test::PdfImportOutput;
+
+// Twice what pdfimport needs for a small document, far below what the bomb
+// makes the host hold.
+constexpr char kLimit[] = "ulimit -v 65536; exec";
+
+const char kFont[] = "/Resources << /Font << /F1 100 0 R >> >>";
+
+// Four hundred pages that share one content stream of 1 MB of text, 5 KB
+// compressed: each command's host side keeps growing with it (the text, the
+// trace lines, the SVG builder's pages). Euro signs take three bytes of text
+// each.
+std::string Bomb() {
+    std::string line = "BT /F1 10 Tf 72 700 Td (" + std::string(200, '\x80') + ") Tj ET\n";
+    std::string content;
+    for (int i = 0; i < 5000; ++i) content += line;
+    PdfWriter w = PdfWriter::SimpleDocument(400, "", kFont);
+    w.Object(100,
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    w.Stream(4, "/Filter /FlateDecode", kord::test::Deflate(content));
+    for (int i = 0; i < 400; ++i)
+        w.Object(3 + 2 * i,
+                 "<< /Type /Page /Parent 2 0 R /Contents 4 0 R " + std::string(kFont) + " >>");
+    return w.Build();
+}
+
+class OutOfMemory : public kord::test::PdfImportTest {};
+
+TEST_F(OutOfMemory, EveryCommandNamesTheFileAndExitsOne) {
+#ifdef KORD_SHADOW_MEMORY
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
+#endif
+    const std::string bomb = Write("bomb.pdf", Bomb());
+    PdfWriter small = PdfWriter::SimpleDocument(1, "BT /F1 12 Tf 72 700 Td (small) Tj ET", kFont);
+    small.Object(100, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const std::string fine = Write("small.pdf", small.Build());
+    const struct {
+        std::string command;
+        std::string others_output;  // in standard output, from the small file
+    } cases[] = {
+        {"text", "small"},
+        {"text --jobs 2", "small"},
+        {"trace", "{\"file\": \"" + fine + "\"}"},
+        {"trace --jobs 2", "{\"file\": \"" + fine + "\"}"},
+        {"fonts", " F1 "},
+        {"svg -o " + dir_ + "/svg", dir_ + "/svg/small/p1.svg"},
+        {"images -o " + dir_ + "/images", ""},
+    };
+    for (const auto& c : cases) {
+        Output o = Run(c.command + " " + bomb + " " + fine, kLimit);
+        EXPECT_EQ(o.exit, 1) << c.command << ": " << o.err;
+        EXPECT_NE(o.err.find("pdfimport: " + bomb + ": out of memory\n"), std::string::npos)
+            << c.command << ": " << o.err;
+        EXPECT_EQ(o.err.find(fine), std::string::npos) << c.command << ": " << o.err;
+        EXPECT_NE(o.out.find(c.others_output), std::string::npos) << c.command;
+    }
+}
+
+}  // namespace
