@@ -2,6 +2,7 @@
 // record, samples and mask back through the embedded-object stream.
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "host/images/images.h"
 
@@ -153,6 +154,11 @@ bool ReadEmbeddedImage(VwDoSpecialFn do_special, PdfProc* proc, int32_t object_t
         out->status = ReadOpened(s, limit, out);
     } catch (const BailOut& b) {
         out->status = b.code != 0 ? b.code : -1;
+    } catch (const std::bad_alloc&) {
+        // The samples do not fit in memory: this image only is lost.
+        out->data = {};
+        out->mask = {};
+        out->status = PDF_ERR_MEMORY;
     }
     s->close(s);
     return out->status == 0;

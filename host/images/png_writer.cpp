@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "host/images/images.h"
 
@@ -226,8 +227,12 @@ bool WriteImagePng(const std::string& path, const EmbeddedImage& image, std::str
         *error = "libpng failed";
         return false;
     }
-    std::unique_ptr<uint8_t[]> row(
-        new uint8_t[static_cast<size_t>(r.width) * channels * (depth == 16 ? 2 : 1) + 1]);
+    std::unique_ptr<uint8_t[]> row(new (
+        std::nothrow) uint8_t[static_cast<size_t>(r.width) * channels * (depth == 16 ? 2 : 1) + 1]);
+    if (!row) {
+        *error = "out of memory for a row";
+        return false;
+    }
     if (setjmp(png_jmpbuf(out.png))) {
         if (out.write_errno != 0) {
             *error = CannotWrite(path, out.write_errno);

@@ -81,4 +81,30 @@ TEST_F(OutOfMemory, EveryCommandNamesTheFileAndExitsOne) {
     }
 }
 
+// An image whose samples do not fit is lost alone: the others and the rest
+// of the document are still read.
+TEST_F(OutOfMemory, AnImageTooLargeForMemoryLosesOnlyItself) {
+#ifdef KORD_SHADOW_MEMORY
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
+#endif
+    PdfWriter w =
+        PdfWriter::SimpleDocument(1, "q 9 0 0 9 0 0 cm /Big Do Q q 9 0 0 9 0 0 cm /Im Do Q",
+                                  "/Resources << /XObject << /Big 10 0 R /Im 11 0 R >> >>");
+    // 100 MB of samples, 100 KB compressed.
+    const kord::test::Bytes zeros(size_t{10000} * 10000, 0);
+    const kord::test::Bytes big = kord::test::Deflate(zeros, true, 1);
+    w.Stream(10,
+             "/Subtype /Image /Width 10000 /Height 10000 /BitsPerComponent 8 /ColorSpace "
+             "/DeviceGray /Filter /FlateDecode",
+             std::string(big.begin(), big.end()));
+    w.Stream(11, "/Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+             "\x10\xF0");
+    const std::string path = Write("big.pdf", w.Build());
+    Output o = Run("images " + path + " -o " + dir_ + "/images", kLimit);
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_NE(o.err.find(path + ": image 0: out of memory for its samples"), std::string::npos)
+        << o.err;
+    EXPECT_NE(o.out.find(dir_ + "/images/p1-1.png"), std::string::npos) << o.out;
+}
+
 }  // namespace

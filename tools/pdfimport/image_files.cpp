@@ -18,7 +18,9 @@ ImageFile SaveImage(const std::string& pdf, const std::string& dir, const kord::
         }
     } else if (e.status != 0) {
         f.why = e.status == -1 ? "image too large or of an unsupported format"
-                               : "image could not be read (" + std::to_string(e.status) + ")";
+                : e.status == PDF_ERR_MEMORY
+                    ? "out of memory for its samples"
+                    : "image could not be read (" + std::to_string(e.status) + ")";
         return f;
     } else if (!kord::WriteImagePng(path, e, &f.why, &f.write_failed)) {
         return f;
