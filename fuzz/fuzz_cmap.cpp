@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     PdfProc* proc = VwAllocProc();
     if (!proc) return 0;
-    CMap* map = &proc->res.cmap;
+    CMap parsed{};
+    CMap* map = &parsed;
     VwIo* io = KordOpenMemory(cmap, cmap_size);
     PdfStatus status = CMapParse(io, map, proc);
     KordClose(io);

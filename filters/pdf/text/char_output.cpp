@@ -39,7 +39,7 @@ void Spacing(double tc, PdfProc* proc) {
 
 void ShowCMapped(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16_t* word_separator,
                  uint16_t wider, PdfProc* proc) {
-    CMap* map = &proc->res.cmap;
+    CMap* map = LoadedCMap(proc);
     Shape* shape = &proc->doc.f.shape;
     CMapLockBlock(map, proc);
     const bool simple = !IsCidType(font->font_type);

@@ -1,5 +1,5 @@
 // Reading a ToUnicode CMap: code-space ranges and bfchar and bfrange
-// mappings, one entry per line, into the document's CMap record. Lines of
+// mappings, one entry per line, into a CMap record. Lines of
 // any other kind are skipped.
 #include <ctype.h>
 #include <string.h>
@@ -441,6 +441,7 @@ PdfStatus CMapParse(VwIo* file, CMap* map, PdfProc* proc) {
     }
     CMapSetIncodeLength(map, proc);
     map->output_block = work.block;
+    map->output_capacity = work.capacity;
     map->output_data = nullptr;
     map->lock = 0;
     if (map->mappings.count > 0)

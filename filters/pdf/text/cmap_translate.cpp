@@ -1,4 +1,4 @@
-// Translating character codes with the loaded ToUnicode CMap: the code's
+// Translating character codes with a ToUnicode CMap: the code's
 // length from the code space, then its output units from the sorted
 // mappings.
 #include <string.h>
@@ -108,5 +108,6 @@ PdfStatus CMapDestroy(CMap* map, PdfProc* proc) {
     map->output_block = nullptr;
     map->output_data = nullptr;
     map->lock = 0;
+    map->output_capacity = 0;
     return PDF_OK;
 }

@@ -18,7 +18,8 @@ class CMapTest : public ProcTest {
         CMapDestroy(map(), proc);
         ProcTest::TearDown();
     }
-    CMap* map() { return &proc->res.cmap; }
+    CMap* map() { return &map_; }
+    CMap map_{};
 
     PdfStatus Parse(const std::string& text) {
         CMapDestroy(map(), proc);
