@@ -45,10 +45,13 @@ FontTables** Bucket(FontTableCache* cache, const FontTables* t) {
                            (cache->bucket_count - 1)];
 }
 
+uint64_t ListBytes(const List& list) {
+    return uint64_t{list.capacity} * list.element_size;
+}
+
 uint64_t CMapBytes(const CMap* map) {
-    return uint64_t{map->code_space.capacity} * map->code_space.element_size +
-           uint64_t{map->mappings.capacity} * map->mappings.element_size +
-           uint64_t{map->output_capacity} * sizeof(uint16_t);
+    return ListBytes(map->code_space) + ListBytes(map->mappings) + ListBytes(map->token_space) +
+           ListBytes(map->token_mappings) + uint64_t{map->output_capacity} * sizeof(uint16_t);
 }
 
 void Unlink(FontTableCache* cache, FontTables* t) {

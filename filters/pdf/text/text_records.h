@@ -50,6 +50,25 @@ typedef struct CMapOutputWork {
     uint32_t capacity;  // units, one at the start
 } CMapOutputWork;
 
+// Code-space range of a CMap read as tokens: codes of byte_count bytes (1
+// to 4), each byte within its bounds.
+typedef struct CMapTokenRange {
+    uint8_t low[4];
+    uint8_t high[4];
+    uint8_t byte_count;
+} CMapTokenRange;
+
+// Mapping of a CMap read as tokens: the codes low to high take the
+// output_count units at output_index, the last one plus the code's distance
+// from origin. The mappings of a map are sorted and disjoint.
+typedef struct CMapTokenMapping {
+    uint32_t low;
+    uint32_t high;
+    uint32_t origin;
+    uint32_t output_index;
+    uint16_t output_count;
+} CMapTokenMapping;
+
 // A ToUnicode CMap.
 typedef struct CMap {
     uint32_t key;            // data offset of the stream it was read from
@@ -60,6 +79,11 @@ typedef struct CMap {
     uint16_t lock;
     uint32_t code_length_mode;  // 0 per range, 1 all one byte, 2 all two bytes
     uint32_t output_capacity;   // units in the output block
+    // A map read as tokens (VW_OPEN_EXT_CMAP_TOKENS) keeps its ranges and
+    // mappings here instead of in the two lists above.
+    uint16_t tokens;
+    List token_space;     // CMapTokenRange
+    List token_mappings;  // CMapTokenMapping
 } CMap;
 
 // What reading a font's Differences gave (FontTables.diff_read).

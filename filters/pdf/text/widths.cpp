@@ -51,11 +51,11 @@ const WidthPair* PairsOf(const FontWidthsCid* cid, uint32_t* count, PdfProc* pro
 // Unicode value of the code in bytes (the CMap reads one or two of them)
 // through map; `fallback` when the code is outside the code space (*inside
 // false) or has no mapping, 0 for an output it cannot stand for.
-uint32_t UnicodeOf(CMap* map, const uint8_t bytes[2], uint32_t fallback, bool* inside,
+uint32_t UnicodeOf(CMap* map, const uint8_t bytes[4], uint32_t fallback, bool* inside,
                    PdfProc* proc) {
     uint8_t length = 0;
     *inside = CMapCheckCodeSpace(map, bytes, &length, proc) != 0;
-    if (!*inside) return fallback;
+    if (!*inside || length > 2) return fallback;
     const uint16_t* out = nullptr;
     uint16_t count = 0, offset = 0;
     uint16_t key = length == 2 ? MakeUnicodeWord(bytes[0], bytes[1]) : bytes[0];
@@ -313,8 +313,8 @@ PdfStatus SetFontWidthsCID(PDFObj* font, FontRecord* record, PdfProc* proc) {
         CMapLockBlock(map, proc);
         for (uint32_t i = 0; i < count; ++i) {
             bool inside = false;
-            const uint8_t bytes[2] = {static_cast<uint8_t>(pairs[i].code >> 8),
-                                      static_cast<uint8_t>(pairs[i].code)};
+            const uint8_t bytes[4] = {static_cast<uint8_t>(pairs[i].code >> 8),
+                                      static_cast<uint8_t>(pairs[i].code), 0, 0};
             uint32_t unicode = UnicodeOf(map, bytes, kUnmapped, &inside, proc);
             // A code the map leaves out keeps its value; it is marked so that
             // it cannot take the place of a mapped code of the same value.
@@ -449,7 +449,7 @@ PdfStatus DescribeFontWidths(FontRecord* record, PdfProc* proc) {
             uint32_t code = c;
             if (cmap) {
                 bool inside = false;
-                const uint8_t bytes[2] = {static_cast<uint8_t>(c), 0};
+                const uint8_t bytes[4] = {static_cast<uint8_t>(c), 0, 0, 0};
                 code = UnicodeOf(cmap, bytes, c, &inside, proc);
                 if (!inside) code = use_map ? map->map[c] : c;
             }
