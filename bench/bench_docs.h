@@ -37,14 +37,16 @@ inline std::string Hex2(const std::string& text) {
 
 // Catalog 1 and a flat page tree 2 of `pages` pages that all show the same
 // Flate-compressed content, with font F1 in the tree's resources; page i is
-// object 10 + 2i and its content 11 + 2i. The caller adds the font, object 3.
-inline test::PdfWriter TextPages(int pages, const std::string& packed_content) {
+// object 10 + 2i and its content 11 + 2i. The caller adds the font, object 3
+// (or the fonts `fonts` names).
+inline test::PdfWriter TextPages(int pages, const std::string& packed_content,
+                                 const std::string& fonts = "/F1 3 0 R") {
     test::PdfWriter w;
     std::string kids;
     for (int i = 0; i < pages; ++i) kids += std::to_string(10 + 2 * i) + " 0 R ";
     w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
-                    " /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> >>");
+                    " /MediaBox [0 0 612 792] /Resources << /Font << " + fonts + " >> >> >>");
     for (int i = 0; i < pages; ++i) {
         w.Object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents " +
                                  std::to_string(11 + 2 * i) + " 0 R >>");

@@ -4,8 +4,14 @@
 // is a simple WinAnsi Type 1 font with its own Widths, the other a two-byte
 // Identity-H Type 0 font with W widths. The time per character should be
 // flat: nothing may depend on how many pages or characters came before.
+//
+// BM_FontSwitch: 50 pages whose words alternate between two fonts with
+// ToUnicode CMaps (a Tf before every word, as TeX output switches between
+// roman, italic and typewriter): a font switch must cost no more than a
+// lookup, never a new read of the font's tables.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "bench/bench_docs.h"
@@ -77,6 +83,59 @@ Fixture Make(int pages, bool two_byte) {
     return {w.Build(), chars * pages};
 }
 
+// A ToUnicode CMap of a simple font as TeX writes them: one bfchar line per
+// code 32 to 126, in blocks of at most 100, compressed.
+std::string SimpleToUnicode() {
+    static const char* digits = "0123456789ABCDEF";
+    auto hex = [](int v, int n) {
+        std::string out;
+        for (int i = n - 1; i >= 0; --i) out += digits[(v >> (4 * i)) & 15];
+        return out;
+    };
+    std::string map =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CMapName /T1-0 def\n/CMapType 2 def\n1 begincodespacerange\n<00> <FF>\n"
+        "endcodespacerange\n";
+    for (int first = 32; first <= 126; first += 100) {
+        int last = std::min(first + 99, 126);
+        map += std::to_string(last - first + 1) + " beginbfchar\n";
+        for (int c = first; c <= last; ++c) map += "<" + hex(c, 2) + "> <" + hex(c, 4) + ">\n";
+        map += "endbfchar\n";
+    }
+    return map + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+// Two fonts, F1 and F2, each a Type 1 font with Widths and ToUnicode; every
+// word of the text is shown in the other font.
+Fixture MakeSwitching(int pages) {
+    std::string content = "BT 72 760 Td 12 TL\n";
+    long chars = 0;
+    std::string line(kLine);
+    for (int i = 0; i < kLines; ++i) {
+        size_t start = 0;
+        for (int word = 0; start < line.size(); ++word) {
+            size_t end = line.find(' ', start);
+            end = end == std::string::npos ? line.size() : end + 1;
+            content += std::string(word % 2 ? "/F2" : "/F1") + " 10 Tf (" +
+                       line.substr(start, end - start) + ") Tj\n";
+            chars += static_cast<long>(end - start);
+            start = end;
+        }
+        content += "T*\n";
+    }
+    content += "ET\n";
+    kord::test::PdfWriter w = TextPages(pages, Deflate(content), "/F1 3 0 R /F2 4 0 R");
+    std::string widths;
+    for (int c = 32; c <= 126; ++c) widths += std::to_string(250 + (c * 7) % 500) + " ";
+    for (int f = 0; f < 2; ++f) {
+        w.Object(3 + f, std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") +
+                            (f ? "Italic" : "Roman") + " /FirstChar 32 /LastChar 126 /Widths [" +
+                            widths + "] /ToUnicode " + std::to_string(5 + f) + " 0 R >>");
+        w.Stream(5 + f, "/Filter /FlateDecode", Deflate(SimpleToUnicode()));
+    }
+    return {w.Build(), chars * pages};
+}
+
 // Reads the document from open to close; the characters the host received.
 long Read(const std::string& pdf, int pages, bool* ended) {
     Counter counter;
@@ -106,9 +165,8 @@ long Read(const std::string& pdf, int pages, bool* ended) {
     return counter.chars;
 }
 
-void BM_TextShow(benchmark::State& state) {
-    int pages = static_cast<int>(state.range(0));
-    Fixture f = Make(pages, state.range(1) != 0);
+// Reads the document at every iteration; characters per second.
+void ReadEach(benchmark::State& state, const Fixture& f, int pages) {
     long chars = 0;
     for (auto _ : state) {
         bool ended = false;
@@ -122,9 +180,26 @@ void BM_TextShow(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void BM_TextShow(benchmark::State& state) {
+    int pages = static_cast<int>(state.range(0));
+    ReadEach(state, Make(pages, state.range(1) != 0), pages);
+}
+
 BENCHMARK(BM_TextShow)
     ->ArgsProduct({{100, 1000, 10000}, {0, 1}})
     ->ArgNames({"pages", "two_byte"})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+void BM_FontSwitch(benchmark::State& state) {
+    int pages = static_cast<int>(state.range(0));
+    ReadEach(state, MakeSwitching(pages), pages);
+}
+
+BENCHMARK(BM_FontSwitch)
+    ->Arg(50)
+    ->ArgName("pages")
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

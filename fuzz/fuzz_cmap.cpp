@@ -1,10 +1,12 @@
 // Parses fuzz-chosen bytes as a ToUnicode CMap and translates the codes of
 // a fuzz-chosen string with it, as the text output does: besides crashes,
 // hangs and leaks, a finding is a translation that points outside the map's
-// output units or an output count beyond them.
+// output units or an output count beyond them, and for the token reader a
+// mapping list that is not sorted and disjoint.
 //
-// Input layout: [0..1] length n of the string (big-endian, at most 256),
-// [2..n+1] the string, the rest the CMap.
+// Input layout: [0..1] length n of the string (big-endian, low 9 bits, at
+// most 256; bit 15 set: the map is read as tokens), [2..n+1] the string,
+// the rest the CMap.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -33,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     PdfProc* proc = VwAllocProc();
     if (!proc) return 0;
-    CMap* map = &proc->res.cmap;
+    if (data[0] & 0x80) proc->res.options |= VW_OPEN_EXT_CMAP_TOKENS;
+    CMap parsed{};
+    CMap* map = &parsed;
     VwIo* io = KordOpenMemory(cmap, cmap_size);
     PdfStatus status = CMapParse(io, map, proc);
     KordClose(io);
@@ -42,12 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // entry's index + count.
         const CMapMapping* entries = static_cast<const CMapMapping*>(map->mappings.block);
         for (size_t i = 0; i < n;) {
-            uint8_t bytes[2] = {text[i], i + 1 < n ? text[i + 1] : uint8_t{0}};
+            uint8_t bytes[4] = {};
+            for (size_t k = 0; k < 4 && i + k < n; ++k) bytes[k] = text[i + k];
             uint8_t length = 0;
             const uint16_t* out = nullptr;
             uint16_t count = 0, offset = 0;
             status = CMapTranslate(map, bytes, &length, &out, &count, &offset, proc);
-            Check(length == 1 || length == 2);
+            Check(length >= 1 && length <= (map->tokens ? 4 : 2));
             if (status == PDF_OK) {
                 Check(out != nullptr);
                 volatile uint16_t sink = 0;
@@ -57,6 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         for (uint32_t i = 0; entries && i < map->mappings.count; ++i)
             Check(entries[i].low <= entries[i].high);
+        const auto* tokens = static_cast<const CMapTokenMapping*>(map->token_mappings.block);
+        for (uint32_t i = 0; tokens && i < map->token_mappings.count; ++i) {
+            Check(tokens[i].low <= tokens[i].high && tokens[i].origin <= tokens[i].low);
+            Check(i == 0 || tokens[i].low > tokens[i - 1].high);
+            Check(tokens[i].output_index + uint64_t{tokens[i].output_count} <=
+                  map->output_capacity);
+        }
         CMapUnlockBlock(map);
     }
     CMapDestroy(map, proc);

@@ -130,7 +130,8 @@ def main():
     ap.add_argument('--enforce', action='store_true')
     a = ap.parse_args()
     missing = [t for t in ('soffice', 'groff', 'pdflatex', 'enscript', 'ps2pdf', 'chromium',
-                           'qpdf', 'pdftotext', 'mutool') if not shutil.which(t)]
+                           'qpdf', 'pdftotext', 'pdftoppm', 'mutool', 'tesseract')
+               if not shutil.which(t)]
     if missing:
         print('missing tools: ' + ' '.join(missing), file=sys.stderr)
         return 77

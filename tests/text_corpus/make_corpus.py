@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Makes the text corpus: PDFs of known texts written by several producers
 (LibreOffice, groff, pdflatex, enscript with ps2pdf, headless Chromium; mutool
-adding annotations), each
-rewritten with classic cross-reference tables by qpdf, and next to each PDF
-the text it is known to hold (paragraphs separated by empty lines).
+adding annotations; an OCR of a rendered page by Tesseract), each rewritten
+with classic cross-reference tables by qpdf, and next to each PDF the text it
+is known to hold (paragraphs separated by empty lines).
 
 usage: make_corpus.py OUTDIR        (prints the documents made, one per line)
 """
@@ -89,6 +89,20 @@ def enscript(tmp, name, text):
     run(['ps2pdf', ps, os.path.join(tmp, name + '.pdf')], tmp)
 
 
+def tesseract(tmp, name, source_pdf):
+    """Page 1 of source_pdf rendered at 300 dpi and read by Tesseract: the PDF
+    with its text layer, and next to it (NAME.txt) the text it recognised,
+    which is the text the layer holds."""
+    image = os.path.join(tmp, name + '-page')
+    run(['pdftoppm', '-r', '300', '-gray', '-singlefile', '-png', source_pdf, image], tmp)
+    run(['tesseract', image + '.png', os.path.join(tmp, name), 'pdf', 'txt'], tmp)
+
+
+def recognised(tmp, name):
+    with open(os.path.join(tmp, name + '.txt'), encoding='utf-8') as f:
+        return f.read()
+
+
 # ---- sources ----------------------------------------------------------------
 
 def tex_escape(s):
@@ -162,6 +176,10 @@ def build(out):
         docs.append(('manual-groff', lambda: groff(tmp, 'manual-groff', man, '-man', '-rHY=0'), man_text))
         docs.append(('prose-latex', lambda: latex(
             tmp, 'prose-latex', '\n\n'.join(tex_escape(p) for p in paragraphs(prose))), prose))
+        # The known text of an OCR is what Tesseract recognised (read once it ran).
+        docs.append(('prose-tesseract', lambda: tesseract(
+            tmp, 'prose-tesseract', os.path.join(tmp, 'prose-latex.pdf')),
+            lambda: recognised(tmp, 'prose-tesseract')))
         docs.append(('paper-latex', lambda: latex(
             tmp, 'paper-latex', '\n\n'.join(tex_escape(p) for p in paragraphs(paper)),
             ',twocolumn'), paper))
@@ -196,7 +214,7 @@ def build(out):
             except (OSError, subprocess.SubprocessError) as e:
                 print('skipped %s: %s' % (name, e), file=sys.stderr)
                 continue
-            write(os.path.join(out, name + '.txt'), known)
+            write(os.path.join(out, name + '.txt'), known() if callable(known) else known)
             made.append(name)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)

@@ -120,14 +120,10 @@ typedef struct PdfResources {
     uint16_t content_page;
     uint16_t content_index;
     StreamProps content_props;
-    // The loaded Differences map and ToUnicode CMap.
+    // The loaded Differences map, and every font's ToUnicode CMap,
+    // Differences map and encoding fallback (FontTables), kept per font.
     FontDifferences differences;
-    CMap cmap;
-    // Unicode values, through its own encoding, of the codes of one simple
-    // font whose ToUnicode leaves them unmapped (256 entries, 0: none), and
-    // the font object and ToUnicode stream they were built for.
-    uint16_t* fallback_unicode;
-    uint32_t fallback_key[3];
+    FontTableCache font_tables;
     // Image records, in the order images are first met.
     List images;
     // Base records and palettes of Indexed colour spaces (ColorBlock), and

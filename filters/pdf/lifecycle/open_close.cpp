@@ -165,10 +165,8 @@ void ReleaseDocument(PdfProc* proc) {
     memset(&res->widths_cache, 0, sizeof res->widths_cache);
     memset(&res->width_blocks, 0, sizeof res->width_blocks);
     memset(&res->images, 0, sizeof res->images);
-    memset(&res->cmap, 0, sizeof res->cmap);
     memset(&res->differences, 0, sizeof res->differences);
-    res->fallback_unicode = nullptr;
-    memset(res->fallback_key, 0, sizeof res->fallback_key);
+    memset(&res->font_tables, 0, sizeof res->font_tables);
     memset(&proc->doc.f.shape.saved.stroke_cs, 0, sizeof(ColorSpace));
     memset(&proc->doc.f.shape.saved.fill_cs, 0, sizeof(ColorSpace));
     memset(&res->font_cache, 0, sizeof res->font_cache);

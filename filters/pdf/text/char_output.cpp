@@ -39,14 +39,17 @@ void Spacing(double tc, PdfProc* proc) {
 
 void ShowCMapped(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16_t* word_separator,
                  uint16_t wider, PdfProc* proc) {
-    CMap* map = &proc->res.cmap;
+    CMap* map = LoadedCMap(proc);
     Shape* shape = &proc->doc.f.shape;
     CMapLockBlock(map, proc);
     const bool simple = !IsCidType(font->font_type);
     uint16_t fallback[1] = {0};
     uint32_t i = 0;
     while (i < length) {
-        uint8_t pair[2] = {bytes[i], i + 1 < length ? bytes[i + 1] : static_cast<uint8_t>(0)};
+        // The code's bytes, zeros past the string's end: two for the line
+        // reader's maps, up to four for maps read as tokens.
+        uint8_t pair[4] = {};
+        for (uint32_t k = 0; k < 4 && i + k < length; ++k) pair[k] = bytes[i + k];
         uint8_t code_length = 1;
         const uint16_t* out = nullptr;
         uint16_t count = 0, offset = 0;
@@ -66,7 +69,9 @@ void ShowCMapped(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16
         }
         if (code_length < 1) code_length = 1;
         uint16_t source =
-            code_length == 2 ? static_cast<uint16_t>((pair[0] << 8) | pair[1]) : pair[0];
+            code_length >= 2
+                ? static_cast<uint16_t>((pair[code_length - 2] << 8) | pair[code_length - 1])
+                : pair[0];
         if (status != PDF_OK) {
             DescribeCharacterW(kReplacement, 0, wider, proc);
             UpdateWidths(source, font, 0, proc);

@@ -1,5 +1,5 @@
 // Reading a ToUnicode CMap: code-space ranges and bfchar and bfrange
-// mappings, one entry per line, into the document's CMap record. Lines of
+// mappings, one entry per line, into a CMap record. Lines of
 // any other kind are skipped.
 #include <ctype.h>
 #include <string.h>
@@ -62,20 +62,12 @@ bool ReadSourceCode(const char*& p, uint16_t* code, uint8_t* bytes) {
     return true;
 }
 
-// Makes room for `units` more output units, at least doubling the block.
-PdfStatus Reserve(CMapOutputWork* work, uint32_t units, PdfProc* proc) {
-    if (!work->block) return PDF_ERR_MEMORY;
-    if (work->capacity - work->used >= units) return PDF_OK;
-    uint32_t add = std::max(units, work->capacity);
-    return CMapMemoryBlockRealloc(work, add, proc);
-}
-
 PdfStatus AddMapping(CMap* map, const CMapMapping& entry, PdfProc* proc) {
     return AddElementToList(&map->mappings, &entry, sizeof entry, proc);
 }
 
 PdfStatus StoreUnit(CMapOutputWork* work, uint16_t unit, PdfProc* proc) {
-    PdfStatus status = Reserve(work, 1, proc);
+    PdfStatus status = CMapReserveUnits(work, 1, proc);
     if (status != PDF_OK) return status;
     work->data[work->used++] = unit;
     return PDF_OK;
@@ -88,6 +80,13 @@ PdfStatus NextLine(VwIo* file, CMapLine* line, PdfProc* proc) {
 }
 
 }  // namespace
+
+PdfStatus CMapReserveUnits(CMapOutputWork* work, uint32_t units, PdfProc* proc) {
+    if (!work->block) return PDF_ERR_MEMORY;
+    if (work->capacity - work->used >= units) return PDF_OK;
+    uint32_t add = std::max(units, work->capacity);
+    return CMapMemoryBlockRealloc(work, add, proc);
+}
 
 uint8_t CMapGetByteFromHex(char high, char low) {
     auto value = [](char c) -> uint32_t {
@@ -312,7 +311,7 @@ PdfStatus CMapReadHexOutCode(CMap* map, CMapMapping* entry, CMapOutputWork* work
 
     if (n > 4) {
         uint32_t k = std::min<uint32_t>(n / 4, UINT8_MAX);
-        status = Reserve(work, k, proc);
+        status = CMapReserveUnits(work, k, proc);
         if (status != PDF_OK) return status;
         entry->output_index = work->used;
         entry->output_count = static_cast<uint8_t>(k);
@@ -340,7 +339,7 @@ PdfStatus CMapReadHexOutCode(CMap* map, CMapMapping* entry, CMapOutputWork* work
         }
         // The presentation forms do not run in Unicode order: each code of
         // the range gets an entry of its own.
-        status = Reserve(work, span + 1, proc);
+        status = CMapReserveUnits(work, span + 1, proc);
         if (status != PDF_OK) return status;
         uint16_t low = entry->low;
         for (uint32_t k = 0; k <= span; ++k) {
@@ -389,6 +388,7 @@ void CMapQSort(CMapMapping* entries, uint32_t left, uint32_t right) {
 }
 
 PdfStatus CMapParse(VwIo* file, CMap* map, PdfProc* proc) {
+    if (proc->res.options & VW_OPEN_EXT_CMAP_TOKENS) return CMapParseTokens(file, map, proc);
     CMapLine line;
     memset(&line, 0, sizeof line);
     line.block = static_cast<char*>(PdfAlloc(proc, kLineStep));
@@ -441,6 +441,7 @@ PdfStatus CMapParse(VwIo* file, CMap* map, PdfProc* proc) {
     }
     CMapSetIncodeLength(map, proc);
     map->output_block = work.block;
+    map->output_capacity = work.capacity;
     map->output_data = nullptr;
     map->lock = 0;
     if (map->mappings.count > 0)

@@ -1,4 +1,4 @@
-// Translating character codes with the loaded ToUnicode CMap: the code's
+// Translating character codes with a ToUnicode CMap: the code's
 // length from the code space, then its output units from the sorted
 // mappings.
 #include <string.h>
@@ -20,6 +20,10 @@ uint16_t MakeUnicodeWord(uint8_t first, uint8_t second) {
 }
 
 int CMapCheckCodeSpace(CMap* map, const uint8_t* bytes, uint8_t* code_length, PdfProc*) {
+    if (map->tokens) {
+        uint32_t code = 0;
+        return CMapTokenCodeSpace(map, bytes, code_length, &code);
+    }
     *code_length = 1;
     auto* ranges = static_cast<const CMapCodeSpaceRange*>(map->code_space.block);
     const CMapCodeSpaceRange* range = nullptr;
@@ -49,6 +53,7 @@ int CMapCheckCodeSpace(CMap* map, const uint8_t* bytes, uint8_t* code_length, Pd
 
 PdfStatus CMapSearchOutCode(CMap* map, uint16_t code, const uint16_t** output, uint16_t* count,
                             uint16_t* offset, PdfProc*) {
+    if (map->tokens) return CMapTokenSearch(map, code, output, count, offset);
     const uint16_t* data = map->output_data ? map->output_data : kNoOutput;
     auto* entries = static_cast<const CMapMapping*>(map->mappings.block);
     int64_t lo = -1, hi = entries ? map->mappings.count : 0;
@@ -75,6 +80,11 @@ PdfStatus CMapSearchOutCode(CMap* map, uint16_t code, const uint16_t** output, u
 
 PdfStatus CMapTranslate(CMap* map, const uint8_t* bytes, uint8_t* code_length,
                         const uint16_t** output, uint16_t* count, uint16_t* offset, PdfProc* proc) {
+    if (map->tokens) {
+        uint32_t code = 0;
+        if (!CMapTokenCodeSpace(map, bytes, code_length, &code)) return PDF_ERR_OUTSIDE_CODE_SPACE;
+        return CMapTokenSearch(map, code, output, count, offset);
+    }
     if (!CMapCheckCodeSpace(map, bytes, code_length, proc)) return PDF_ERR_OUTSIDE_CODE_SPACE;
     uint16_t code = 0;
     if (*code_length == 1) code = bytes[0];
@@ -103,10 +113,14 @@ PdfStatus CMapUnlockBlock(CMap* map) {
 PdfStatus CMapDestroy(CMap* map, PdfProc* proc) {
     DestroyList(&map->code_space, proc);
     DestroyList(&map->mappings, proc);
+    DestroyList(&map->token_space, proc);
+    DestroyList(&map->token_mappings, proc);
+    map->tokens = 0;
     CMapUnlockBlock(map);
     if (map->output_block) PdfFree(proc, map->output_block);
     map->output_block = nullptr;
     map->output_data = nullptr;
     map->lock = 0;
+    map->output_capacity = 0;
     return PDF_OK;
 }

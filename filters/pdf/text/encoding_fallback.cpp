@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "filters/pdf/lifecycle/doc_records.h"
-#include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/text/font_objects.h"
 #include "filters/pdf/text/text.h"
 
@@ -110,38 +109,28 @@ uint16_t GlyphUnicode(const PdfGlyphName* glyph) {
 }
 
 PdfStatus LoadEncodingFallback(const FontRecord* record, PdfProc* proc) {
-    PdfResources* res = &proc->res;
-    const uint32_t key[3] = {record->font_obj[0], record->font_obj[1],
-                             record->tounicode.data_offset};
-    if (res->fallback_unicode && memcmp(res->fallback_key, key, sizeof key) == 0) return PDF_OK;
     if (record->font_obj[0] == 0) return PDF_ERR_NOT_FOUND;
-    if (!res->fallback_unicode) {
-        res->fallback_unicode = static_cast<uint16_t*>(PdfAlloc(proc, 256 * sizeof(uint16_t)));
-        if (!res->fallback_unicode) return PDF_ERR_MEMORY;
-    }
-    memset(res->fallback_unicode, 0, 256 * sizeof(uint16_t));
-    memset(res->fallback_key, 0, sizeof res->fallback_key);
-    VwIo* file = res->file;
+    FontTables* tables = GetFontTables(record, proc);
+    if (!tables) return PDF_ERR_MEMORY;
+    if (tables->fallback_read) return PDF_OK;
+    VwIo* file = proc->res.file;
     int32_t position = file ? VwBlockTell(file) : 0;
     PDFObj ref{}, font{};
     ref.type = PDF_REFERENCE;
     ref.value.ref.number = record->font_obj[0];
     ref.value.ref.generation = record->font_obj[1];
     PdfStatus status = ResolveFontObj(&ref, &font, proc);
-    if (status == PDF_OK && font.type == PDF_DICTIONARY) {
-        FillFallback(&font, res->fallback_unicode, proc);
-        memcpy(res->fallback_key, key, sizeof key);
-    }
+    if (status == PDF_OK && font.type == PDF_DICTIONARY)
+        FillFallback(&font, tables->fallback, proc);
     FreePDFObj(&font, proc);
     if (file) VwBlockSeek(file, position, 0);
+    // A font that cannot be read has no fallback, unless memory ran out.
+    if (status != PDF_ERR_MEMORY && status != PDF_ERR_LIST_MEMORY) tables->fallback_read = 1;
     return status;
 }
 
 uint16_t EncodingFallback(const FontRecord* record, uint8_t code, PdfProc* proc) {
-    const PdfResources* res = &proc->res;
-    if (!res->fallback_unicode || res->fallback_key[0] != record->font_obj[0] ||
-        res->fallback_key[1] != record->font_obj[1] ||
-        res->fallback_key[2] != record->tounicode.data_offset)
-        return 0;
-    return res->fallback_unicode[code];
+    if (record->font_obj[0] == 0) return 0;
+    const FontTables* tables = FindFontTables(record, proc);
+    return tables && tables->fallback_read ? tables->fallback[code] : 0;
 }

@@ -179,13 +179,18 @@ PdfStatus GetDescendantFont(PDFObj* font, PDFObj* out, PdfProc* proc) {
     return status;
 }
 
-PdfStatus LoadDifferences(uint32_t number, uint32_t generation, uint32_t base, PdfProc* proc) {
+PdfStatus LoadDifferences(uint32_t number, uint32_t generation, uint32_t base, FontTables* tables,
+                          PdfProc* proc) {
     VwIo* file = proc->res.file;
     int32_t position = file ? VwBlockTell(file) : 0;
     PDFObj ref{}, dict{}, differences{};
     ref.type = PDF_REFERENCE;
     ref.value.ref.number = number;
     ref.value.ref.generation = generation & ~kInFontDict;
+    tables->diff_key[0] = number;
+    tables->diff_key[1] = generation;
+    tables->diff_base = base;
+    tables->diff_read = PDF_DIFF_ABSENT;
     const uint32_t flags = base & PDF_ENC_DROP_UNKNOWN;
     base &= ~static_cast<uint32_t>(PDF_ENC_DROP_UNKNOWN);
     PdfStatus status = ResolveFontObj(&ref, &dict, proc);
@@ -196,41 +201,33 @@ PdfStatus LoadDifferences(uint32_t number, uint32_t generation, uint32_t base, P
         FreePDFObj(&font, proc);
     }
     if (dict.type != PDF_DICTIONARY || base >= PDF_ENC_SYMBOL) {
-        proc->doc.f.shape.saved.font.differences[0] = 0;
-        proc->doc.f.shape.saved.font.differences[1] = 0;
+        tables->diff_read = PDF_DIFF_NOT_USED;
     } else {
         status = GetDictObj(&dict, "Differences", &differences, proc);
         if (status == PDF_OK && differences.type == PDF_ARRAY) {
             // An odd element ends the walk; the entries made before it are
-            // the font's map, so they are not read again at every string.
-            status = GetFontDifferencesArray(&differences, base | flags, proc);
-            if (status == PDF_OK || status == PDF_ERR_STRUCTURE) {
-                proc->res.differences.loaded[0] = number;
-                proc->res.differences.loaded[1] = generation;
-            }
+            // the font's map.
+            status = GetFontDifferencesArray(&differences, base | flags, tables->diff_map,
+                                             &tables->diff_macroman, proc);
+            tables->diff_read = PDF_DIFF_MAP;
         }
     }
+    tables->diff_status = status;
     FreePDFObj(&differences, proc);
     FreePDFObj(&dict, proc);
     if (file) VwBlockSeek(file, position, 0);
     return status;
 }
 
-PdfStatus GetFontDifferencesArray(PDFObj* array, uint32_t base, PdfProc* proc) {
-    FontDifferences* map = &proc->res.differences;
-    if (!map->block) {
-        map->block = static_cast<uint8_t*>(PdfAlloc(proc, 256));
-        if (!map->block) return PDF_ERR_MEMORY;
-    }
-    map->map = map->block;
+PdfStatus GetFontDifferencesArray(PDFObj* array, uint32_t base, uint8_t map[256],
+                                  uint16_t* macroman_used, PdfProc* proc) {
     const bool drop_unknown = base & PDF_ENC_DROP_UNKNOWN;
     base &= ~static_cast<uint32_t>(PDF_ENC_DROP_UNKNOWN);
     for (int c = 0; c < 256; ++c)
-        map->map[c] = drop_unknown               ? 0
-                      : base == PDF_ENC_STANDARD ? TranslateStdToMacEnc(static_cast<uint8_t>(c))
-                                                 : static_cast<uint8_t>(c);
-    // The map is rebuilt, so the key of what it held no longer holds.
-    map->loaded[0] = map->loaded[1] = 0;
+        map[c] = drop_unknown               ? 0
+                 : base == PDF_ENC_STANDARD ? TranslateStdToMacEnc(static_cast<uint8_t>(c))
+                                            : static_cast<uint8_t>(c);
+    *macroman_used = 0;
     uint32_t count = 0;
     PDFObj* items = FontArrayItems(array, &count);
     int64_t k = 0;
@@ -243,8 +240,8 @@ PdfStatus GetFontDifferencesArray(PDFObj* array, uint32_t base, PdfProc* proc) {
                 uint16_t mac = 0;
                 uint8_t code = FindDifferencesCode(PDFObjText(item), base, &mac, proc);
                 if (code != 32) {
-                    map->map[k] = code;
-                    if (mac) map->macroman_used = 1;
+                    map[k] = code;
+                    if (mac) *macroman_used = 1;
                 }
             }
             ++k;
@@ -317,11 +314,6 @@ bool Type3HasToUnicode(PDFObj* font, PdfProc* proc) {
         GetDictObj(font, "ToUnicode", &tounicode, proc) == PDF_OK && tounicode.type == PDF_STREAM;
     FreePDFObj(&tounicode, proc);
     return stream;
-}
-
-void FontDifferencesDestroy(FontDifferences* map, PdfProc* proc) {
-    if (map->block) PdfFree(proc, map->block);
-    memset(map, 0, sizeof *map);
 }
 
 uint8_t TranslateStdToMacEnc(uint8_t code) {

@@ -80,20 +80,43 @@ PdfStatus SetFontEncoding(PDFObj* font, FontRecord* record, bool* decided, bool*
 // The glyph-name table's row for a name, or null.
 const PdfGlyphName* FindGlyphName(const char* name);
 PdfStatus GetDescendantFont(PDFObj* font, PDFObj* out, PdfProc* proc);
-PdfStatus LoadDifferences(uint32_t number, uint32_t generation, uint32_t base, PdfProc* proc);
-PdfStatus GetFontDifferencesArray(PDFObj* array, uint32_t base, PdfProc* proc);
+// Reads the Differences of Encoding dictionary (number, generation) for a
+// base code into the font's tables (diff_*); the lookup or walk status.
+PdfStatus LoadDifferences(uint32_t number, uint32_t generation, uint32_t base, FontTables* tables,
+                          PdfProc* proc);
+// Fills map from a Differences array; 0, or 18 for an element that is
+// neither integer nor name (the entries before it stay).
+PdfStatus GetFontDifferencesArray(PDFObj* array, uint32_t base, uint8_t map[256],
+                                  uint16_t* macroman_used, PdfProc* proc);
 uint8_t FindDifferencesCode(const char* name, uint32_t base, uint16_t* macroman_used,
                             PdfProc* proc);
-void FontDifferencesDestroy(FontDifferences* map, PdfProc* proc);
 // The base code LoadDifferences takes for a font record.
 uint32_t DifferencesBase(const FontRecord* record);
 uint8_t TranslateStdToMacEnc(uint8_t code);
+
+// ---- Per-font tables (font_table_cache.cpp) -------------------------------
+// The document's tables of a font, or null when it has none yet.
+FontTables* FindFontTables(const FontRecord* record, PdfProc* proc);
+// The tables of a font, made empty when it has none yet; null when memory
+// ran out.
+FontTables* GetFontTables(const FontRecord* record, PdfProc* proc);
+// Counts what the tables hold now, and drops the least recently used other
+// fonts' tables while the document keeps more than its budget.
+void AccountFontTables(FontTables* tables, PdfProc* proc);
+// Makes the font's ToUnicode CMap the loaded one, parsing it on the font's
+// first use; the status of the parse.
+PdfStatus LoadFontCMap(const FontRecord* record, PdfProc* proc);
+// The loaded CMap; an empty map when the last load found none.
+CMap* LoadedCMap(PdfProc* proc);
+// Makes the font's Differences map the loaded one, unless the loaded map has
+// the font's Differences key already.
+void LoadFontDifferences(const FontRecord* record, PdfProc* proc);
 
 // ---- Codes a simple font's ToUnicode leaves unmapped (encoding_fallback.cpp)
 // Builds, once per font, the Unicode value of every one-byte code through
 // the font's own encoding and Differences (0: none).
 PdfStatus LoadEncodingFallback(const FontRecord* record, PdfProc* proc);
-// The fallback Unicode value of a code of the current font, 0 when none.
+// The fallback Unicode value of a code of the font, 0 when none.
 uint16_t EncodingFallback(const FontRecord* record, uint8_t code, PdfProc* proc);
 // Unicode value of a WinAnsiEncoding code, 0 where the code page has none.
 uint16_t WinAnsiToUnicode(uint8_t code);
@@ -116,8 +139,6 @@ void UpdateWidths(uint16_t code, const FontRecord* record, uint16_t half, PdfPro
 uint16_t* FontWidthsOf(const FontRecord* record, PdfProc* proc);
 // Stores a new block of 256 widths; its number (0 when memory ran out).
 uint32_t NewWidthBlock(const uint16_t* source, PdfProc* proc);
-// Makes the font's ToUnicode CMap the document's loaded one; a status.
-PdfStatus LoadFontCMap(const FontRecord* record, PdfProc* proc);
 
 // ---- Text operators' helpers (text_operators.cpp) -------------------------
 uint16_t SetFontByName(const char* name, FontRecord* record, PdfProc* proc);

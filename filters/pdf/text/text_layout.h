@@ -78,7 +78,21 @@ enum { PDF_CMAP_MAX_RANGE = 4096 };
 
 extern const uint16_t PdfMapArray[32];
 
+// Reads a CMap into map: as tokens when the document has the extension
+// VW_OPEN_EXT_CMAP_TOKENS, else line by line.
 PdfStatus CMapParse(VwIo* file, CMap* map, PdfProc* proc);
+// The token reader: 0, or 13 when memory ran out (the map is then empty).
+PdfStatus CMapParseTokens(VwIo* file, CMap* map, PdfProc* proc);
+// A token map's code space: 1 and the code and its length (1 to 4) when the
+// first bytes of `bytes` (4 readable) fall in a range; 0 and the length to
+// skip otherwise.
+int CMapTokenCodeSpace(const CMap* map, const uint8_t bytes[4], uint8_t* code_length,
+                       uint32_t* code);
+// A token map's mapping of a code, as CMapSearchOutCode.
+PdfStatus CMapTokenSearch(const CMap* map, uint32_t code, const uint16_t** output, uint16_t* count,
+                          uint16_t* offset);
+// Makes room for `units` more output units, at least doubling the block.
+PdfStatus CMapReserveUnits(CMapOutputWork* work, uint32_t units, PdfProc* proc);
 PdfStatus CMapReadLine(VwIo* file, CMapLine* line, PdfProc* proc);
 PdfStatus CMapParseCodeSpaceRanges(VwIo* file, CMapLine* line, CMap* map, PdfProc* proc);
 PdfStatus CMapParseBeginBFChar(VwIo* file, CMapLine* line, CMapOutputWork* work, CMap* map,
@@ -93,6 +107,7 @@ int CMapNullCharPresent(char high, char low);
 uint16_t MapPrivateThaiToUnicode(uint16_t code);
 void CMapSetIncodeLength(CMap* map, PdfProc* proc);
 void CMapQSort(CMapMapping* entries, uint32_t left, uint32_t right);
+// bytes: two readable, four for a map read as tokens.
 int CMapCheckCodeSpace(CMap* map, const uint8_t* bytes, uint8_t* code_length, PdfProc* proc);
 PdfStatus CMapSearchOutCode(CMap* map, uint16_t code, const uint16_t** output, uint16_t* count,
                             uint16_t* offset, PdfProc* proc);

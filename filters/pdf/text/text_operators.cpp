@@ -42,7 +42,8 @@ void Tagged(PdfProc* proc, int32_t item1, int32_t v1, int32_t item2, int32_t v2)
     HostSetTaggedValue(proc, PDF_GROUP_ATTRIBUTE, item2, v2, 0);
 }
 
-// Loads what the font's codes need: its ToUnicode CMap and Differences map.
+// Loads what the font's codes need: its ToUnicode CMap and Differences map,
+// read on the font's first use and kept for the document.
 PdfStatus PrepareFont(FontRecord* font, PdfProc* proc) {
     if (font->has_tounicode) {
         PdfStatus status = LoadFontCMap(font, proc);
@@ -51,10 +52,7 @@ PdfStatus PrepareFont(FontRecord* font, PdfProc* proc) {
             font->font_type != PDF_FONT_CID2)
             LoadEncodingFallback(font, proc);
     }
-    FontDifferences* map = &proc->res.differences;
-    if ((font->differences[0] || font->differences[1]) &&
-        (map->loaded[0] != font->differences[0] || map->loaded[1] != font->differences[1]))
-        LoadDifferences(font->differences[0], font->differences[1], DifferencesBase(font), proc);
+    LoadFontDifferences(font, proc);
     PdfResources* res = &proc->res;
     if (!(res->cur_widths_key[0] == font->font_obj[0] &&
           res->cur_widths_key[1] == font->font_obj[1] && res->cur_widths[1])) {

@@ -1,6 +1,6 @@
 // Records of the text subsystem that stay inside the filter: the declared-font
-// table, the Differences map, the ToUnicode CMap, the widths-id cache and the
-// line record.
+// table, the Differences map, the ToUnicode CMap, the per-font tables, the
+// widths-id cache and the line record.
 #ifndef FILTERS_PDF_TEXT_TEXT_RECORDS_H
 #define FILTERS_PDF_TEXT_TEXT_RECORDS_H
 
@@ -19,12 +19,12 @@ typedef struct FontKey {
     uint32_t generation;
 } FontKey;
 
-// The document's Differences map of a simple font's codes.
+// The document's loaded Differences map of a simple font's codes. The 256
+// codes belong to the per-font tables of the font that loaded them.
 typedef struct FontDifferences {
-    uint8_t* block;          // 256 bytes, allocated on first use, kept until close
-    uint8_t* map;            // the block while in use: map[c] is the code to report
+    uint8_t* map;            // map[c] is the code to report; null before the first load
     uint32_t loaded[2];      // Encoding dictionary (number, generation) the map holds
-    uint16_t macroman_used;  // a name had to take its MacRoman code
+    uint16_t macroman_used;  // a name had to take its MacRoman code (in any map so far)
 } FontDifferences;
 
 // Code-space range of a CMap: first and second byte of the bounds.
@@ -50,7 +50,26 @@ typedef struct CMapOutputWork {
     uint32_t capacity;  // units, one at the start
 } CMapOutputWork;
 
-// The document's one loaded ToUnicode CMap.
+// Code-space range of a CMap read as tokens: codes of byte_count bytes (1
+// to 4), each byte within its bounds.
+typedef struct CMapTokenRange {
+    uint8_t low[4];
+    uint8_t high[4];
+    uint8_t byte_count;
+} CMapTokenRange;
+
+// Mapping of a CMap read as tokens: the codes low to high take the
+// output_count units at output_index, the last one plus the code's distance
+// from origin. The mappings of a map are sorted and disjoint.
+typedef struct CMapTokenMapping {
+    uint32_t low;
+    uint32_t high;
+    uint32_t origin;
+    uint32_t output_index;
+    uint16_t output_count;
+} CMapTokenMapping;
+
+// A ToUnicode CMap.
 typedef struct CMap {
     uint32_t key;            // data offset of the stream it was read from
     List code_space;         // CMapCodeSpaceRange
@@ -59,7 +78,71 @@ typedef struct CMap {
     uint16_t* output_data;   // valid while locked
     uint16_t lock;
     uint32_t code_length_mode;  // 0 per range, 1 all one byte, 2 all two bytes
+    uint32_t output_capacity;   // units in the output block
+    // A map read as tokens (VW_OPEN_EXT_CMAP_TOKENS) keeps its ranges and
+    // mappings here instead of in the two lists above.
+    uint16_t tokens;
+    List token_space;     // CMapTokenRange
+    List token_mappings;  // CMapTokenMapping
 } CMap;
+
+// What reading a font's Differences gave (FontTables.diff_read).
+enum {
+    PDF_DIFF_UNREAD = 0,
+    PDF_DIFF_MAP = 1,       // the map was built (diff_status: 0, or 18 for an odd element)
+    PDF_DIFF_NOT_USED = 2,  // no Encoding dictionary, or a base that takes none
+    PDF_DIFF_ABSENT = 3,    // the dictionary has no Differences array
+};
+
+// The tables the text output reads for one font, built when the font first
+// needs them and kept for the document, so that switching between fonts
+// costs a lookup: the ToUnicode CMap, the Differences map, and the Unicode
+// values of the codes a simple font's ToUnicode leaves unmapped. One entry
+// per font object and ToUnicode stream (fonts given directly in a resource
+// dictionary share the entry of font object 0). The widths are the font
+// record's block of the width-block table.
+typedef struct FontTables FontTables;
+struct FontTables {
+    uint32_t font_obj[2];  // the font dictionary (number, generation)
+    uint32_t tounicode;    // data offset of its ToUnicode stream, 0: none
+    // ToUnicode CMap: read once, with the status of the parse (a map that
+    // failed to parse is empty).
+    uint16_t cmap_read;
+    int32_t cmap_status;
+    CMap cmap;
+    // Differences map, for one Encoding key and base code.
+    uint16_t diff_read;  // PDF_DIFF_*
+    uint16_t diff_macroman;
+    uint32_t diff_key[2];
+    uint32_t diff_base;
+    int32_t diff_status;
+    uint8_t diff_map[256];
+    // Unicode value of each one-byte code through the font's own encoding
+    // and Differences, 0: none.
+    uint16_t fallback_read;
+    uint16_t fallback[256];
+    // The cache's bookkeeping: heap bytes held, hash chain, use order.
+    uint64_t bytes;
+    FontTables* next;
+    FontTables* newer;
+    FontTables* older;
+};
+
+// The document's per-font tables: a hash of entries by key, kept in order
+// of use and bounded in bytes; the least recently used entries go first,
+// and are built again when needed. The entries whose CMap and Differences
+// map are loaded are never evicted.
+typedef struct FontTableCache {
+    FontTables** buckets;
+    uint32_t bucket_count;  // a power of two, 0 before the first entry
+    uint32_t count;
+    uint64_t bytes;
+    FontTables* newest;
+    FontTables* oldest;
+    FontTables* cmap_font;  // the font whose CMap is loaded, or null
+    FontTables* diff_font;  // the font whose Differences map is loaded, or null
+    CMap empty;             // the loaded CMap when no font's is
+} FontTableCache;
 
 // Entry of the document's width-block table: the storage of one font's
 // widths, kept until the document is closed. Font records name it by number.

@@ -49,13 +49,13 @@ const WidthPair* PairsOf(const FontWidthsCid* cid, uint32_t* count, PdfProc* pro
 }
 
 // Unicode value of the code in bytes (the CMap reads one or two of them)
-// through the loaded CMap; `fallback` when the code is outside the code space
-// (*inside false) or has no mapping, 0 for an output it cannot stand for.
-uint32_t UnicodeOf(const uint8_t bytes[2], uint32_t fallback, bool* inside, PdfProc* proc) {
-    CMap* map = &proc->res.cmap;
+// through map; `fallback` when the code is outside the code space (*inside
+// false) or has no mapping, 0 for an output it cannot stand for.
+uint32_t UnicodeOf(CMap* map, const uint8_t bytes[4], uint32_t fallback, bool* inside,
+                   PdfProc* proc) {
     uint8_t length = 0;
     *inside = CMapCheckCodeSpace(map, bytes, &length, proc) != 0;
-    if (!*inside) return fallback;
+    if (!*inside || length > 2) return fallback;
     const uint16_t* out = nullptr;
     uint16_t count = 0, offset = 0;
     uint16_t key = length == 2 ? MakeUnicodeWord(bytes[0], bytes[1]) : bytes[0];
@@ -137,24 +137,6 @@ uint32_t NewWidthBlock(const uint16_t* source, PdfProc* proc) {
     uint32_t number = AddBlock(&block, proc);
     if (number == 0) PdfFree(proc, widths);
     return number;
-}
-
-PdfStatus LoadFontCMap(const FontRecord* record, PdfProc* proc) {
-    CMap* map = &proc->res.cmap;
-    if (map->key != 0 && map->key == record->tounicode.data_offset) return PDF_OK;
-    CMapDestroy(map, proc);
-    map->key = 0;
-    VwIo* file = proc->res.file;
-    int32_t position = file ? VwBlockTell(file) : 0;
-    StreamRecord stream{};
-    PdfStatus status = OpenStream(&record->tounicode, &stream, file, proc);
-    if (status == PDF_OK) {
-        status = CMapParse(stream.top, map, proc);
-        if (status == PDF_OK) map->key = record->tounicode.data_offset;
-        CloseStream(&stream, proc);
-    }
-    if (file) VwBlockSeek(file, position, 0);
-    return status;
 }
 
 PdfStatus SetFontWidths(PDFObj* font, FontRecord* record, PdfProc* proc) {
@@ -327,12 +309,13 @@ PdfStatus SetFontWidthsCID(PDFObj* font, FontRecord* record, PdfProc* proc) {
     CIDWidthsQSort(pairs, 0, static_cast<int32_t>(count) - 1);
     record->space_width = WidthOfCode(pairs, count, 1, cid->dw);
     if (record->has_tounicode && LoadFontCMap(record, proc) == PDF_OK) {
-        CMapLockBlock(&proc->res.cmap, proc);
+        CMap* map = LoadedCMap(proc);
+        CMapLockBlock(map, proc);
         for (uint32_t i = 0; i < count; ++i) {
             bool inside = false;
-            const uint8_t bytes[2] = {static_cast<uint8_t>(pairs[i].code >> 8),
-                                      static_cast<uint8_t>(pairs[i].code)};
-            uint32_t unicode = UnicodeOf(bytes, kUnmapped, &inside, proc);
+            const uint8_t bytes[4] = {static_cast<uint8_t>(pairs[i].code >> 8),
+                                      static_cast<uint8_t>(pairs[i].code), 0, 0};
+            uint32_t unicode = UnicodeOf(map, bytes, kUnmapped, &inside, proc);
             // A code the map leaves out keeps its value; it is marked so that
             // it cannot take the place of a mapped code of the same value.
             if (unicode == kUnmapped)
@@ -340,7 +323,7 @@ PdfStatus SetFontWidthsCID(PDFObj* font, FontRecord* record, PdfProc* proc) {
             else
                 pairs[i].code = unicode;
         }
-        CMapUnlockBlock(&proc->res.cmap);
+        CMapUnlockBlock(map);
         CIDWidthsQSort(pairs, 0, static_cast<int32_t>(count) - 1);
         count = DropShadowedPairs(pairs, count);
         record->space_width = WidthOfCode(pairs, count, 32, cid->dw);
@@ -452,14 +435,13 @@ PdfStatus DescribeFontWidths(FontRecord* record, PdfProc* proc) {
         pairs = static_cast<WidthPair*>(PdfAlloc(proc, span * sizeof(WidthPair)));
         if (!pairs) return PDF_ERR_MEMORY;
         owned = true;
-        bool cmap = record->has_tounicode && LoadFontCMap(record, proc) == PDF_OK;
-        if (cmap) CMapLockBlock(&proc->res.cmap, proc);
+        CMap* cmap = record->has_tounicode && LoadFontCMap(record, proc) == PDF_OK
+                         ? LoadedCMap(proc)
+                         : nullptr;
+        if (cmap) CMapLockBlock(cmap, proc);
         bool diffs = record->differences[0] || record->differences[1];
-        FontDifferences* map = &proc->res.differences;
-        if (diffs &&
-            (map->loaded[0] != record->differences[0] || map->loaded[1] != record->differences[1]))
-            LoadDifferences(record->differences[0], record->differences[1], DifferencesBase(record),
-                            proc);
+        LoadFontDifferences(record, proc);
+        const FontDifferences* map = &proc->res.differences;
         bool use_map = diffs && map->map && map->loaded[0] == record->differences[0] &&
                        map->loaded[1] == record->differences[1];
         for (uint32_t c = simple->first_char; c <= simple->last_char; ++c) {
@@ -467,14 +449,14 @@ PdfStatus DescribeFontWidths(FontRecord* record, PdfProc* proc) {
             uint32_t code = c;
             if (cmap) {
                 bool inside = false;
-                const uint8_t bytes[2] = {static_cast<uint8_t>(c), 0};
-                code = UnicodeOf(bytes, c, &inside, proc);
+                const uint8_t bytes[4] = {static_cast<uint8_t>(c), 0, 0, 0};
+                code = UnicodeOf(cmap, bytes, c, &inside, proc);
                 if (!inside) code = use_map ? map->map[c] : c;
             }
             double w = widths[c] + simple->adjustment;
             pairs[count++] = WidthPair{code, static_cast<uint32_t>(w > 0 ? w : 0)};
         }
-        if (cmap) CMapUnlockBlock(&proc->res.cmap);
+        if (cmap) CMapUnlockBlock(cmap);
         default_width = simple->missing_width;
     }
     int32_t result = HostDeclareFontWidths(proc, count ? pairs : nullptr, count, default_width);

@@ -10,29 +10,7 @@ namespace {
 
 using xref_test::OpenDoc;
 using xref_test::PdfWriter;
-
-// Counts the bytes the document file delivers, by wrapping its read routine.
-struct ReadCounter {
-    VwIo* file;
-    VwIoReadFn original;
-    static inline uint64_t bytes = 0;
-    static inline VwIoReadFn inner = nullptr;
-
-    explicit ReadCounter(VwIo* f) : file(f), original(f->read) {
-        inner = original;
-        file->read = [](VwIo* io, void* buffer, uint32_t count, uint32_t* got) -> int32_t {
-            int32_t status = inner(io, buffer, count, got);
-            bytes += *got;
-            return status;
-        };
-    }
-    ~ReadCounter() { file->read = original; }
-    uint64_t Take() {
-        uint64_t b = bytes;
-        bytes = 0;
-        return b;
-    }
-};
+using xref_test::ReadCounter;
 
 // One flat Kids array of `pages` pages with the MediaBox on the root: bytes
 // read to describe page 2 and open its content stream, page 1 read first.

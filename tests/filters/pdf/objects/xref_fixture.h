@@ -108,6 +108,29 @@ inline void ExpectOpenStatuses(const std::vector<OpenCase>& cases) {
     }
 }
 
+// Counts the bytes the document file delivers, by wrapping its read routine.
+struct ReadCounter {
+    VwIo* file;
+    VwIoReadFn original;
+    static inline uint64_t bytes = 0;
+    static inline VwIoReadFn inner = nullptr;
+
+    explicit ReadCounter(VwIo* f) : file(f), original(f->read) {
+        inner = original;
+        file->read = [](VwIo* io, void* buffer, uint32_t count, uint32_t* got) -> int32_t {
+            int32_t status = inner(io, buffer, count, got);
+            bytes += *got;
+            return status;
+        };
+    }
+    ~ReadCounter() { file->read = original; }
+    uint64_t Take() {
+        uint64_t b = bytes;
+        bytes = 0;
+        return b;
+    }
+};
+
 inline int32_t RecordAttribute(uint32_t item, uint32_t size, const void* data, VwUser u1, VwUser) {
     auto* doc = reinterpret_cast<OpenDoc*>(u1);
     AttributeCall call{item, {}};

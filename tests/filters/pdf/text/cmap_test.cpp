@@ -1,55 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/text/text_layout.h"
 #include "host/io/host_io.h"
-#include "tests/filters/pdf/interpreter/interp_fixture.h"
+#include "tests/filters/pdf/text/cmap_fixture.h"
 
 namespace {
 
-using interp_test::ProcTest;
-
-class CMapTest : public ProcTest {
-  protected:
-    void TearDown() override {
-        CMapDestroy(map(), proc);
-        ProcTest::TearDown();
-    }
-    CMap* map() { return &proc->res.cmap; }
-
-    PdfStatus Parse(const std::string& text) {
-        CMapDestroy(map(), proc);
-        VwIo* io = KordOpenMemory(text.data(), text.size());
-        PdfStatus status = CMapParse(io, map(), proc);
-        KordClose(io);
-        return status;
-    }
-
-    // The characters of the code at the start of bytes (the last output unit
-    // plus the offset), or the translation status as a single negative value.
-    struct Result {
-        PdfStatus status;
-        uint8_t length;
-        std::vector<uint16_t> units;
-    };
-    Result Translate(std::vector<uint8_t> bytes) {
-        if (bytes.size() < 2) bytes.push_back(0);
-        Result r{};
-        const uint16_t* out = nullptr;
-        uint16_t count = 0, offset = 0;
-        CMapLockBlock(map(), proc);
-        r.status = CMapTranslate(map(), bytes.data(), &r.length, &out, &count, &offset, proc);
-        if (r.status == PDF_OK) {
-            for (uint16_t i = 0; i < count; ++i)
-                r.units.push_back(static_cast<uint16_t>(out[i] + (i + 1 == count ? offset : 0)));
-        }
-        CMapUnlockBlock(map());
-        return r;
-    }
-};
+using cmap_test::CMapTest;
 
 const char* kTwoByte =
     "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"

@@ -1,24 +1,34 @@
 // Saved positions and fonts: the document data a host saves carries font
 // records whose widths are named by block number, never by pointer, so a
-// restore after later pages' fonts were read reads on with the right widths.
+// restore after later pages' fonts were read reads on with the right widths;
+// the fonts' CMaps and Differences maps are kept by font, outside the saved
+// data, so a restore in the middle of font switches reads on with each
+// font's own tables.
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "tests/filters/pdf/text/fonts_fixture.h"
+#include "tests/support/replay_passes.h"
 
 namespace {
 
 using namespace fonts_test;
 
-std::vector<std::string> ContentAfter(const std::vector<std::string>& lines, size_t from,
-                                      size_t to) {
-    std::vector<std::string> out;
-    for (size_t i = from; i < to; ++i)
-        if (lines[i].find("\"call\": \"SODeclareFont") == std::string::npos)
-            out.push_back(lines[i]);
-    return out;
+// Drives the document with a position saved after read call k and restored
+// at the end: the run, and whether the content read after the restore is
+// what was read after the save.
+kord::DriveResult DriveReplayed(FontDoc& doc, int k) {
+    kord::DriveOptions o;
+    o.yield_at_objects = true;
+    o.replay = k;
+    kord::DriveResult r = Drive(doc, o);
+    EXPECT_EQ(r.fatal_code, 0);
+    auto passes = kord::test::ReplayPasses(r.lines, k);
+    EXPECT_TRUE(passes);
+    if (passes) {
+        EXPECT_EQ(passes->first, passes->second);
+    }
+    return r;
 }
 
 TEST(FontSavedPosition, RestoreAfterLaterPagesReadsOnWithTheSameWidths) {
@@ -41,23 +51,22 @@ TEST(FontSavedPosition, RestoreAfterLaterPagesReadsOnWithTheSameWidths) {
     }
     for (int k : {1, 2, 4, 6}) {
         SCOPED_TRACE(k);
-        kord::DriveOptions o;
-        o.yield_at_objects = true;
-        o.replay = k;
-        kord::DriveResult r = Drive(doc, o);
-        EXPECT_EQ(r.fatal_code, 0);
-        const std::string restored = R"({"entry": "restored"})";
-        auto mark = std::find(r.lines.begin(), r.lines.end(), restored);
-        ASSERT_NE(mark, r.lines.end());
-        size_t m = static_cast<size_t>(mark - r.lines.begin());
-        int reads = 0;
-        size_t after = 0;
-        while (after < m &&
-               !(r.lines[after].rfind(R"({"entry": "VwStreamRead")", 0) == 0 && ++reads == k))
-            ++after;
-        ASSERT_LT(after, m);
-        EXPECT_EQ(ContentAfter(r.lines, after + 1, m),
-                  ContentAfter(r.lines, m + 1, r.lines.size() - 1));
+        DriveReplayed(doc, k);
+    }
+}
+
+TEST(FontSavedPosition, RestoreAmidFontSwitchesReadsOnWithEachFontsTables) {
+    FontDoc doc;
+    AddSwitchingFonts(doc);
+    const std::string words = "/F1 10 Tf (a) Tj /F2 10 Tf (a) Tj /F3 10 Tf (a) Tj ";
+    for (int page = 0; page < 3; ++page)
+        doc.Page("BT 10 700 Td " + words + "ET BT 10 600 Td " + words + words + "ET");
+    for (int k : {1, 2, 4}) {
+        SCOPED_TRACE(k);
+        std::vector<long> chars = Chars(DriveReplayed(doc, k));
+        const std::vector<long> each{'X', 'Y', 196};
+        ASSERT_GE(chars.size(), 3u);
+        EXPECT_EQ(std::vector<long>(chars.end() - 3, chars.end()), each);
     }
 }
 

@@ -65,6 +65,35 @@ inline std::string StreamBody(const std::string& data) {
     return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
+// A simple font's ToUnicode CMap (stream body) with a one-byte code space and
+// the given mapping blocks.
+inline std::string OneByteToUnicode(const std::string& blocks) {
+    return StreamBody(
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n" +
+        blocks + "endcmap end end\n");
+}
+
+// A Helvetica font dictionary with the given further entries.
+inline std::string Helvetica(const std::string& entries) {
+    return "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica " + entries + " >>";
+}
+
+// Three fonts that read the code of "a" each in its own way: F1 and F2
+// through ToUnicode maps to "X" and "Y" (objects 20, 21, 30, 31), F3 through
+// Differences to Adieresis (objects 22 and 40).
+inline FontDoc& AddSwitchingFonts(FontDoc& doc) {
+    return doc.Font("F1", "20 0 R")
+        .Font("F2", "21 0 R")
+        .Font("F3", "22 0 R")
+        .Object(20, Helvetica("/ToUnicode 30 0 R"))
+        .Object(21, Helvetica("/ToUnicode 31 0 R"))
+        .Object(22, Helvetica("/Encoding 40 0 R"))
+        .Object(30, OneByteToUnicode("1 beginbfchar\n<61> <0058>\nendbfchar\n"))
+        .Object(31, OneByteToUnicode("1 beginbfchar\n<61> <0059>\nendbfchar\n"))
+        .Object(40, "<< /Type /Encoding /Differences [97 /Adieresis] >>");
+}
+
 inline bool Has(const std::string& line, const char* call) {
     return line.find(std::string("\"call\": \"") + call + "\"") != std::string::npos;
 }
