@@ -85,14 +85,22 @@ void BuildRecord(const uint8_t* desc, VwIo* source, LayerRecord* out) {
     switch (r.code) {
         case VW_FILTER_FLATE:
         case VW_FILTER_LZW: {
-            // Predictor absent or 1 leaves every word 0.
+            // Predictor absent or 1 leaves every word 0, unless EarlyChange
+            // is given: then it comes with predictor 1.
             static const uint32_t kPredictors[] = {0, 1, 2, 10, 11, 12, 13, 14, 15};
             uint32_t predictor = p[0] % 10 < 9 ? kPredictors[p[0] % 10] : p[0];
-            if (predictor < 2) break;
+            uint32_t early = p[5] & 0x80 ? p[5] : p[5] & 1;
+            if (predictor < 2) {
+                if (p[5] & 0x40) {
+                    r.w0 = 1;
+                    r.w1 = 1;
+                    r.w2 = (early != 0 ? 1u : 0u) << 16 | 8u << 8 | 1u;
+                }
+                break;
+            }
             static const uint32_t kBits[] = {1, 2, 4, 8, 16, 8, 8};
             uint32_t bits = p[3] % 8 < 7 ? kBits[p[3] % 8] : p[3];
             uint32_t colors = p[4] & 0x80 ? p[4] : 1 + p[4] % 4;
-            uint32_t early = p[5] & 0x80 ? p[5] : p[5] & 1;
             r.w0 = predictor;
             r.w1 = 1 + Word16(p + 1) % 4096;
             r.w2 = early << 16 | bits << 8 | colors;

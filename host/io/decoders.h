@@ -52,7 +52,8 @@ std::unique_ptr<Decoder> MakeRc4Decoder(ByteSource* source, const uint8_t* key, 
 std::unique_ptr<Decoder> MakeAesDecoder(ByteSource* source, const uint8_t* key, size_t key_length);
 
 // Predictor parameters of Flate and LZW: w0 Predictor, w1 Columns, w2 bytes
-// (from the most significant) 0, EarlyChange, BitsPerComponent, Colors.
+// (from the most significant) 0, EarlyChange, BitsPerComponent, Colors; w2 0
+// means every default. EarlyChange counts with any predictor, none included.
 struct PredictorParams {
     uint32_t predictor = 0;  // below 2: none
     uint32_t columns = 1;

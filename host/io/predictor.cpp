@@ -136,11 +136,12 @@ class PredictorDecoder : public RowDecoder {
 PredictorParams UnpackPredictorParams(uint32_t w0, uint32_t w1, uint32_t w2) {
     PredictorParams p;
     p.predictor = w0;
-    // Without a predictor the filter fills no parameter words at all, so
-    // EarlyChange then keeps its default of 1.
+    // A DecodeParms without Predictor or EarlyChange fills no words, and a
+    // filled w2 always has BitsPerComponent: w2 0 keeps every default. With
+    // w0 below 2 (no predictor) w2 may still carry EarlyChange.
+    if (w2 != 0) p.early_change = ((w2 >> 16) & 0xFF) != 0;
     if (w0 < 2) return p;
     p.columns = w1 ? w1 : 1;
-    p.early_change = ((w2 >> 16) & 0xFF) != 0;
     p.bits = (w2 >> 8) & 0xFF ? (w2 >> 8) & 0xFF : 8;
     p.colors = w2 & 0xFF ? w2 & 0xFF : 1;
     return p;

@@ -82,10 +82,12 @@ TEST(IoDecode, LzwEarlyChangeAndTableResets) {
     Bytes random = RandomBytes(30000, 4);
     for (const Bytes& data : {plain, random, Bytes{'A'}, Bytes(5000, 'x')}) {
         EXPECT_EQ(DecodeAll(LzwEncode(data, true), VW_FILTER_LZW), data);
-        // EarlyChange 0 comes only with a predictor's words; predictor 1 is none.
-        EXPECT_EQ(DecodeAll(LzwEncode(data, false), VW_FILTER_LZW, 2, 1, PredictorWord(0, 8, 1)),
-                  data)
-            << data.size();
+        // EarlyChange 0 with a predictor's words, and with predictor 1 (none).
+        for (uint32_t predictor : {2u, 1u})
+            EXPECT_EQ(DecodeAll(LzwEncode(data, false), VW_FILTER_LZW, predictor, 1,
+                                PredictorWord(0, 8, 1)),
+                      data)
+                << data.size() << " predictor " << predictor;
     }
     // Without predictor words EarlyChange keeps its default of 1.
     EXPECT_EQ(DecodeAll(LzwEncode(plain, true), VW_FILTER_LZW, 1, 0, 0), plain);

@@ -3,6 +3,8 @@
 // layer when the document is encrypted, then one layer per filter.
 #include <string.h>
 
+#include <algorithm>
+
 #include "core/common/libkord_ut.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/objects/modern.h"
@@ -151,18 +153,25 @@ PdfStatus GetDecodeParms(PDFObj* dict, uint32_t block[3], uint8_t code, PdfProc*
         case VW_FILTER_FLATE:
         case VW_FILTER_LZW: {
             bool is_int = IntEntry(dict, "Predictor", &v, &present, proc);
-            if (!present) return 0;
-            if (!is_int || v < 1) return PDF_ERR_MALFORMED;
-            if (v == 1) return 0;
-            uint32_t columns = 1, colors = 1, bits = 8, early = 1;
-            block[0] = static_cast<uint32_t>(v);
+            if (present && (!is_int || v < 1)) return PDF_ERR_MALFORMED;
+            const int32_t predictor = present ? v : 1;
             int32_t x = 0;
+            uint32_t early = 1;
+            const bool early_given = IntEntry(dict, "EarlyChange", &x, &present, proc) && x >= 0;
+            if (early_given) early = x > 0 ? 1 : 0;
+            // Without a predictor only EarlyChange matters: it is passed with
+            // predictor 1 (none) so that an LZW layer still gets it.
+            if (predictor == 1 && !early_given) return 0;
+            uint32_t columns = 1, colors = 1, bits = 8;
             if (IntEntry(dict, "Columns", &x, &present, proc) && x > 0) columns = x;
             if (IntEntry(dict, "Colors", &x, &present, proc) && x > 0) colors = x;
             if (IntEntry(dict, "BitsPerComponent", &x, &present, proc) && x > 0) bits = x;
-            if (IntEntry(dict, "EarlyChange", &x, &present, proc) && x >= 0) early = x;
+            block[0] = static_cast<uint32_t>(predictor);
             block[1] = columns;
-            block[2] = ((early & 0xFF) << 16) | ((bits & 0xFF) << 8) | (colors & 0xFF);
+            // Byte-wide fields saturate: a value that wrapped would name
+            // another, usable layout.
+            block[2] = (early << 16) | (std::min<uint32_t>(bits, 0xFF) << 8) |
+                       std::min<uint32_t>(colors, 0xFF);
             return 0;
         }
         case VW_FILTER_DCT: {
@@ -178,11 +187,14 @@ PdfStatus GetDecodeParms(PDFObj* dict, uint32_t block[3], uint8_t code, PdfProc*
         case VW_FILTER_CCITTFAX: {
             uint32_t w0 = 0, w2 = 1728;
             uint32_t black = 0, eob = 1, align = 0, eol = 0;
+            // Values beyond a half word saturate rather than wrap: a K of
+            // 65536 must stay mixed coding, a Rows of 70000 must not cut the
+            // image at 4464 rows (no count: the data's end ends it).
             if (IntEntry(dict, "K", &v, &present, proc)) {
-                w0 = static_cast<uint32_t>(v) & 0xFFFF;
+                w0 = static_cast<uint32_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)) & 0xFFFF;
                 int32_t damaged = 0;
                 if (v > 0 && IntEntry(dict, "DamagedRowsBeforeError", &damaged, &present, proc))
-                    w0 |= (static_cast<uint32_t>(damaged) & 0xFFFF) << 16;
+                    w0 |= static_cast<uint32_t>(std::clamp<int32_t>(damaged, 0, 0xFFFF)) << 16;
             }
             BoolEntry(dict, "EndOfLine", &eol, proc);
             BoolEntry(dict, "EncodedByteAlign", &align, proc);
@@ -190,9 +202,10 @@ PdfStatus GetDecodeParms(PDFObj* dict, uint32_t block[3], uint8_t code, PdfProc*
             BoolEntry(dict, "BlackIs1", &black, proc);
             // Columns replaces the whole word; Rows, given with or without
             // Columns, then takes the high half.
-            if (IntEntry(dict, "Columns", &v, &present, proc)) w2 = static_cast<uint32_t>(v);
+            if (IntEntry(dict, "Columns", &v, &present, proc) && v > 0)
+                w2 = static_cast<uint32_t>(std::min<int32_t>(v, 0xFFFF));
             if (IntEntry(dict, "Rows", &v, &present, proc))
-                w2 = (w2 & 0xFFFF) | (static_cast<uint32_t>(v) << 16);
+                w2 = (w2 & 0xFFFF) | (v > 0 && v <= 0xFFFF ? static_cast<uint32_t>(v) << 16 : 0);
             block[0] = w0;
             block[1] = (black << 24) | (eob << 16) | (align << 8) | eol;
             block[2] = w2;

@@ -2,8 +2,12 @@
 // host decoding layers built for a stream.
 #include <zlib.h>
 
+#include <functional>
+
 #include "filters/pdf/lifecycle/doc_records.h"
+#include "host/driver/driver.h"
 #include "tests/filters/pdf/objects/xref_fixture.h"
+#include "tests/host/io_encoders.h"
 
 namespace {
 
@@ -134,6 +138,13 @@ TEST(GetDecodeParms, ParameterBlocksByFilter) {
         {"<< /Predictor 2 /Columns 0 /Colors -1 >>", 7, 0, 2, 1, 0x00010801},
         {"<< /Predictor 1 /Columns 5 >>", 7, 0, 0, 0, 0},
         {"<< /Columns 5 >>", 7, 0, 0, 0, 0},
+        // EarlyChange without a predictor comes with predictor 1 (none).
+        {"<< /EarlyChange 0 >>", 8, 0, 1, 1, 0x00000801},
+        {"<< /Predictor 1 /EarlyChange 0 /Columns 5 >>", 8, 0, 1, 5, 0x00000801},
+        {"<< /EarlyChange 1 >>", 8, 0, 1, 1, 0x00010801},
+        // Byte fields saturate instead of wrapping to another value.
+        {"<< /Predictor 2 /BitsPerComponent 264 /Colors 257 /EarlyChange 256 >>", 8, 0, 2, 1,
+         0x0001FFFF},
         {"<< /Predictor 0 >>", 7, 4100, 0, 0, 0},
         {"<< /Predictor /Up >>", 8, 4100, 0, 0, 0},
         {"<< /ColorTransform 1 >>", 9, 0, 1, 1, 0},
@@ -145,6 +156,10 @@ TEST(GetDecodeParms, ParameterBlocksByFilter) {
          11, 0, 0x00030004, 0x00000101, 0x00070064},
         {"<< /K 0 /DamagedRowsBeforeError 3 >>", 11, 0, 0, 0x00010000, 1728},
         {"<< /Rows 50 >>", 11, 0, 0, 0x00010000, 0x003206C0},
+        // Half words saturate; a Rows that does not fit is no row count.
+        {"<< /K 65536 /DamagedRowsBeforeError 70000 /Columns 70000 /Rows 70000 >>", 11, 0,
+         0xFFFF7FFF, 0x00010000, 0xFFFF},
+        {"<< /K -70000 /Columns -5 /Rows -1 >>", 11, 0, 0x8000, 0x00010000, 1728},
         {"<< /Predictor 12 >>", 5, 0, 0, 0, 0},
     };
     StreamDoc s("");
@@ -399,3 +414,124 @@ TEST(OpenPageStreamN, OpensEachContentStreamDecodedAndOnlyOnce) {
 }
 
 }  // namespace
+
+// The streams of a small page: content with text, an image, a form and an
+// inline image, and a font with a ToUnicode CMap. encode(number, data)
+// gives a stream's filter entries and its encoded data; inline_keys and
+// inline_data the inline image's. Each stream is long enough for LZW to
+// pass code 511, where EarlyChange matters.
+struct EncodedStream {
+    std::string entries, data;
+};
+using StreamEncoder = std::function<EncodedStream(uint32_t number, const std::string& data)>;
+
+std::string Letters(size_t n, uint32_t seed) {
+    std::string s(n, 'a');
+    for (char& c : s) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>('a' + (seed >> 16) % 26);
+    }
+    return s;
+}
+
+std::string DocumentOfStreams(const StreamEncoder& encode, const std::string& inline_keys,
+                              const std::string& inline_data, const std::string& trailer = "",
+                              const std::string& encrypt = "") {
+    std::string cmap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n"
+        "2 beginbfchar\n<48> <0058>\n<6F> <0030>\nendbfchar\n%" +
+        Letters(1500, 3) + "\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+    std::string content = "%" + Letters(1500, 1) +
+                          "\nBT /F1 12 Tf 72 700 Td (Hello) Tj ET q 100 0 0 100 50 50 cm /Im1 Do Q"
+                          " /Fm1 Do q 32 0 0 32 200 200 cm BI /W 32 /H 32 /CS /G /BPC 8 " +
+                          inline_keys + " ID " + inline_data + " EI Q\n";
+    std::string form = "%" + Letters(1500, 2) + "\nBT /F1 10 Tf 10 10 Td (Form) Tj ET\n";
+    PdfWriter w = PdfWriter::SimpleDocument(
+        1, "", "/Resources << /Font << /F1 9 0 R >> /XObject << /Fm1 7 0 R /Im1 8 0 R >> >>");
+    auto stream = [&](uint32_t number, const std::string& dict, const std::string& data) {
+        EncodedStream e = encode(number, data);
+        w.Stream(number, dict + " " + e.entries, e.data);
+    };
+    stream(4, "", content);
+    stream(7, "/Type /XObject /Subtype /Form /BBox [0 0 100 100]", form);
+    stream(8,
+           "/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
+           "/BitsPerComponent 8",
+           Letters(4096, 4));
+    w.Object(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 10 0 R >>");
+    stream(10, "", cmap);
+    if (!encrypt.empty()) w.Object(11, encrypt);
+    w.Trailer("/Root 1 0 R " + trailer);
+    return w.Build();
+}
+
+std::string HexOf(const kord::test::Bytes& bytes) {
+    return xref_test::Hex(std::string(bytes.begin(), bytes.end())).substr(1);  // "...>"
+}
+
+TEST(DecodeParms, ReachTheLayersOfEveryKindOfStream) {
+    using kord::test::Bytes;
+    using kord::test::LzwEncode;
+    auto lzw = [](const std::string& s) {
+        Bytes b = LzwEncode(Bytes(s.begin(), s.end()), false);
+        return std::string(b.begin(), b.end());
+    };
+    const std::string pixels = Letters(1024, 5);
+    const StreamEncoder plain = [](uint32_t, const std::string& data) {
+        return EncodedStream{"", data};
+    };
+    const std::vector<std::string> expected =
+        kord::DriveBytes(DocumentOfStreams(plain, "/F /AHx", HexOf(kord::test::ToBytes(pixels))),
+                         {})
+            .lines;
+    // The text went through the ToUnicode map, the image was read back.
+    const std::string all = [&] {
+        std::string s;
+        for (const std::string& line : expected) s += line + "\n";
+        return s;
+    }();
+    ASSERT_NE(all.find("\"code\": 88}"), std::string::npos) << "H mapped to X";
+    ASSERT_NE(all.find("\"code\": 109}"), std::string::npos) << "the form's m";
+    ASSERT_NE(all.find("\"entry\": \"image\""), std::string::npos);
+
+    // Inline images name their filters abbreviated; the DecodeParms array
+    // has a null for the ASCIIHex layer.
+    const Bytes inline_lzw = LzwEncode(Bytes(pixels.begin(), pixels.end()), false);
+    const std::string inline_keys = "/F [/AHx /LZW] /DP [null << /EarlyChange 0 >>]";
+    const std::string inline_data = HexOf(inline_lzw);
+    struct Case {
+        const char* what;
+        std::function<EncodedStream(const std::string&)> encode;
+    };
+    const std::vector<Case> cases = {
+        {"LZW",
+         [&](const std::string& d) {
+             return EncodedStream{"/Filter /LZWDecode /DecodeParms << /EarlyChange 0 >>", lzw(d)};
+         }},
+        {"ASCIIHex then LZW",
+         [&](const std::string& d) {
+             Bytes b = LzwEncode(Bytes(d.begin(), d.end()), false);
+             return EncodedStream{
+                 "/Filter [/ASCIIHexDecode /LZWDecode] /DecodeParms [null << /EarlyChange 0 >>]",
+                 HexOf(b)};
+         }},
+    };
+    for (bool encrypted : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (encrypted ? ", encrypted" : ""));
+            xref_test::Rc4Encryptor enc(2, 5);
+            const StreamEncoder encode = [&](uint32_t number, const std::string& data) {
+                EncodedStream e = c.encode(data);
+                if (encrypted) e.data = enc.Encrypt(e.data, number);
+                return e;
+            };
+            const std::string pdf = encrypted
+                                        ? DocumentOfStreams(encode, inline_keys, inline_data,
+                                                            "/Encrypt 11 0 R /ID " + enc.IdArray(),
+                                                            "<<" + enc.Dict() + " >>")
+                                        : DocumentOfStreams(encode, inline_keys, inline_data);
+            EXPECT_EQ(kord::DriveBytes(pdf, {}).lines, expected);
+        }
+    }
+}
