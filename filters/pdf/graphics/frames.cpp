@@ -5,25 +5,8 @@
 #include <string.h>
 
 #include "filters/pdf/graphics/images.h"
+#include "filters/pdf/graphics/transforms.h"
 #include "filters/pdf/text/text_layout.h"
-
-namespace {
-
-// Half away from zero, saturating at the 32-bit limits.
-int32_t Round(double v) {
-    const double r = v > 0 ? v + 0.5 : v - 0.5;
-    if (isnan(r)) return signbit(r) ? INT32_MIN : INT32_MAX;
-    if (r >= 2147483647.0) return INT32_MAX;
-    if (r <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
-
-// Sums in 64 bits, saturated: a CTM at the limits gives a frame at the limits.
-int32_t Clamp(int64_t v) {
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
-}
-
-}  // namespace
 
 void SetFrameObj(FrameRecord* frame, Shape* shape, PdfProc* proc) {
     memset(frame, 0, sizeof *frame);
@@ -37,12 +20,13 @@ void SetFrameObj(FrameRecord* frame, Shape* shape, PdfProc* proc) {
     frame->value1b = 1;
 
     const Matrix& m = shape->saved.ctm;
-    int64_t w = Round(fabs(m.a) + fabs(m.c));
-    int64_t h = Round(fabs(m.b) + fabs(m.d));
+    int64_t w = RoundCoordinate(fabs(m.a) + fabs(m.c));
+    int64_t h = RoundCoordinate(fabs(m.b) + fabs(m.d));
     if (w == 0) w = 1;
     if (h == 0) h = 1;
-    const int64_t e = Round(m.e), f = Round(m.f);
-    const int64_t x_far = Round(m.a + m.c + m.e), y_far = Round(m.b + m.d + m.f);
+    const int64_t e = RoundCoordinate(m.e), f = RoundCoordinate(m.f);
+    const int64_t x_far = RoundCoordinate(m.a + m.c + m.e),
+                  y_far = RoundCoordinate(m.b + m.d + m.f);
     const int64_t left = e < x_far ? e : x_far;
     const int64_t top = f > y_far ? f : y_far;
 
@@ -78,8 +62,9 @@ void SetFrameObj(FrameRecord* frame, Shape* shape, PdfProc* proc) {
         default:
             break;
     }
-    frame->x = Clamp(x);
-    frame->y = Clamp(y);
-    frame->width = Clamp(width);
-    frame->height = Clamp(height);
+    // Sums in 64 bits, saturated: a CTM at the limits gives a frame at the limits.
+    frame->x = SaturateInt32(x);
+    frame->y = SaturateInt32(y);
+    frame->width = SaturateInt32(width);
+    frame->height = SaturateInt32(height);
 }

@@ -154,14 +154,9 @@ PdfStatus cmdsh(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
             int32_t r[4] = {0, 0, 0, 0};
             if (Array2Rect(corners, r, proc) == PDF_OK) {
                 NormalizeRect(r);
-                PDFObj rect[4];
-                int32_t v[4] = {r[0], r[3], r[2] - r[0], r[1] - r[3]};
-                for (int i = 0; i < 4; ++i) {
-                    memset(&rect[i], 0, sizeof rect[i]);
-                    rect[i].type = PDF_INTEGER;
-                    rect[i].value.integer = v[i];
-                }
-                cmdre(rect, 4, shape, proc);
+                // From the upper left corner, as "x1 y2 (x2 - x1) (y1 - y2) re"
+                // would go, without forming differences that may not fit.
+                AddRectanglePath(PathPoint{r[0], r[3]}, PathPoint{r[2], r[1]}, shape, proc);
             }
         }
         status = GetDictObj(&shading, "ShadingType", &type, proc);

@@ -121,6 +121,17 @@ PdfStatus cmdh(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
     return PDF_OK;
 }
 
+void AddRectanglePath(PathPoint corner, PathPoint opposite, Shape* shape, PdfProc* proc) {
+    shape->work.current_point = corner;
+    shape->work.subpath_start = corner;
+    shape->saved.new_subpath = 1;
+    OpenPath(shape, proc);
+    const int32_t x = corner.x, y = corner.y, x2 = opposite.x, y2 = opposite.y;
+    PathPoint corners[5] = {{x, y}, {x2, y}, {x2, y2}, {x, y2}, {x, y}};
+    AddRun(PDF_RUN_POLYLINE, corners, 5, proc);
+    shape->saved.new_subpath = 0;
+}
+
 PdfStatus cmdre(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
     if (TextOnly(proc)) return PDF_OK;
     int32_t x = OperandCoordinate(&operands[0]);
@@ -130,18 +141,8 @@ PdfStatus cmdre(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
     // A thin real rectangle keeps one unit of extent.
     if (operands[2].type != PDF_INTEGER && w == 0) w = 1;
     if (operands[3].type != PDF_INTEGER && h == 0) h = 1;
-    shape->work.current_point = PathPoint{x, y};
-    shape->work.subpath_start = PathPoint{x, y};
-    shape->saved.new_subpath = 1;
-    OpenPath(shape, proc);
     // Corners in 64 bits, saturated, so huge operands do not wrap.
-    auto add = [](int32_t a, int32_t b) {
-        int64_t s = static_cast<int64_t>(a) + b;
-        return static_cast<int32_t>(s > INT32_MAX ? INT32_MAX : s < INT32_MIN ? INT32_MIN : s);
-    };
-    int32_t x2 = add(x, w), y2 = add(y, h);
-    PathPoint corners[5] = {{x, y}, {x2, y}, {x2, y2}, {x, y2}, {x, y}};
-    AddRun(PDF_RUN_POLYLINE, corners, 5, proc);
-    shape->saved.new_subpath = 0;
+    const PathPoint opposite = {SaturateInt32(int64_t{x} + w), SaturateInt32(int64_t{y} + h)};
+    AddRectanglePath(PathPoint{x, y}, opposite, shape, proc);
     return PDF_OK;
 }

@@ -61,6 +61,10 @@ void DestroyPathList(PdfProc* proc);
 // Sends the path's runs to the host (grouped when filled or clipped) and,
 // with discard, frees them; reports a pending clip under its tag.
 void DescribePath(Shape* shape, int clip, int discard, PdfProc* proc);
+
+// Starts a subpath that is the rectangle with the two opposite corners, the
+// first corner first, as re does (the path's transform goes out first).
+void AddRectanglePath(PathPoint corner, PathPoint opposite, Shape* shape, PdfProc* proc);
 // The colour word of the brush: 0 for pattern and gradient brushes.
 uint32_t GetCurrentNonStrokingColor(const Shape* shape);
 // Records a clip tag at the current q level (at most 32).

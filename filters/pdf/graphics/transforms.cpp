@@ -50,6 +50,10 @@ int32_t DoubleToInt32(double v) {
     return static_cast<int32_t>(v);
 }
 
+int32_t SaturateInt32(int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
+
 int32_t RoundCoordinate(double v) {
     return DoubleToInt32(v > 0 ? v + 0.5 : v - 0.5);
 }
@@ -72,8 +76,9 @@ int isIdentityMatrix(const Matrix* m) {
 
 void SetPageRotation(Shape* shape, TransformEntry* entry, PdfProc* proc) {
     const PdfSectionData& s = proc->section.f;
-    int32_t width = s.media_box[2] - s.media_box[0];
-    int32_t height = s.media_box[3] - s.media_box[1];
+    // In 64 bits: a box spanning the whole 32-bit range has a width of 2^32 - 1.
+    const int32_t width = SaturateInt32(int64_t{s.media_box[2]} - s.media_box[0]);
+    const int32_t height = SaturateInt32(int64_t{s.media_box[3]} - s.media_box[1]);
     int32_t r = 360 - s.rotation % 360;
     int32_t x = 0, y = 0;
     if (r == 90) {

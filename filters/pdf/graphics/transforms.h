@@ -21,6 +21,8 @@ PdfStatus ConcatenateMatrix(Matrix* a, const Matrix* b);
 // Truncates toward zero and saturates at the 32-bit limits; NaN goes to the
 // limit of its sign.
 int32_t DoubleToInt32(double v);
+// A 64-bit sum or difference of coordinates, saturated at the 32-bit limits.
+int32_t SaturateInt32(int64_t v);
 // Rounds half away from zero, then converts as above.
 int32_t RoundCoordinate(double v);
 // A numeric operand as a coordinate: integers unchanged, reals rounded.

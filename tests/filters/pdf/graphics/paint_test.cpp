@@ -144,6 +144,26 @@ TEST(Transform, ListEntriesOnRotatedPagesAndMatrices) {
               "A265 1 252 0 0 0 0 26214401 65537000 -19659800 1000 0");
 }
 
+TEST(Transform, RotationOffsetsOfAPageSpanningTheWholeRangeSaturate) {
+    // The width 2^32 - 1 does not fit the offset's signed word: it saturates
+    // instead of wrapping to -1.
+    const std::string box = "/MediaBox [-2147483648 0 2147483647 792] ";
+    struct Case {
+        const char* rotate;
+        const char* offsets;
+    };
+    for (const Case& c :
+         {Case{"90", "792 0"}, Case{"180", "2147483647 792"}, Case{"270", "0 2147483647"}}) {
+        const V lines = PageGraphics("0 0 m 1 1 l S", box + "/Rotate " + c.rotate);
+        ASSERT_FALSE(lines.empty());
+        const std::string& list = lines[0];
+        EXPECT_EQ(list.substr(list.find(" 14 0 0 ") + 8),
+                  std::string(c.offsets) + " 65537 65537 1 1 " +
+                      std::to_string(3600 - 10 * std::stoi(c.rotate)))
+            << c.rotate;
+    }
+}
+
 TEST(Transform, PointsAreMappedForTheHostsDownwardAxis) {
     // Identity: only flipped.
     EXPECT_EQ(Find(Body("100 700 m 0 0 l S"), "O787"), "O787 100 92 0 792");
@@ -230,6 +250,21 @@ TEST(Shading, FillsItsBBoxWithAGradientBrush) {
                  l.find(R"("words": [0, 0, 100, 0, -1])") != std::string::npos;
     EXPECT_TRUE(brush) << "an axial brush record";
     EXPECT_TRUE(r.reached_end);
+}
+
+TEST(Shading, ABBoxSpanningTheWholeRangeKeepsItsCorners) {
+    // Width and height do not fit 32 bits; the rectangle still has the
+    // box's own corners (y flipped against the page height 792).
+    const std::string resources =
+        "/Resources << /Shading << /Sh0 << /ShadingType 2 /BBox [-2147483648 -2147483648 "
+        "2147483647 2147483647] /ColorSpace /DeviceRGB /Coords [0 0 1 0] >> >> >>";
+    const V lines =
+        graphics_test::CompactGraphics(graphics_test::DrivePage("/Sh0 sh", resources).lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "O787 -2147483648 -2147482855 2147483647 -2147482855 2147483647 "
+                        "2147483647 -2147483648 2147483647 -2147483648 -2147482855"),
+              lines.end())
+        << ::testing::PrintToString(lines);
 }
 
 TEST(Shading, WithoutBBoxFillsTheCurrentPathAndWithoutTypeEndsTheDocument) {
