@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/io_encoders.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/pdfimport_run.h"
 
@@ -77,6 +78,21 @@ TEST_F(TextCommand, FilesInArgumentOrderPagesAndOutputFile) {
     EXPECT_EQ(to_file.exit, 0);
     EXPECT_TRUE(to_file.out.empty());
     EXPECT_EQ(ReadFile(file), Run(one + " " + three).out);
+}
+
+// A string far beyond the 16-bit length of a string object: one Tj of a
+// million characters in a Flate content stream comes out whole (it came out
+// as its first 65535).
+TEST_F(TextCommand, AStringOfAMillionCharactersComesOutWhole) {
+    const std::string text(1000000, 'A');
+    PdfWriter w = PdfWriter::SimpleDocument(1, "", "/Resources << /Font << /F1 100 0 R >> >>");
+    w.Object(100, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    w.Stream(4, "/Filter /FlateDecode",
+             kord::test::Deflate("BT /F1 12 Tf 72 720 Td (" + text + ") Tj ET\n"));
+    Output o = Run(Write("long.pdf", w.Build()));
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), 'A'), static_cast<long>(text.size()));
+    EXPECT_EQ(o.out.substr(0, text.size() + 1), text + "\n");
 }
 
 TEST_F(TextCommand, ExitStatuses) {

@@ -242,7 +242,7 @@ PdfStatus ReadPalette(PDFObj* element, uint8_t* palette, uint32_t bytes, PdfProc
     PdfStatus status = PDF_ERR_MALFORMED;
     if (lookup.type == PDF_STRING) {
         const char* text = PDFObjText(&lookup);
-        const uint32_t have = lookup.length < bytes ? lookup.length : bytes;
+        const uint32_t have = PDFObjLength(&lookup) < bytes ? PDFObjLength(&lookup) : bytes;
         if (text && have) memcpy(palette, text, have);
         UnlockPDFObj(&lookup);
         status = PDF_OK;

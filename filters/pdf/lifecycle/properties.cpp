@@ -61,7 +61,7 @@ PdfStatus EmitProperties(PDFObj* info, PdfProc* proc) {
             HostEndTag(proc, PDF_TAG_KEY_NAME, index);
         }
         const auto* text = reinterpret_cast<const uint8_t*>(PDFObjText(value));
-        EmitValue(proc, text, text ? value->length : 0);
+        EmitValue(proc, text, text ? PDFObjLength(value) : 0);
         UnlockPDFObj(value);
         FreePDFObj(&resolved, proc);
         HostEndTag(proc, PDF_TAG_PROPERTY, -1);

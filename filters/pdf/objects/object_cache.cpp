@@ -26,7 +26,7 @@ uint64_t PayloadBytes(const PDFObj* obj) {
         case PDF_STRING:
         case PDF_NAME:
         case PDF_KEYWORD:
-            return obj->block ? obj->length : 0;
+            return obj->block ? PDFObjLength(obj) : 0;
         case PDF_ARRAY: {
             const auto* list = static_cast<const List*>(obj->block);
             if (!list) return 0;

@@ -72,7 +72,7 @@ typedef struct PDFObj {
     } value;
     void* block;  // heap block owned by the object
     uint32_t type;
-    uint16_t length;
+    uint16_t length;  // 0xFFFF: the count is in inline_storage (PDFObjLength)
     uint16_t lock;
     uint32_t obj_number;
     uint32_t obj_generation;

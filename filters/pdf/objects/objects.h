@@ -47,6 +47,12 @@ PDFDictEntryList* PDFObjDict(PDFObj* obj);
 PDFStreamBlock* PDFObjStream(PDFObj* obj);
 // An integer or real operand as a double.
 double PDFObjNumber(const PDFObj* obj);
+// The length of a string (its byte count) or of a name or keyword (characters
+// + 1). A string of 65535 bytes or more holds 0xFFFF in the 16-bit length
+// field and its count in the first four bytes of the inline storage, which a
+// string that long, kept in its block, never uses for its bytes.
+uint32_t PDFObjLength(const PDFObj* obj);
+void SetPDFObjLength(PDFObj* obj, uint32_t length);
 
 // ---- Lists and handle arrays (lists.cpp, handle_array.cpp) ---------------
 void InitList(List* list, PdfProc* proc);

@@ -33,17 +33,19 @@ List* ContainerOf(const PDFObj* obj) {
 // Copies the bytes of a string, name or keyword into dest (inline under 13
 // bytes, else an exact heap block).
 PdfStatus CopyText(PDFObj* dest, const PDFObj* src, PdfProc* proc) {
-    dest->length = src->length;
-    if (src->length == 0) return PDF_OK;
+    const uint32_t length = PDFObjLength(src);
+    if (length == 0) return PDF_OK;
     const void* bytes = src->block ? src->block : src->inline_storage;
-    if (src->length <= PDF_INLINE_SIZE) {
-        memcpy(dest->inline_storage, bytes, src->length);
+    if (length <= PDF_INLINE_SIZE) {
+        dest->length = static_cast<uint16_t>(length);
+        memcpy(dest->inline_storage, bytes, length);
         return PDF_OK;
     }
-    void* block = PdfAlloc(proc, src->length);
+    void* block = PdfAlloc(proc, length);
     if (!block) return PDF_ERR_MEMORY;
-    memcpy(block, bytes, src->length);
+    memcpy(block, bytes, length);
     dest->block = block;
+    SetPDFObjLength(dest, length);
     return PDF_OK;
 }
 
@@ -159,6 +161,22 @@ const char* PDFObjText(PDFObj* obj) {
     obj->value.data = obj->block ? obj->block : obj->inline_storage;
     obj->lock = obj->block ? 1 : 0;
     return static_cast<const char*>(obj->value.data);
+}
+
+uint32_t PDFObjLength(const PDFObj* obj) {
+    if (obj->length != 0xFFFF || obj->type != PDF_STRING || !obj->block) return obj->length;
+    uint32_t length = 0;
+    memcpy(&length, obj->inline_storage, sizeof length);
+    return length;
+}
+
+void SetPDFObjLength(PDFObj* obj, uint32_t length) {
+    if (length < 0xFFFF || obj->type != PDF_STRING || !obj->block) {
+        obj->length = static_cast<uint16_t>(length < 0xFFFF ? length : 0xFFFF);
+        return;
+    }
+    obj->length = 0xFFFF;
+    memcpy(obj->inline_storage, &length, sizeof length);
 }
 
 PDFObjList* PDFObjArray(PDFObj* obj) {

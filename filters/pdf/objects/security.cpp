@@ -111,16 +111,16 @@ PdfStatus MakeFileKey(PDFObj* encrypt, PDFObj* id, const char* password, PdfProc
     FreePDFObj(&r, proc);
     if (revision < 2 || revision > 4) return PDF_ERR_NO_KEY;
 
-    if (!Lookup(&enc, "O", &o, proc) || o.type != PDF_STRING || o.length != 32)
+    if (!Lookup(&enc, "O", &o, proc) || o.type != PDF_STRING || PDFObjLength(&o) != 32)
         return PDF_ERR_NO_KEY;
-    if (!Lookup(&enc, "U", &u, proc) || u.type != PDF_STRING || u.length != 32)
+    if (!Lookup(&enc, "U", &u, proc) || u.type != PDF_STRING || PDFObjLength(&u) != 32)
         return PDF_ERR_NO_KEY;
     if (ids.type != PDF_ARRAY) return PDF_ERR_NO_KEY;
     PDFObjList* id_list = PDFObjArray(&ids);
     if (!id_list || id_list->count == 0 || !LockList(id_list)) return PDF_ERR_NO_KEY;
     PDFObj* first_id = static_cast<PDFObj*>(id_list->data);
     if (first_id->type != PDF_STRING) return PDF_ERR_NO_KEY;
-    const uint32_t id_length = first_id->length;
+    const uint32_t id_length = PDFObjLength(first_id);
     const uint8_t* id_bytes = reinterpret_cast<const uint8_t*>(PDFObjText(first_id));
 
     // From revision 4 on, metadata left unencrypted is part of the key.

@@ -54,7 +54,7 @@ bool CryptMethod(PDFObj* encrypt, const char* key, uint8_t* method, PdfProc* pro
 // A string entry of at least min bytes; its bytes are copied into out.
 bool StringEntry(PDFObj* dict, const char* key, uint32_t min, uint8_t* out, PdfProc* proc) {
     PDFObj s;
-    bool ok = Lookup(dict, key, &s, proc) && s.type == PDF_STRING && s.length >= min;
+    bool ok = Lookup(dict, key, &s, proc) && s.type == PDF_STRING && PDFObjLength(&s) >= min;
     if (ok) memcpy(out, PDFObjText(&s), min);
     FreePDFObj(&s, proc);
     return ok;
@@ -192,7 +192,7 @@ PdfStatus PdfDecryptStringAes(PDFObj* obj, PdfProc* proc) {
     const uint8_t method = proc->res.modern.string_crypt;
     if (method == PDF_CRYPT_IDENTITY) return PDF_OK;
     uint8_t* bytes = obj->block ? static_cast<uint8_t*>(obj->block) : obj->inline_storage;
-    uint32_t length = obj->length;
+    uint32_t length = PDFObjLength(obj);
     // The IV, then whole blocks; a partial block at the end is dropped.
     uint32_t data = length >= 16 ? (length - 16) / 16 * 16 : 0;
     if (data > 0) {
@@ -207,6 +207,6 @@ PdfStatus PdfDecryptStringAes(PDFObj* obj, PdfProc* proc) {
             padded = bytes[i] == pad;
         if (padded) data -= pad;
     }
-    obj->length = static_cast<uint16_t>(data);
+    SetPDFObjLength(obj, data);
     return PDF_OK;
 }

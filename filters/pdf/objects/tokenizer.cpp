@@ -14,9 +14,6 @@ namespace {
 
 // Longest name or keyword, in bytes without the terminator.
 constexpr int kMaxWord = 126;
-// Longest string the 16-bit length field can carry; longer strings are read
-// to their end and cut to this length.
-constexpr uint32_t kMaxString = 0xFFFF;
 constexpr uint32_t kChunk = 128;
 
 bool IsSpaceOrNul(uint8_t c) {
@@ -52,9 +49,9 @@ void ResetToken(PDFObj* obj) {
 PdfStatus StoreBytes(PDFObj* obj, uint32_t type, const uint8_t* bytes, uint32_t size,
                      PdfProc* proc) {
     obj->type = type;
-    obj->length = static_cast<uint16_t>(size);
     obj->lock = 0;
     if (size <= PDF_INLINE_SIZE) {
+        obj->length = static_cast<uint16_t>(size);
         if (size) memcpy(obj->inline_storage, bytes, size);
         return PDF_OK;
     }
@@ -65,6 +62,7 @@ PdfStatus StoreBytes(PDFObj* obj, uint32_t type, const uint8_t* bytes, uint32_t 
     }
     memcpy(block, bytes, size);
     obj->block = block;
+    SetPDFObjLength(obj, size);
     return PDF_OK;
 }
 
@@ -74,26 +72,35 @@ PdfStatus StoreWord(PDFObj* obj, uint32_t type, uint8_t* word, int n, PdfProc* p
 }
 
 // String bytes gather in a chunk on the stack; each full chunk is appended
-// to a heap buffer that grows to the running total.
+// to a heap buffer, whose room doubles as it fills so that a long string
+// costs linear time. Strings of any length are kept whole (the length field
+// of a string of 65535 bytes or more is set by SetPDFObjLength).
 struct StringCollector {
     uint8_t chunk[kChunk];
     uint32_t used = 0;
     uint8_t* heap = nullptr;
     uint32_t heap_length = 0;
+    uint32_t heap_room = 0;
     bool failed = false;
 
     uint32_t Total() const { return heap_length + used; }
 
     void Put(uint8_t byte, PdfProc* proc) {
-        if (failed || Total() >= kMaxString) return;
+        if (failed) return;
         chunk[used++] = byte;
         if (used < kChunk) return;
-        auto* grown = static_cast<uint8_t*>(PdfRealloc(proc, heap, heap_length + kChunk));
-        if (!grown) {
-            failed = true;
-            return;
+        if (heap_length + kChunk > heap_room) {
+            // A room that would wrap the 32-bit count fails like memory.
+            const uint32_t room = heap_room < kChunk ? kChunk : 2 * heap_room;
+            auto* grown =
+                room > heap_room ? static_cast<uint8_t*>(PdfRealloc(proc, heap, room)) : nullptr;
+            if (!grown) {
+                failed = true;
+                return;
+            }
+            heap = grown;
+            heap_room = room;
         }
-        heap = grown;
         memcpy(heap + heap_length, chunk, kChunk);
         heap_length += kChunk;
         used = 0;
@@ -103,6 +110,7 @@ struct StringCollector {
         if (heap) PdfFree(proc, heap);
         heap = nullptr;
         heap_length = 0;
+        heap_room = 0;
         used = 0;
     }
 
@@ -126,8 +134,8 @@ struct StringCollector {
         }
         memcpy(exact + heap_length, chunk, used);
         obj->type = PDF_STRING;
-        obj->length = static_cast<uint16_t>(total);
         obj->block = exact;
+        SetPDFObjLength(obj, total);
         heap = nullptr;
         return PDF_OK;
     }
@@ -138,7 +146,7 @@ struct StringCollector {
 // and of objects read without an object number (the trailer) stay as read.
 PdfStatus DecryptString(PDFObj* obj, const InputStream* stream, PdfProc* proc) {
     if (!proc->res.encrypted || stream->file != proc->res.file || obj->obj_number == 0 ||
-        obj->length == 0)
+        PDFObjLength(obj) == 0)
         return PDF_OK;
     if (proc->res.modern.string_crypt != PDF_CRYPT_RC4) return PdfDecryptStringAes(obj, proc);
     uint8_t key[21];
@@ -146,7 +154,7 @@ PdfStatus DecryptString(PDFObj* obj, const InputStream* stream, PdfProc* proc) {
     PdfStatus status = MakeObjKey(obj->obj_number, obj->obj_generation, key, proc);
     if (status == PDF_OK) {
         uint8_t* bytes = obj->block ? static_cast<uint8_t*>(obj->block) : obj->inline_storage;
-        status = UTRC4(key, PdfObjKeyLength(proc), bytes, bytes, obj->length);
+        status = UTRC4(key, PdfObjKeyLength(proc), bytes, bytes, PDFObjLength(obj));
     }
     if (status != PDF_OK) FreePDFObj(obj, proc);
     return status;

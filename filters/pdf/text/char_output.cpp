@@ -192,7 +192,7 @@ void ShowTwoByte(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16
 PdfStatus DescribeTextContent(PDFObj* string, FontRecord* font, uint16_t* word_separator,
                               uint16_t wider_gap, PdfProc* proc) {
     if (string->type != PDF_STRING) return PDF_ERR_NOT_FOUND;
-    uint32_t length = string->length;
+    uint32_t length = PDFObjLength(string);
     if (length == 0) return PDF_OK;
     const auto* bytes = reinterpret_cast<const uint8_t*>(PDFObjText(string));
     if (!bytes) return PDF_OK;

@@ -55,8 +55,8 @@ PdfStatus ApplyCollection(PDFObj* font, FontRecord* record, bool* decided, PdfPr
         GetDictObj(&info, "Ordering", &ordering, proc) == PDF_OK && ordering.type == PDF_STRING) {
         const char* text = PDFObjText(&ordering);
         for (const Collection& c : kCollections) {
-            if (ordering.length == 0 || ordering.length > strlen(c.ordering) ||
-                memcmp(text, c.ordering, ordering.length) != 0)
+            if (PDFObjLength(&ordering) == 0 || PDFObjLength(&ordering) > strlen(c.ordering) ||
+                memcmp(text, c.ordering, PDFObjLength(&ordering)) != 0)
                 continue;
             record->two_byte = 1;
             record->charset = record->vertical ? c.vertical : c.horizontal;

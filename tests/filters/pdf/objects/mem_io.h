@@ -140,7 +140,7 @@ inline PdfStatus ParseText(const std::string& text, PDFObj* obj, PdfProc* proc) 
 inline std::string Text(PDFObj* obj) {
     const char* t = PDFObjText(obj);
     if (!t) return "";
-    if (obj->type == PDF_STRING) return std::string(t, obj->length);
+    if (obj->type == PDF_STRING) return std::string(t, PDFObjLength(obj));
     return std::string(t);
 }
 

@@ -168,32 +168,36 @@ TEST(Tokenizer, StorageInlineUnderThirteenBytes) {
     EXPECT_EQ(proc.Blocks(), 0u);
 }
 
-TEST(Tokenizer, OverlongStringIsCutAtTheLengthLimitAndReadToItsEnd) {
+// The 16-bit length field cannot count these; the string is kept whole, and
+// copies and the object key's decryption (below) see all of it.
+TEST(Tokenizer, StringsBeyondTheLengthFieldAreKeptWhole) {
     TestProc proc;
-    std::string body(70000, 'q');
-    body[65534] = 'L';  // last byte kept
-    body[65535] = 'X';  // first byte dropped
-    for (const std::string& text : {"(" + body + ") 7", [&] {
-                                        std::string hex = "<";
-                                        for (char c : body)
-                                            hex += c == 'L' ? "4C" : c == 'X' ? "58" : "71";
-                                        return hex + "> 7";
-                                    }()}) {
-        MemFile io(text);
-        InputStream s = StreamAt(io);
-        PDFObj obj;
-        memset(&obj, 0, sizeof obj);
-        ASSERT_EQ(GetPDFToken(&obj, &s, proc), 0);
-        ASSERT_EQ(obj.type, PDF_STRING);
-        EXPECT_EQ(obj.length, 65535);
-        std::string got = Text(&obj);
-        EXPECT_EQ(got.back(), 'L');
-        EXPECT_EQ(got.find('X'), std::string::npos);
-        FreePDFObj(&obj, proc);
-        // The stream stands after the string.
-        ASSERT_EQ(GetPDFToken(&obj, &s, proc), 0);
-        EXPECT_EQ(obj.type, PDF_INTEGER);
-        EXPECT_EQ(obj.value.integer, 7);
+    for (size_t size : {65534u, 65535u, 65536u, 200001u}) {
+        std::string body(size, 'q');
+        body[size / 2] = 'M';
+        body.back() = 'L';
+        std::string hex = "<";
+        for (char c : body) hex += c == 'L' ? "4C" : c == 'M' ? "4D" : "71";
+        for (const std::string& text : {"(" + body + ") 7", hex + "> 7"}) {
+            SCOPED_TRACE(std::to_string(size) + (text[0] == '<' ? " hex" : " literal"));
+            MemFile io(text);
+            InputStream s = StreamAt(io);
+            PDFObj obj, copy;
+            memset(&obj, 0, sizeof obj);
+            memset(&copy, 0, sizeof copy);
+            ASSERT_EQ(GetPDFToken(&obj, &s, proc), 0);
+            ASSERT_EQ(obj.type, PDF_STRING);
+            EXPECT_EQ(PDFObjLength(&obj), size);
+            EXPECT_EQ(Text(&obj), body);
+            ASSERT_EQ(CopyPDFObj(&copy, &obj, proc), 0);
+            FreePDFObj(&obj, proc);
+            EXPECT_EQ(Text(&copy), body);
+            FreePDFObj(&copy, proc);
+            // The stream stands after the string.
+            ASSERT_EQ(GetPDFToken(&obj, &s, proc), 0);
+            EXPECT_EQ(obj.type, PDF_INTEGER);
+            EXPECT_EQ(obj.value.integer, 7);
+        }
     }
     EXPECT_EQ(proc.Blocks(), 0u);
 }
@@ -227,7 +231,10 @@ TEST(Tokenizer, DecryptsStringsOfIndirectObjectsInTheFile) {
     memcpy(proc->res.file_key, file_key, 5);
     uint8_t key[21] = {0};
     ASSERT_EQ(MakeObjKey(7, 0, key, proc), 0);
-    std::string plain = "Secret text, long enough for the heap";
+    // Longer than the 16-bit length field counts: decrypted whole.
+    std::string plain;
+    while (plain.size() < 70000)
+        plain += "Secret text, long enough for the heap " + std::to_string(plain.size());
     std::string cipher(plain.size(), '\0');
     UTRC4(key, 10, plain.data(), cipher.data(), static_cast<uint32_t>(plain.size()));
     // The cipher bytes as a string token: each byte written with `format`
