@@ -22,12 +22,28 @@ class ByteSource {
     virtual size_t Read(uint8_t* buf, size_t n) = 0;
 };
 
+// Encoded bytes a decoder may read: kInputSlack, and kInputRatio more for
+// every byte it has decoded or been asked for in the call under way. Real
+// streams stay far below (hexadecimal text with a line end after every byte
+// pair needs 4, a fax row of one pixel with its end-of-line code about 3),
+// while data that decodes to little or nothing (white space, fill bits,
+// clear codes, empty deflate blocks: a layer below may expand a few bytes
+// into megabytes of them) stops after a read bounded by what it decoded.
+constexpr uint64_t kInputSlack = 16 * 1024;
+constexpr uint64_t kInputRatio = 16;
+
 class Decoder {
   public:
     virtual ~Decoder() = default;
     // Up to cap decoded bytes into out; the count delivered. 0 means the
     // data ended, normally or because the rest could not be decoded.
     virtual size_t Decode(uint8_t* out, size_t cap) = 0;
+    // Encoded bytes the decoder may read once `decoded` bytes are decoded
+    // or asked for. A decoder that must read its whole image before its
+    // first row (JPEG) bounds its input by the image it announces instead.
+    virtual uint64_t InputAllowance(uint64_t decoded) const {
+        return kInputSlack + kInputRatio * decoded;
+    }
     // Why the data ended before its end (damage, a limit), empty when it
     // ended normally or has not ended.
     virtual const std::string& failure() const { return failure_; }

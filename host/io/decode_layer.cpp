@@ -20,7 +20,8 @@ constexpr size_t kCacheBytes = 256 * 1024;
 constexpr size_t kKeepBytes = 128 * 1024;
 constexpr size_t kSourceChunk = 16 * 1024;
 
-// Reads the source object sequentially from its start.
+// Reads the source object sequentially from its start, no further than the
+// decoder's input allowance (codec.h) for what it has decoded so far.
 class LayerSource : public ByteSource {
   public:
     explicit LayerSource(VwIo* io) : io_(io) {}
@@ -30,6 +31,11 @@ class LayerSource : public ByteSource {
             ended_ = true;
             return 0;
         }
+        const uint64_t allowance = decoder_ ? decoder_->InputAllowance(decoded_) : kInputSlack;
+        // At the allowance one byte is read to tell data that goes on from
+        // data that ends there.
+        const bool at_limit = pos_ >= allowance;
+        n = at_limit ? 1 : static_cast<size_t>(std::min<uint64_t>(n, allowance - pos_));
         // Seek first: whoever else shares the object below moves it too.
         if (io_->seek(io_, VW_SEEK_SET, static_cast<int32_t>(pos_)) != 0) {
             ended_ = true;
@@ -38,6 +44,13 @@ class LayerSource : public ByteSource {
         uint32_t got = 0;
         int32_t status =
             io_->read(io_, buf, static_cast<uint32_t>(std::min(n, kSourceChunk)), &got);
+        if (at_limit && status == 0 && got > 0) {
+            ended_ = true;
+            limited_ = true;
+            failure_ = "the encoded data goes on past " + std::to_string(pos_) + " bytes for " +
+                       std::to_string(decoded_) + " decoded bytes";
+            return 0;
+        }
         if (got > n) got = static_cast<uint32_t>(n);
         if (status != 0 || got == 0) ended_ = true;
         if (status != 0) {
@@ -53,17 +66,28 @@ class LayerSource : public ByteSource {
     void Rewind() {
         pos_ = 0;
         ended_ = false;
+        limited_ = false;
         failure_.clear();
     }
+    // The decoder reading this source, whose input allowance it keeps to.
+    void SetDecoder(const Decoder* decoder) { decoder_ = decoder; }
+    // Before each decode call: the decoded bytes made or asked for so far,
+    // since the last rewind.
+    void SetDecoded(uint64_t decoded) { decoded_ = decoded; }
     uint64_t total() const { return total_; }
     // Why the source stopped delivering, empty at its normal end.
     const std::string& failure() const { return failure_; }
+    // The source stopped at the input allowance.
+    bool limited() const { return limited_; }
 
   private:
     VwIo* io_;
     uint64_t pos_ = 0;
     uint64_t total_ = 0;  // over all restarts
+    const Decoder* decoder_ = nullptr;
+    uint64_t decoded_ = 0;
     bool ended_ = false;
+    bool limited_ = false;
     std::string failure_;
 };
 
@@ -74,6 +98,7 @@ class DecodeLayer : public Object {
     DecodeLayer(VwIo* source, DecoderFactory factory)
         : source_(source), factory_(std::move(factory)) {
         decoder_ = factory_(&source_);
+        source_.SetDecoder(decoder_.get());
     }
     bool ok() const { return decoder_ != nullptr; }
 
@@ -137,13 +162,15 @@ class DecodeLayer : public Object {
         }
         // Decoded positions stop where the 32-bit tell does.
         uint64_t room = std::min<uint64_t>(cache_.size() - len_, kMaxPosition - (base_ + len_));
+        source_.SetDecoded(base_ + len_ + room);
         size_t n = room ? decoder_->Decode(cache_.data() + len_, static_cast<size_t>(room)) : 0;
         if (n > room) n = static_cast<size_t>(room);
         if (n == 0) {
             ended_ = true;
-            failure_ = decoder_->failure();
-            // A decoder that took a failing source's early end for the end
-            // of its data failed too.
+            // A source cut at the input allowance says why, whatever the
+            // decoder made of the early end; a decoder that took a failing
+            // source's early end for the end of its data failed too.
+            failure_ = source_.limited() ? source_.failure() : decoder_->failure();
             if (failure_.empty()) failure_ = source_.failure();
             return false;
         }
@@ -153,9 +180,11 @@ class DecodeLayer : public Object {
 
     bool Restart() {
         ++restarts_;
+        source_.SetDecoder(nullptr);
         decoder_.reset();
         source_.Rewind();
         decoder_ = factory_(&source_);
+        source_.SetDecoder(decoder_.get());
         base_ = 0;
         len_ = 0;
         failure_.clear();

@@ -15,9 +15,11 @@ uint64_t RowBytes(const PredictorParams& p) {
     return (uint64_t{p.columns} * p.colors * p.bits + 7) / 8;
 }
 
-// Delivers each row from row_: PNG rows keep their type byte at row_[0],
-// so their data starts at row_pos_ 1.
-class PredictorDecoder : public RowDecoder {
+// Undoes the predictor as the data comes: the bytes of a row are delivered
+// as soon as they are undone, so that a read costs what it delivers however
+// long the rows are. Each byte's prediction uses only earlier bytes of its
+// row and the row before, which is kept whole.
+class PredictorDecoder : public Decoder {
   public:
     PredictorDecoder(std::unique_ptr<Decoder> inner, const PredictorParams& params)
         : inner_(std::move(inner)),
@@ -25,55 +27,82 @@ class PredictorDecoder : public RowDecoder {
           png_(params.predictor >= 10),
           row_bytes_(static_cast<size_t>(RowBytes(params))),
           pixel_bytes_(std::max<size_t>(1, (size_t{params.colors} * params.bits + 7) / 8)),
+          // 16-bit TIFF samples are added as pairs of bytes.
+          unit_(!png_ && params.bits == 16 ? 2 : 1),
+          current_(row_bytes_, 0),
           previous_(row_bytes_, 0) {}
 
     // The failure of the data below the predictor.
     const std::string& failure() const override { return inner_->failure(); }
 
-  private:
-    bool NextRow() override {
-        if (done_) return false;
-        size_t want = row_bytes_ + (png_ ? 1 : 0);
-        row_.resize(want);
-        size_t have = 0;
-        while (have < want) {
-            size_t got = inner_->Decode(row_.data() + have, want - have);
-            if (got == 0) break;
-            have += got;
+    size_t Decode(uint8_t* out, size_t cap) override {
+        size_t done = 0;
+        while (done < cap) {
+            if (delivered_ < undone_) {
+                size_t n = std::min(cap - done, undone_ - delivered_);
+                memcpy(out + done, current_.data() + delivered_, n);
+                delivered_ += n;
+                done += n;
+                continue;
+            }
+            if (ended_) break;
+            if (delivered_ == row_bytes_) NextRowStarts();
+            if (!ReadMore(cap - done)) ended_ = true;
         }
-        if (have < want) done_ = true;  // a short last row is still undone
-        size_t data = png_ ? (have > 0 ? have - 1 : 0) : have;
-        row_.resize(data == 0 ? 0 : have);
-        if (data == 0) {
-            row_pos_ = 0;
-            return false;
-        }
-        if (png_)
-            UndoPng(row_[0], row_.data() + 1, data);
-        else
-            UndoTiff(row_.data(), data);
-        row_pos_ = png_ ? 1 : 0;
-        return true;
+        return done;
     }
 
-    void UndoPng(uint8_t type, uint8_t* d, size_t len) {
+  private:
+    // A row is complete: it becomes the row before the next.
+    void NextRowStarts() {
+        current_.swap(previous_);
+        have_ = undone_ = delivered_ = 0;
+        type_read_ = false;
+    }
+
+    // Reads more of the current row (up to want bytes) and undoes what can
+    // be undone; false when the data has ended.
+    bool ReadMore(size_t want) {
+        if (png_ && !type_read_) {
+            if (inner_->Decode(&type_, 1) != 1) return false;
+            type_read_ = true;
+        }
+        size_t n = std::min(want + unit_, row_bytes_ - have_);
+        size_t got = inner_->Decode(current_.data() + have_, n);
+        have_ += got;
+        // Whole units only, unless the data ends inside one: a short last
+        // row is still undone as far as it goes.
+        size_t end = got == 0 || have_ == row_bytes_ ? have_ : have_ - have_ % unit_;
+        if (end > undone_) {
+            if (png_)
+                UndoPng(undone_, end);
+            else
+                UndoTiff(undone_, end);
+            undone_ = end;
+        }
+        return got > 0;
+    }
+
+    // Undoes bytes [from, to) of the current PNG row.
+    void UndoPng(size_t from, size_t to) {
+        uint8_t* d = current_.data();
         const uint8_t* up = previous_.data();
         size_t bpp = pixel_bytes_;
-        switch (type) {
+        switch (type_) {
             case 1:
-                for (size_t i = bpp; i < len; ++i) d[i] += d[i - bpp];
+                for (size_t i = std::max(from, bpp); i < to; ++i) d[i] += d[i - bpp];
                 break;
             case 2:
-                for (size_t i = 0; i < len; ++i) d[i] += up[i];
+                for (size_t i = from; i < to; ++i) d[i] += up[i];
                 break;
             case 3:
-                for (size_t i = 0; i < len; ++i) {
+                for (size_t i = from; i < to; ++i) {
                     unsigned left = i >= bpp ? d[i - bpp] : 0;
                     d[i] += static_cast<uint8_t>((left + up[i]) / 2);
                 }
                 break;
             case 4:
-                for (size_t i = 0; i < len; ++i) {
+                for (size_t i = from; i < to; ++i) {
                     int a = i >= bpp ? d[i - bpp] : 0;
                     int b = up[i];
                     int c = i >= bpp ? up[i - bpp] : 0;
@@ -85,17 +114,18 @@ class PredictorDecoder : public RowDecoder {
             default:  // 0, and unknown types taken as unfiltered
                 break;
         }
-        memcpy(previous_.data(), d, len);
     }
 
-    void UndoTiff(uint8_t* d, size_t len) {
+    // Undoes bytes [from, to) of the current TIFF row.
+    void UndoTiff(size_t from, size_t to) {
+        uint8_t* d = current_.data();
         size_t colors = params_.colors;
         switch (params_.bits) {
             case 8:
-                for (size_t i = colors; i < len; ++i) d[i] += d[i - colors];
+                for (size_t i = std::max(from, colors); i < to; ++i) d[i] += d[i - colors];
                 break;
             case 16:
-                for (size_t i = 2 * colors; i + 1 < len; i += 2) {
+                for (size_t i = std::max(from, 2 * colors); i + 1 < to; i += 2) {
                     unsigned v =
                         (d[i] << 8 | d[i + 1]) + (d[i - 2 * colors] << 8 | d[i - 2 * colors + 1]);
                     d[i] = static_cast<uint8_t>(v >> 8);
@@ -105,8 +135,10 @@ class PredictorDecoder : public RowDecoder {
             default: {  // 1, 2 or 4 bits, most significant first
                 unsigned bits = params_.bits;
                 unsigned mask = (1u << bits) - 1;
-                size_t samples = std::min<size_t>(len * 8 / bits, size_t{params_.columns} * colors);
-                for (size_t s = colors; s < samples; ++s) {
+                size_t limit = size_t{params_.columns} * colors;
+                size_t first = std::max<size_t>(colors, from * 8 / bits);
+                size_t samples = std::min<size_t>(to * 8 / bits, limit);
+                for (size_t s = first; s < samples; ++s) {
                     unsigned v = (Sample(d, s, bits) + Sample(d, s - colors, bits)) & mask;
                     size_t bit = s * bits;
                     unsigned shift = 8 - bits - bit % 8;
@@ -127,8 +159,15 @@ class PredictorDecoder : public RowDecoder {
     bool png_;
     size_t row_bytes_;
     size_t pixel_bytes_;
+    size_t unit_;
+    std::vector<uint8_t> current_;
     std::vector<uint8_t> previous_;
-    bool done_ = false;
+    size_t have_ = 0;       // bytes of the current row read
+    size_t undone_ = 0;     // of them, bytes undone
+    size_t delivered_ = 0;  // of those, bytes delivered
+    uint8_t type_ = 0;      // the PNG row's filter type
+    bool type_read_ = false;
+    bool ended_ = false;
 };
 
 }  // namespace

@@ -199,6 +199,54 @@ TEST(DctCodec, MissingEndMarkerStillDeliversEveryRow) {
     EXPECT_EQ(Decode(jpeg), expected);
 }
 
+// The decoder pulls the encoded data as libjpeg asks for it: eight megabytes
+// after the end of a single-scan image (as a layer below may make of a few
+// bytes) are not read. A multi-scan image is read whole before its first
+// row; the trailing bytes do not change it.
+TEST(DctCodec, ReadsOnlyAsFarAsASingleScanImageGoes) {
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive);
+        std::vector<uint8_t> jpeg = Compress({48, 32, 3, JCS_RGB, JCS_YCbCr, progressive});
+        std::vector<uint8_t> expected = Reference(jpeg);
+        jpeg.resize(jpeg.size() + (8u << 20), 0);
+        VectorSource source(jpeg, 4096);
+        auto decoder = kord::io::MakeDctDecoder(&source, 0, 0, 0);
+        ASSERT_NE(decoder, nullptr);
+        EXPECT_EQ(DecodeAll(*decoder), expected);
+        if (!progressive) {
+            EXPECT_LT(source.consumed(), 1u << 20);
+        }
+    }
+}
+
+// A multi-scan image is weighed against its data before libjpeg sets memory
+// aside for its blocks, and its scans' work is bounded by the data: a few
+// hundred bytes claiming 16000 x 16000 pixels fail at once; claiming
+// 3000 x 3000, within what one scan may cover, they fail in the second of
+// their scans (each of which ends at once and leaves the image blank).
+TEST(DctCodec, MultiScanImageFarLargerThanItsDataFails) {
+    for (uint16_t side : {16000, 3000}) {
+        SCOPED_TRACE(side);
+        std::vector<uint8_t> jpeg = Compress({8, 8, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, true});
+        for (size_t i = 0; i + 9 < jpeg.size(); ++i) {
+            if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {
+                for (size_t k : {i + 5, i + 7}) {
+                    jpeg[k] = static_cast<uint8_t>(side >> 8);
+                    jpeg[k + 1] = static_cast<uint8_t>(side);
+                }
+                break;
+            }
+        }
+        VectorSource source(jpeg);
+        auto decoder = kord::io::MakeDctDecoder(&source, 0, 0, 0);
+        ASSERT_NE(decoder, nullptr);
+        EXPECT_TRUE(DecodeAll(*decoder).empty());
+        const std::string name = std::to_string(side) + " x " + std::to_string(side);
+        EXPECT_EQ(decoder->failure().find("the scans of a " + name + " JPEG have "), 0u)
+            << decoder->failure();
+    }
+}
+
 TEST(DctCodec, DamagedOrForeignDataEndsWithoutFaults) {
     std::vector<uint8_t> jpeg = Compress({48, 32, 3, JCS_RGB, JCS_YCbCr});
     std::vector<uint8_t> progressive = Compress({48, 32, 3, JCS_RGB, JCS_YCbCr, true});

@@ -56,6 +56,51 @@ TEST(IoDecode, FlateWithPngPredictorFromLibpng) {
     }
 }
 
+// Rows are undone as their bytes come: a read of the first bytes of a
+// 3 MB row decodes about that much, and reads of 7 bytes across rows give
+// the same data as whole reads.
+TEST(IoDecode, PredictedRowsAreDeliveredAsTheyDecode) {
+    // Two RGB rows of 3 MB, filter type None, stored by zlib.
+    const uint32_t width = 1000000;
+    const Bytes pixels = RandomBytes(size_t{width} * 3 * 2, 8);
+    Bytes rows;
+    for (size_t row = 0; row < 2; ++row) {
+        rows.push_back(0);
+        rows.insert(rows.end(), pixels.begin() + row * width * 3,
+                    pixels.begin() + (row + 1) * width * 3);
+    }
+    Bytes stored = Deflate(rows, true, 0);
+    VwIo* mem = KordOpenMemory(stored.data(), stored.size());
+    VwIo* layer = OpenLayer(mem, VW_FILTER_FLATE, 15, width, PredictorWord(1, 8, 3));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(ReadAt(layer, 0, 1000), Bytes(pixels.begin(), pixels.begin() + 1000));
+    EXPECT_LT(Info(layer, io::kInfoSourceBytes), 256u * 1024) << "of " << stored.size();
+    KordClose(layer);
+    KordClose(mem);
+
+    const uint32_t small = 61;
+    for (uint32_t bits : {8u, 16u}) {
+        Bytes image = ImageRows(small, 9, 3 * bits / 8);
+        Bytes png = PngIdat(image, small, 9, static_cast<int>(bits), PNG_COLOR_TYPE_RGB);
+        Bytes tiff = TiffStrip(image, small, 9, static_cast<uint16_t>(bits), 3, true);
+        struct Case {
+            const Bytes& data;
+            uint32_t code, predictor;
+        };
+        for (const Case& c : {Case{png, VW_FILTER_FLATE, 15}, Case{tiff, VW_FILTER_LZW, 2}}) {
+            SCOPED_TRACE(std::to_string(bits) + " bits, predictor " + std::to_string(c.predictor));
+            const uint32_t word = PredictorWord(1, bits, 3);
+            Bytes whole = DecodeAll(c.data, c.code, c.predictor, small, word);
+            ASSERT_EQ(whole.size(), image.size());
+            VwIo* m = KordOpenMemory(c.data.data(), c.data.size());
+            VwIo* l = OpenLayer(m, c.code, c.predictor, small, word);
+            EXPECT_EQ(ReadRest(l, 7), whole);
+            KordClose(l);
+            KordClose(m);
+        }
+    }
+}
+
 TEST(IoDecode, LzwFromLibtiffWithAndWithoutPredictor) {
     struct Case {
         uint16_t bits, samples;

@@ -14,8 +14,9 @@ namespace {
 
 struct Outcome {
     Bytes data;
-    int32_t status = 0;   // of the read that ended the data
-    std::string failure;  // what the top layer names
+    int32_t status = 0;         // of the read that ended the data
+    std::string failure;        // what the top layer names
+    uint64_t source_bytes = 0;  // what the layer read of its source
 };
 
 // Reads the layer until a read brings nothing or fails.
@@ -30,6 +31,23 @@ Outcome ReadToEnd(VwIo* layer) {
     }
     const char* why = KordDecodeFailure(layer);
     if (why) o.failure = why;
+    o.source_bytes = Info(layer, kord::io::kInfoSourceBytes);
+    return o;
+}
+
+// The data through one layer of the code, read to its end.
+Outcome DecodeToEnd(const Bytes& data, uint32_t code, uint32_t w0 = 0, uint32_t w1 = 0,
+                    uint32_t w2 = 0) {
+    VwIo* mem = KordOpenMemory(data.data(), data.size());
+    VwIo* layer = OpenLayer(mem, code, w0, w1, w2);
+    Outcome o;
+    if (layer) {
+        o = ReadToEnd(layer);
+        KordClose(layer);
+    } else {
+        ADD_FAILURE() << "the layer did not open";
+    }
+    KordClose(mem);
     return o;
 }
 
@@ -101,6 +119,89 @@ TEST(IoFailure, ALayerOverAFailingLayerFailsWithItsCause) {
     KordClose(rc4);
     KordClose(flate);
     KordClose(mem);
+}
+
+// Data that decodes to little or nothing, as a layer below can make
+// megabytes of from a few bytes: white space, fill bits, clear codes, empty
+// deflate blocks. A layer reads it only as far as its input allowance and
+// says why it stopped; before, it read the whole 8 MB for no output.
+TEST(IoFailure, DataThatDecodesToNothingIsReadOnlyAsFarAsItsAllowance) {
+    const size_t n = 8u << 20;
+    auto repeat = [&](const Bytes& unit, const Bytes& head, const Bytes& tail) {
+        Bytes out = head;
+        while (out.size() < n) out.insert(out.end(), unit.begin(), unit.end());
+        out.insert(out.end(), tail.begin(), tail.end());
+        return out;
+    };
+    // Eight 9-bit LZW clear codes (256) fill nine bytes.
+    const Bytes clears = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00};
+    struct Case {
+        const char* name;
+        uint32_t code;
+        Bytes data;
+    } cases[] = {
+        {"ASCIIHex white space", VW_FILTER_ASCIIHEX, repeat({' '}, {}, ToBytes("41>"))},
+        {"ASCII85 line ends", VW_FILTER_ASCII85, repeat({'\n'}, {}, ToBytes("87cURD]~>"))},
+        {"CCITT fill bits", VW_FILTER_CCITTFAX, repeat({0}, {}, {0xFF})},
+        {"LZW clear codes", VW_FILTER_LZW, repeat(clears, {}, {0xFF})},
+        {"empty deflate blocks", VW_FILTER_FLATE, repeat({0, 0, 0, 0xFF, 0xFF}, {0x78, 0x9C}, {})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = DecodeToEnd(c.data, c.code);
+        EXPECT_TRUE(o.data.empty());
+        EXPECT_EQ(o.status, kord::io::kIoDecodeFailed);
+        EXPECT_EQ(o.failure.rfind("the encoded data goes on past ", 0), 0u) << o.failure;
+        EXPECT_LT(o.source_bytes, 1u << 20);
+    }
+}
+
+// Real data at several times its decoded size, or read whole before its
+// first byte, stays within the allowance.
+TEST(IoFailure, DenseEncodingsAndWholeRowsStayWithinTheAllowance) {
+    const Bytes plain = RandomBytes(1u << 20, 3);
+    std::string hex;
+    char pair[5];
+    for (uint8_t b : plain) {
+        snprintf(pair, sizeof pair, "%02x\r\n", b);
+        hex += pair;
+    }
+    // Rows of 300 000 bytes, stored by zlib: each row is read whole before
+    // any of it is delivered.
+    const uint32_t columns = 300000;
+    Bytes rows;
+    for (int row = 0; row < 3; ++row) {
+        rows.push_back(0);  // PNG None
+        rows.insert(rows.end(), plain.begin() + row * columns, plain.begin() + (row + 1) * columns);
+    }
+    const Bytes jpeg = JpegGray(Bytes(64, 99), 8, 8);
+    // Two megabytes of comments before the image's frame.
+    Bytes commented(jpeg.begin(), jpeg.begin() + 2);
+    for (int i = 0; i < 32; ++i) {
+        commented.insert(commented.end(), {0xFF, 0xFE, 0xFF, 0xFF});
+        commented.insert(commented.end(), 65533, 'c');
+    }
+    commented.insert(commented.end(), jpeg.begin() + 2, jpeg.end());
+    struct Case {
+        const char* name;
+        Bytes data;
+        uint32_t code, w0, w1, w2;
+        Bytes expected;
+    } cases[] = {
+        {"hexadecimal with a line end after every byte", ToBytes(hex + ">"), VW_FILTER_ASCIIHEX, 0,
+         0, 0, plain},
+        {"PNG rows stored by zlib", Deflate(rows, true, 0), VW_FILTER_FLATE, 10, columns,
+         PredictorWord(1, 8, 1), Bytes(plain.begin(), plain.begin() + 3 * columns)},
+        {"JPEG after 2 MB of comments", commented, VW_FILTER_DCT, 0, 0, 0,
+         DecodeAll(jpeg, VW_FILTER_DCT)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = DecodeToEnd(c.data, c.code, c.w0, c.w1, c.w2);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.failure, "");
+        EXPECT_TRUE(o.data == c.expected) << o.data.size() << " of " << c.expected.size();
+    }
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ class VectorSource : public kord::io::ByteSource {
         pos_ += count;
         return count;
     }
+    // Bytes handed out so far.
+    size_t consumed() const { return pos_; }
 
   private:
     std::vector<uint8_t> data_;
