@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/common/vw_io.h"
+#include "host/io/codec.h"
 #include "host/io/host_io.h"
 #include "host/io/io_object.h"
 
@@ -31,17 +32,20 @@ constexpr size_t kLayerSpec = 8;
 constexpr size_t kOps = 16;
 constexpr size_t kHeader = 1 + 2 * kLayerSpec + 1 + 3 * kOps;
 // Keeps one layer's output, at the largest expansion of any decoder, within
-// tens of megabytes.
+// a few hundred megabytes.
 constexpr size_t kMaxData = 4096;
+// Estimated decoding work per input, in decoded bytes of every layer (a
+// restart counts again what it re-decodes). It keeps an input to
+// milliseconds while reaching past the layer's 256 KiB cache, so that reads
+// before the cache restart the decoder.
+constexpr uint64_t kMaxWork = 2u << 20;
 // Reading stops once this many decoded bytes have been delivered.
-constexpr uint64_t kMaxDelivered = 64u << 20;
-// Estimated decoding work (decoded bytes, restarts included) per input.
-constexpr uint64_t kMaxWork = 128u << 20;
-// What a restart costs besides re-decoding up to the position: a DCT layer
-// reads every scan of the image again before its first row.
-constexpr uint64_t kRestartWork = 48u << 20;
+constexpr uint64_t kMaxDelivered = kMaxWork;
+// What starting a DCT layer costs besides decoding up to the position: a
+// multi-scan image is read whole before its first row.
+constexpr uint64_t kDctStartWork = 256u << 10;
 // Positions below this are remembered to compare re-reads.
-constexpr uint64_t kShadowBytes = 8u << 20;
+constexpr uint64_t kShadowBytes = kMaxDelivered;
 // The layer's cache of recent output; reads further back restart it.
 constexpr uint64_t kCacheReach = 128u << 10;
 constexpr uint64_t kUnbounded = UINT64_MAX;
@@ -138,24 +142,92 @@ void BuildRecord(const uint8_t* desc, VwIo* source, LayerRecord* out) {
     }
 }
 
+// What a layer's bytes cost, in work units of one delivered byte (about
+// 6 ns in the fuzz build), as measured: for each byte it decodes (a CCITT
+// row's work spread over its bytes, a row of one pixel costing about 32; a
+// predictor adds its per-byte sums), and for each encoded byte it reads
+// (this project's decoders take their input byte by byte, LZW and CCITT bit
+// by bit, in instrumented code: an LZW input byte costs about 40 units;
+// zlib, libjpeg and nettle are not instrumented).
+struct Cost {
+    uint64_t out = 1;
+    uint64_t in = 1;
+};
+
+Cost LayerCost(const VwIoDecoderRecord& r) {
+    switch (r.code) {
+        case VW_FILTER_CCITTFAX: {
+            uint32_t columns = r.w2 & 0xFFFF;
+            uint64_t stride = ((columns ? columns : 1728) + 7) / 8;
+            return {1 + 32 / stride, 16};
+        }
+        case VW_FILTER_LZW:
+        case VW_FILTER_FLATE: {
+            const uint64_t predictor = r.w0 >= 2 ? 4 : 0;
+            return {1 + predictor, r.code == VW_FILTER_LZW ? 40u : 1u};
+        }
+        case VW_FILTER_ASCIIHEX:
+        case VW_FILTER_ASCII85:
+        case VW_FILTER_RUNLENGTH:
+            return {1, 16};
+        default:
+            return {};
+    }
+}
+
+// The layers under test: the top one the model reads, and the one below it
+// when they are stacked, whose decoded bytes the top one reads as its input.
+struct Layers {
+    VwIo* top = nullptr;
+    Cost top_cost;
+    VwIo* lower = nullptr;
+    Cost lower_cost;
+    bool end_seeks_cheap = false;  // the top layer's whole output is small
+    uint64_t start_work = 0;       // what a start or restart of the top layer costs
+    // Work per byte the top layer reads from the lower one.
+    uint64_t InputWork() const { return top_cost.in + lower_cost.out; }
+};
+
+// Over a lower layer, reads are sized for this many encoded bytes per
+// decoded byte, and are at most kMaxStackedRead long; data that needs more
+// (up to the host's input ratio) may overrun the budget by one read.
+constexpr uint64_t kAssumedRatio = 4;
+constexpr uint32_t kMaxStackedRead = 256u << 10;
+
+uint64_t SourceBytes(VwIo* layer) {
+    uint64_t bytes = 0;
+    Check(layer->getinfo(layer, kord::io::kInfoSourceBytes, &bytes) == 0);
+    return bytes;
+}
+
 // What the reads so far prove about the layer's decoded data.
 class Model {
   public:
-    Model(VwIo* io, bool end_seeks_cheap) : io_(io), end_seeks_cheap_(end_seeks_cheap) {}
+    explicit Model(const Layers& layers) : layers_(layers), io_(layers.top) {}
 
     void Read(uint32_t count) {
         if (delivered_ >= kMaxDelivered) return;
         count = static_cast<uint32_t>(std::min<uint64_t>(count, kMaxDelivered - delivered_));
+        // Over a lower layer, the bytes read of it cost too: the read is
+        // kept to what the budget can pay for.
+        if (layers_.lower) {
+            uint64_t per_byte = layers_.top_cost.out + kAssumedRatio * layers_.InputWork();
+            count = static_cast<uint32_t>(std::min<uint64_t>(
+                {count, kMaxStackedRead, (kMaxWork - std::min(work_, kMaxWork)) / per_byte}));
+        }
         if (!Spend(ReadCost(count))) return;
         buffer_.resize(std::max<size_t>(count, 1));
         uint32_t got = 0xDEADBEEF;
+        const uint64_t below = layers_.lower ? SourceBytes(layers_.top) : 0;
         int32_t status = io_->read(io_, buffer_.data(), count, &got);
+        if (layers_.lower) work_ += (SourceBytes(layers_.top) - below) * layers_.InputWork();
         // A layer that failed says so on a read that finds nothing more.
         Check(status == 0 || (status == kord::io::kIoDecodeFailed && got == 0));
         Check(got <= count);
         if (count > 0) Learn(got, count);
-        for (uint32_t i = 0; i < got && pos_ + i < kShadowBytes; ++i)
-            Remember(pos_ + i, buffer_[i]);
+        if (pos_ < kShadowBytes)
+            Remember(pos_, buffer_.data(),
+                     static_cast<size_t>(std::min<uint64_t>(got, kShadowBytes - pos_)));
         pos_ += got;
         delivered_ += got;
         high_ = std::max(high_, pos_);
@@ -173,9 +245,9 @@ class Model {
     // origin may carry bits above the low 16, which the routine ignores.
     void SeekEnd(int32_t origin, int32_t offset) {
         bool known = end_lo_ == end_hi_;
-        if (!known && !end_seeks_cheap_) return;
+        if (!known && !layers_.end_seeks_cheap) return;
         if (!known && !Spend(kMaxWork / 4)) return;
-        if (known && !Spend(end_lo_)) return;
+        if (known && !Spend(end_lo_ * layers_.top_cost.out)) return;
         int32_t status = io_->seek(io_, origin, offset);
         if (status == 0) {
             uint32_t at = 0;
@@ -221,9 +293,10 @@ class Model {
   private:
     uint64_t ReadCost(uint32_t count) const {
         uint64_t cost = count;
-        if (pos_ + kCacheReach < high_) cost += pos_ + kRestartWork;  // before the cache
+        if (high_ == 0) cost += layers_.start_work;
+        if (pos_ + kCacheReach < high_) cost += pos_ + layers_.start_work;  // before the cache
         if (pos_ > high_) cost += pos_ - high_;
-        return cost;
+        return cost * layers_.top_cost.out;
     }
 
     bool Spend(uint64_t cost) {
@@ -248,21 +321,33 @@ class Model {
         Check(end_lo_ <= end_hi_);
     }
 
-    void Remember(uint64_t at, uint8_t byte) {
-        if (at >= shadow_.size()) {
+    // Bytes read at [at, at + n), below kShadowBytes: those seen before must
+    // match, the others are kept. Runs of seen and unseen bytes are handled
+    // whole, so that a megabyte costs little more than a copy.
+    void Remember(uint64_t at, const uint8_t* bytes, size_t n) {
+        if (at + n > shadow_.size()) {
             size_t size = static_cast<size_t>(
-                std::min<uint64_t>(kShadowBytes, std::max<uint64_t>(at + 1, 2 * shadow_.size())));
+                std::min<uint64_t>(kShadowBytes, std::max<uint64_t>(at + n, 2 * shadow_.size())));
             shadow_.resize(size);
             seen_.resize(size);
         }
-        if (seen_[at])
-            Check(shadow_[at] == byte);
-        else
-            shadow_[at] = byte, seen_[at] = 1;
+        size_t i = 0;
+        while (i < n) {
+            uint8_t* mark = seen_.data() + at + i;
+            const uint8_t state = *mark;
+            const void* other = memchr(mark, state ^ 1, n - i);
+            size_t run =
+                other ? static_cast<size_t>(static_cast<const uint8_t*>(other) - mark) : n - i;
+            if (state)
+                Check(memcmp(shadow_.data() + at + i, bytes + i, run) == 0);
+            else
+                memcpy(shadow_.data() + at + i, bytes + i, run), memset(mark, 1, run);
+            i += run;
+        }
     }
 
+    Layers layers_;
     VwIo* io_;
-    bool end_seeks_cheap_;
     uint64_t pos_ = 0;
     uint64_t high_ = 0;  // furthest decoded position known to be reached
     uint64_t delivered_ = 0;
@@ -333,9 +418,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(mem != nullptr);
     VwIo* layers[2] = {nullptr, nullptr};
     VwIo* top = mem;
+    Layers under_test;
     for (int i = 0; i < (stacked ? 2 : 1); ++i) {
         LayerRecord record;
         BuildRecord(header + 1 + kLayerSpec * i, top, &record);
+        const uint32_t code = record.record.code;
+        const Cost cost = LayerCost(record.record);
         VwIo* out = reinterpret_cast<VwIo*>(1);
         int32_t status = top->open(&out, VW_OPEN_DECODER, &record.record, 1);
         // The host keeps nothing of the record: a key changed afterwards
@@ -344,11 +432,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check((status == 0) == (out != nullptr));
         if (status != 0) break;
         layers[i] = out;
+        if (i == 1) {
+            under_test.lower = top;
+            under_test.lower_cost = under_test.top_cost;
+        }
+        under_test.top = out;
+        under_test.top_cost = cost;
+        // Over memory, only CCITT (a row per bit) and DCT (a whole image)
+        // expand 4 KiB beyond a few megabytes.
+        under_test.end_seeks_cheap = i == 0 && code != VW_FILTER_CCITTFAX && code != VW_FILTER_DCT;
+        under_test.start_work = code == VW_FILTER_DCT ? kDctStartWork : 0;
         top = out;
     }
 
     if (top != mem) {
-        Model model(top, !stacked);
+        Model model(under_test);
         model.CheckTell();
         size_t ops = header[1 + 2 * kLayerSpec] % (kOps + 1);
         for (size_t i = 0; i < ops; ++i) Run(header + 2 + 2 * kLayerSpec + 3 * i, model);
