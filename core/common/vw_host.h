@@ -194,7 +194,8 @@ enum {
     VW_OPEN_EXT_BUDGET = 1u << 24,      // a bound on the bytes decoded from one stream
     // The bits this build implements; pdfimport sets them unless --strict.
     VW_OPEN_EXTENSIONS = VW_OPEN_EXT_MODERN | VW_OPEN_EXT_TYPE3_TEXT | VW_OPEN_EXT_TOLERANT |
-                         VW_OPEN_EXT_COLOR | VW_OPEN_EXT_CMAP_TOKENS | VW_OPEN_EXT_FORM_FONTS |
+                         VW_OPEN_EXT_COLOR | VW_OPEN_EXT_FONT_PROGRAM | VW_OPEN_EXT_CMAP_TOKENS |
+                         VW_OPEN_EXT_FORM_FONTS |
                          VW_OPEN_EXT_ANNOTATIONS,
 };
 

@@ -25,10 +25,6 @@ void PdfInitMemIo(PdfMemIo* mem, const uint8_t* data, uint32_t size);
 // Makes the table hold at least count entries, new ones empty.
 PdfStatus PdfGrowRefTable(uint32_t count, PdfProc* proc);
 
-// Decodes a whole stream object (its filters and decode parameters) into a
-// heap block of at most max bytes; longer data is an error (18).
-PdfStatus PdfReadStreamBytes(PDFObj* stream, uint32_t max, uint8_t** data, uint32_t* size,
-                             PdfProc* proc);
 // Parses "N G obj" and the object after it at offset of the document file.
 PdfStatus PdfReadObjectAt(uint32_t offset, uint32_t* number, uint32_t* generation, PDFObj* out,
                           PdfProc* proc);

@@ -146,5 +146,10 @@ PdfStatus OpenStream(const StreamProps* props, StreamRecord* record, VwIo* file,
 void CloseStream(StreamRecord* record, PdfProc* proc);
 PdfStatus OpenPageStream(PDFObj* stream, StreamRecord* record, PdfProc* proc);
 PdfStatus OpenPageStreamN(uint16_t page, uint16_t index, PdfProc* proc);
+// Decodes a whole stream object (its filters and decode parameters) into a
+// heap block of at most max bytes; longer data is an error (18). The document
+// file's position moves (modern_io.cpp).
+PdfStatus PdfReadStreamBytes(PDFObj* stream, uint32_t max, uint8_t** data, uint32_t* size,
+                             PdfProc* proc);
 
 #endif

@@ -41,9 +41,13 @@ void ShowCMapped(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16
                  uint16_t wider, PdfProc* proc) {
     CMap* map = LoadedCMap(proc);
     Shape* shape = &proc->doc.f.shape;
-    CMapLockBlock(map, proc);
+    // Fonts of the code-text ext bit have no map: every code goes through
+    // the code text.
+    const bool cmapped = font->has_tounicode;
+    if (cmapped) CMapLockBlock(map, proc);
     const bool simple = !IsCidType(font->font_type);
-    uint16_t fallback[1] = {0};
+    const bool code_text = proc->res.options & VW_OPEN_EXT_FONT_PROGRAM;
+    uint16_t fallback[PDF_CODE_TEXT_MAX] = {0};
     uint32_t i = 0;
     while (i < length) {
         // The code's bytes, zeros past the string's end: two for the line
@@ -57,12 +61,20 @@ void ShowCMapped(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16
         if (simple) {
             // A simple font's codes are one byte whatever the code space says;
             // a code the map leaves out is read through the font's encoding.
-            status = CMapSearchOutCode(map, pair[0], &out, &count, &offset, proc);
-            if (status != PDF_OK && (fallback[0] = EncodingFallback(font, pair[0], proc)) != 0) {
-                out = fallback;
-                count = 1;
-                offset = 0;
-                status = PDF_OK;
+            status = cmapped ? CMapSearchOutCode(map, pair[0], &out, &count, &offset, proc)
+                             : PDF_ERR_NOT_FOUND;
+            if (status != PDF_OK) {
+                uint32_t n = 0;
+                if (code_text)
+                    n = FontCodeTextOf(font, pair[0], fallback, proc);
+                else if ((fallback[0] = EncodingFallback(font, pair[0], proc)) != 0)
+                    n = 1;
+                if (n > 0) {
+                    out = fallback;
+                    count = static_cast<uint16_t>(n);
+                    offset = 0;
+                    status = PDF_OK;
+                }
             }
         } else {
             status = CMapTranslate(map, pair, &code_length, &out, &count, &offset, proc);
@@ -73,7 +85,8 @@ void ShowCMapped(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16
                 ? static_cast<uint16_t>((pair[code_length - 2] << 8) | pair[code_length - 1])
                 : pair[0];
         if (status != PDF_OK) {
-            DescribeCharacterW(kReplacement, 0, wider, proc);
+            // A code without text in a font without a map shows nothing.
+            if (cmapped) DescribeCharacterW(kReplacement, 0, wider, proc);
             UpdateWidths(source, font, 0, proc);
             i += code_length;
             continue;
@@ -106,7 +119,7 @@ void ShowCMapped(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16
         }
         i += code_length;
     }
-    CMapUnlockBlock(map);
+    if (cmapped) CMapUnlockBlock(map);
 }
 
 void ShowSingleByte(const uint8_t* bytes, uint32_t length, FontRecord* font,
@@ -196,7 +209,7 @@ PdfStatus DescribeTextContent(PDFObj* string, FontRecord* font, uint16_t* word_s
     if (length == 0) return PDF_OK;
     const auto* bytes = reinterpret_cast<const uint8_t*>(PDFObjText(string));
     if (!bytes) return PDF_OK;
-    if (font->has_tounicode)
+    if (font->has_tounicode || (font->ext & PDF_FONT_EXT_CODE_TEXT))
         ShowCMapped(bytes, length, font, word_separator, wider_gap, proc);
     else if (!font->two_byte)
         ShowSingleByte(bytes, length, font, word_separator, wider_gap, proc);

@@ -296,10 +296,14 @@ bool Type3HasKnownGlyphs(PDFObj* font, PdfProc* proc) {
         GetDictObj(&encoding, "Differences", &differences, proc) == PDF_OK) {
         uint32_t count = 0;
         PDFObj* items = FontArrayItems(&differences, &count);
+        // Extension: names the glyph-name rules read, numeric ones too.
+        const bool rules = proc->res.options & VW_OPEN_EXT_FONT_PROGRAM;
         for (uint32_t i = 0; i < count && !known; ++i) {
-            uint16_t mac = 0;
-            known = items[i].type == PDF_NAME &&
-                    FindDifferencesCode(PDFObjText(&items[i]), PDF_ENC_WINANSI, &mac, proc) != 32;
+            if (items[i].type != PDF_NAME) continue;
+            const char* name = PDFObjText(&items[i]);
+            uint16_t mac = 0, text[PDF_CODE_TEXT_MAX];
+            known = rules ? GlyphNameText(name, PDF_GLYPH_NUMERIC, text, PDF_CODE_TEXT_MAX) > 0
+                          : FindDifferencesCode(name, PDF_ENC_WINANSI, &mac, proc) != 32;
         }
     }
     FreePDFObj(&differences, proc);

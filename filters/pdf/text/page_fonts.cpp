@@ -107,6 +107,7 @@ void BuildRecord(PDFObj* font, FontRecord* record, const char* base_text, PdfPro
     ReadFontDescriptor(font, record, proc);
     bool widths = SetFontWidths(font, record, proc) == PDF_OK;
     if (!widths) widths = SetFontWidthsAdapted(font, record, base_text, proc) == PDF_OK;
+    SetFontCodeText(font, record, proc);
     if (record->charset == PDF_CS_UNICODE && record->family == 7 &&
         strcmp(record->name, "Symbol") == 0)
         strcat(record->name, "Unicode");
@@ -259,7 +260,12 @@ PdfStatus AddFont(PDFDictEntry* entry, uint16_t index, PdfProc* proc) {
             status = base_status;
         } else if (FontNameText(&base)) {
             BuildFontName(&base, type, record.name, proc);
-            if (FindBase14Index(FontNameText(&base)) >= 0) type = PDF_FONT_BASE14;
+            // Extension: a subset with its own program is not the standard font
+            // whose name it carries.
+            const bool own_subset = (proc->res.options & VW_OPEN_EXT_FONT_PROGRAM) &&
+                                    IsSubsetName(FontNameText(&base)) &&
+                                    FontHasProgram(&font, proc);
+            if (FindBase14Index(FontNameText(&base)) >= 0 && !own_subset) type = PDF_FONT_BASE14;
         }
         if (record.name[0] == 0) skip = true;
     }

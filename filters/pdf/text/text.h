@@ -38,9 +38,11 @@ enum : uint32_t {
 
 enum { PDF_FONT_ID_BASE = 0x80000000u, PDF_FAMILY_NO_UNICODE = 0x8000 };
 
-// Font record ext bit: a Type 3 font whose Differences name known glyphs,
-// shown as a simple font (extension VW_OPEN_EXT_TYPE3_TEXT).
-enum { PDF_FONT_EXT_TYPE3_TEXT = 0x01 };
+// Font record ext bits: a Type 3 font whose Differences name known glyphs,
+// shown as a simple font (extension VW_OPEN_EXT_TYPE3_TEXT); a simple font
+// without ToUnicode whose codes go out as Unicode text, read through glyph
+// names and its embedded program (extension VW_OPEN_EXT_FONT_PROGRAM).
+enum { PDF_FONT_EXT_TYPE3_TEXT = 0x01, PDF_FONT_EXT_CODE_TEXT = 0x02 };
 // Added to a base encoding code: codes whose Differences name is unknown map
 // to 0 (nothing is output), not to themselves.
 enum { PDF_ENC_DROP_UNKNOWN = 0x80 };
@@ -120,8 +122,36 @@ PdfStatus LoadEncodingFallback(const FontRecord* record, PdfProc* proc);
 uint16_t EncodingFallback(const FontRecord* record, uint8_t code, PdfProc* proc);
 // Unicode value of a WinAnsiEncoding code, 0 where the code page has none.
 uint16_t WinAnsiToUnicode(uint8_t code);
+// The Unicode value of code c in a base encoding (0 Standard, 1 MacRoman,
+// anything else WinAnsi), found through the glyph-name table; 0 when none.
+uint16_t BaseUnicode(uint32_t base, uint8_t c);
 // Unicode value of a glyph-name table row, 0 when unknown.
 uint16_t GlyphUnicode(const PdfGlyphName* glyph);
+
+// ---- Glyph names and font programs (glyph_names.cpp, font_program.cpp) ----
+// Flag of GlyphNameText: numeric names (aNN, gNN, cNN, cidNN, NN) stand for
+// the code NN, as Type 3 and subset fonts name glyphs.
+enum { PDF_GLYPH_NUMERIC = 1 };
+// The Unicode text of a glyph name into out (at most max UTF-16 units); the
+// units written, 0 when the name gives no text.
+uint32_t GlyphNameText(const char* name, uint32_t flags, uint16_t* out, uint32_t max);
+// A character as UTF-16 units into out (at most max); the units written, 0
+// for control characters, surrogates, values beyond Unicode or no room.
+uint32_t PutUtf16(uint32_t value, uint16_t* out, uint32_t max);
+// Whether a BaseFont text starts with a subset prefix ("ABCDEF+").
+bool IsSubsetName(const char* base_font);
+// Whether the font's descriptor holds an embedded program (FontFile,
+// FontFile2 or FontFile3).
+bool FontHasProgram(PDFObj* font, PdfProc* proc);
+// Extension VW_OPEN_EXT_FONT_PROGRAM, at font load: a simple font without
+// ToUnicode whose codes have text its encoding cannot carry (a glyph of its
+// embedded program, a name beyond the glyph-name table) gets the Unicode
+// character set and the code-text ext bit.
+void SetFontCodeText(PDFObj* font, FontRecord* record, PdfProc* proc);
+// The text of a code of a simple font into out (PDF_CODE_TEXT_MAX units):
+// its Differences name, else its base encoding's glyph, else its embedded
+// program's, built once per font object; the units written, 0 for none.
+uint32_t FontCodeTextOf(const FontRecord* record, uint8_t code, uint16_t* out, PdfProc* proc);
 
 // ---- Glyph widths (widths.cpp) --------------------------------------------
 PdfStatus SetFontWidths(PDFObj* font, FontRecord* record, PdfProc* proc);

@@ -48,8 +48,10 @@ PdfStatus PrepareFont(FontRecord* font, PdfProc* proc) {
     if (font->has_tounicode) {
         PdfStatus status = LoadFontCMap(font, proc);
         if (status != PDF_OK) return status;
+        // With the font-program extension the code text serves instead,
+        // built at the first code the map leaves out.
         if (font->font_type != PDF_FONT_TYPE0 && font->font_type != PDF_FONT_CID0 &&
-            font->font_type != PDF_FONT_CID2)
+            font->font_type != PDF_FONT_CID2 && !(proc->res.options & VW_OPEN_EXT_FONT_PROGRAM))
             LoadEncodingFallback(font, proc);
     }
     LoadFontDifferences(font, proc);

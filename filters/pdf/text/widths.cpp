@@ -452,6 +452,12 @@ PdfStatus DescribeFontWidths(FontRecord* record, PdfProc* proc) {
                 const uint8_t bytes[4] = {static_cast<uint8_t>(c), 0, 0, 0};
                 code = UnicodeOf(cmap, bytes, c, &inside, proc);
                 if (!inside) code = use_map ? map->map[c] : c;
+            } else if (record->ext & PDF_FONT_EXT_CODE_TEXT) {
+                // The host gets these codes as their text: a code of one
+                // character is reported by it.
+                uint16_t text[PDF_CODE_TEXT_MAX];
+                if (FontCodeTextOf(record, static_cast<uint8_t>(c), text, proc) == 1)
+                    code = text[0];
             }
             double w = widths[c] + simple->adjustment;
             pairs[count++] = WidthPair{code, static_cast<uint32_t>(w > 0 ? w : 0)};
