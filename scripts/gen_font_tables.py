@@ -168,6 +168,18 @@ def factor_for(afm_widths, fixed):
     return (lo + hi) / 2
 
 
+def open_tables(out, header):
+    """The lines that start a generated table file after its comment."""
+    out.extend([f'#include "{header}"', "", 'extern "C" {', "", "// clang-format off"])
+
+
+def close_tables(out, path):
+    """Ends the generated lines and writes them to path."""
+    out.extend(["// clang-format on", "", '}  // extern "C"'])
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
 def main():
     agl = agl_names()
     mac = code_page("MACINTOSH", agl)
@@ -213,11 +225,7 @@ def main():
     w("// Glyph names: StandardEncoding codes from NimbusSans-Regular.afm, MacRoman")
     w("// and WinAnsi codes from iconv's MACINTOSH and CP1252 through the Adobe Glyph")
     w("// List; MacRoman 219 is currency, and the Euro has only its WinAnsi code.")
-    w('#include "filters/pdf/vsd_pdf_fonts.h"')
-    w("")
-    w("extern \"C\" {")
-    w("")
-    w("// clang-format off")
+    open_tables(out, "filters/pdf/vsd_pdf_fonts.h")
     w("const PdfFontTables PdfFontInit = {")
     w("    {")
     for name, family, _, row, _, _ in base14:
@@ -241,11 +249,7 @@ def main():
     w("    },")
     w("    {" + ", ".join(f"0x{c:04X}" for c in ROTATE) + ", 0, 0, 0, 0, 0},")
     w("};")
-    w("// clang-format on")
-    w("")
-    w("}  // extern \"C\"")
-    with open(OUT, "w") as f:
-        f.write("\n".join(out) + "\n")
+    close_tables(out, OUT)
     print(f"{OUT}: {len(std_to_mac)} Standard-to-MacRoman entries", file=sys.stderr)
     assert len(std_to_mac) == 53, len(std_to_mac)
 
@@ -307,11 +311,7 @@ def write_glyph_list():
     w("// lcdf-typetools' texglyphlist.txt (texlive-base), which win where both name")
     w("// a glyph. Of texglyphlist's alternatives the first without private-use")
     w("// values is kept; its invalid values (surrogates) give no text.")
-    w('#include "filters/pdf/vsd_pdf_glyphs.h"')
-    w("")
-    w("extern \"C\" {")
-    w("")
-    w("// clang-format off")
+    open_tables(out, "filters/pdf/vsd_pdf_glyphs.h")
     w("const char PdfGlyphListNames[] =")
     line = ""
     for name in pool:
@@ -332,11 +332,7 @@ def write_glyph_list():
     for name_offset, unit_offset, count, name in rows:
         w(f"    {{{name_offset}, {unit_offset}, {count}}},  // {name}")
     w("};")
-    w("// clang-format on")
-    w("")
-    w("}  // extern \"C\"")
-    with open(OUT_GLYPHS, "w") as f:
-        f.write("\n".join(out) + "\n")
+    close_tables(out, OUT_GLYPHS)
     print(f"{OUT_GLYPHS}: {len(rows)} glyph names, {len(units)} units", file=sys.stderr)
     return len(rows)
 

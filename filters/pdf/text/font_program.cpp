@@ -112,6 +112,44 @@ bool InNameTable(const char* name) {
     return code != 0 && code != 32;
 }
 
+// The character a base encoding gives a code, 0 none. WinAnsiEncoding maps
+// its unused codes above 32 to the bullet.
+uint16_t BaseText(const FontEncoding& encoding, uint8_t code) {
+    if (encoding.base < 0) return 0;
+    uint16_t text = BaseUnicode(static_cast<uint32_t>(encoding.base), code);
+    if (encoding.base == static_cast<int32_t>(PDF_ENC_WINANSI) && code > 0x20 &&
+        (text == 0 || code == 0x7F))
+        return 0x2022;
+    return text >= 0x20 ? text : 0;
+}
+
+// Whether the font gives code c a width: a code it shows.
+bool HasWidth(const uint16_t* widths, const FontWidthsSimple* simple, uint32_t c) {
+    return widths && c >= simple->first_char && c <= simple->last_char && widths[c] != 0 &&
+           widths[c] != simple->missing_width;
+}
+
+// Whether the font shows a code that neither its Differences nor its base
+// encoding give a glyph: a code its program alone can name.
+bool UsesCodesBaseLacks(const FontRecord* record, const FontEncoding& encoding,
+                        const uint16_t* widths) {
+    if (encoding.symbolic) return false;
+    for (uint32_t c = 0; c < 256; ++c)
+        if (!encoding.names[c] && HasWidth(widths, &record->widths.simple, c) &&
+            BaseText(encoding, static_cast<uint8_t>(c)) == 0)
+            return true;
+    return false;
+}
+
+// Text of a code through its program's glyph: the character a Unicode cmap
+// gives it, else its name's.
+uint32_t ProgramText(const UTFontCodes* program, uint32_t c, uint16_t* out) {
+    uint32_t n = PutUtf16(program->unicode[c], out, PDF_CODE_TEXT_MAX);
+    if (n == 0 && program->name[c])
+        n = GlyphNameText(program->names + program->name[c] - 1, 0, out, PDF_CODE_TEXT_MAX);
+    return n;
+}
+
 // Builds the text of every code; *fresh is set when some code has text the
 // font's encoding and Differences map could not carry.
 void BuildCodeText(PDFObj* font, const FontRecord* record, FontCodeText* text, bool* fresh,
@@ -121,7 +159,10 @@ void BuildCodeText(PDFObj* font, const FontRecord* record, FontCodeText* text, b
     FontEncoding encoding;
     ReadFontEncoding(font, record, &encoding, proc);
     UTFontCodes* program = nullptr;
-    if (encoding.base < 0) {
+    // Widths of the font's own, not those of a standard font it was given.
+    const uint16_t* widths =
+        IsDictEntryPresent(font, "Widths", proc) == PDF_OK ? FontWidthsOf(record, proc) : nullptr;
+    if (encoding.base < 0 || UsesCodesBaseLacks(record, encoding, widths)) {
         program = static_cast<UTFontCodes*>(PdfAlloc(proc, sizeof(UTFontCodes)));
         if (program && !ReadProgramCodes(font, program, proc)) {
             PdfFree(proc, program);
@@ -141,19 +182,20 @@ void BuildCodeText(PDFObj* font, const FontRecord* record, FontCodeText* text, b
             // A Type 3 glyph of an unknown name has no known text.
             if (encoding.type3) continue;
         }
-        if (encoding.base >= 0) {
-            PutUtf16(BaseUnicode(static_cast<uint32_t>(encoding.base), code), out, max);
+        if ((out[0] = BaseText(encoding, code)) != 0) {
+            // The host reads the byte itself, but not WinAnsi's bullets.
+            if (out[0] == 0x2022 && code != 0x95 && HasWidth(widths, &record->widths.simple, c))
+                *fresh = true;
             continue;
         }
-        if (program && (program->unicode[c] || program->name[c])) {
-            uint32_t n = PutUtf16(program->unicode[c], out, max);
-            if (n == 0 && program->name[c])
-                n = GlyphNameText(program->names + program->name[c] - 1, 0, out, max);
-            if (n > 0) {
-                *fresh = true;
-                continue;
-            }
+        if (program && ProgramText(program, c, out) > 0) {
+            // Text the font would not have had without its program.
+            const uint16_t before =
+                encoding.base >= 0 || encoding.symbolic ? 0 : WinAnsiToUnicode(code);
+            if (out[1] || out[0] != before) *fresh = true;
+            continue;
         }
+        if (encoding.base >= 0) continue;
         if (!encoding.symbolic) PutUtf16(WinAnsiToUnicode(code), out, max);
     }
     if (program) PdfFree(proc, program);
