@@ -104,18 +104,18 @@ bool ReadProgramCodes(PDFObj* font, UTFontCodes* codes, PdfProc* proc) {
     return read;
 }
 
-// Whether today's Differences map carries a name: a glyph of the name table
-// with a code in one of the Latin encodings.
+// Whether the Differences map of a font without code text carries a name: a
+// glyph of the name table with a code in one of the Latin encodings.
 bool InNameTable(const char* name) {
     uint16_t mac = 0;
     uint8_t code = FindDifferencesCode(name, PDF_ENC_WINANSI, &mac, nullptr);
     return code != 0 && code != 32;
 }
 
-// The character a base encoding gives a code, 0 none. WinAnsiEncoding maps
-// its unused codes above 32 to the bullet.
+// The character a Latin base encoding gives a code, 0 none. WinAnsiEncoding
+// maps its unused codes above 32 to the bullet.
 uint16_t BaseText(const FontEncoding& encoding, uint8_t code) {
-    if (encoding.base < 0) return 0;
+    if (encoding.base < 0 || encoding.symbolic) return 0;
     uint16_t text = BaseUnicode(static_cast<uint32_t>(encoding.base), code);
     if (encoding.base == static_cast<int32_t>(PDF_ENC_WINANSI) && code > 0x20 &&
         (text == 0 || code == 0x7F))
