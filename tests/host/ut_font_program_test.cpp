@@ -17,6 +17,7 @@
 #include "tests/support/commands.h"
 #include "tests/support/font_programs.h"
 #include "tests/support/sfnt_writer.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -49,9 +50,7 @@ void ExpectNames(const Codes& got, const std::map<int, std::string>& want) {
     for (const auto& [code, name] : want) EXPECT_EQ(got.Name(code), name) << "code " << code;
 }
 
-using FontProgramService = kord::test::ScratchDirTest;
-
-TEST_F(FontProgramService, Type1BuiltInEncodings) {
+TEST(FontProgramService, Type1BuiltInEncodings) {
     struct Case {
         const char* file;
         std::map<int, std::string> names;
@@ -75,30 +74,31 @@ TEST_F(FontProgramService, Type1BuiltInEncodings) {
     }
 }
 
-TEST_F(FontProgramService, EmbeddedType1AndCffPrograms) {
+TEST(FontProgramService, EmbeddedType1AndCffPrograms) {
     KORD_REQUIRE_OR_SKIP(HaveTool("pdflatex") && HaveTool("qpdf") && HaveTool("gs"),
                          "pdflatex (texlive-latex-base), qpdf and gs are needed");
+    kord::test::TempDir dir("kord_fontprog");
     // pdfTeX embeds Computer Modern with its TeX text encoding (OT1).
     fs::path tex =
-        kord::test::Pdflatex(dir_, "ot1",
+        kord::test::Pdflatex(dir.path(), "ot1",
                              "\\pdfgentounicode=0\\documentclass{article}\\begin{document}"
                              "office filename flow ---\\end{document}\n");
     ASSERT_FALSE(tex.empty());
-    auto type1 = Read(kord::test::EmbeddedProgram(tex, "FontFile", dir_));
+    auto type1 = Read(kord::test::EmbeddedProgram(tex, "FontFile", dir.path()));
     EXPECT_EQ(type1->status, 0);
     // The subset's encoding names the glyphs the text uses.
     ExpectNames(*type1, {{12, "fi"}, {13, "fl"}, {14, "ffi"}, {124, "emdash"}, {11, ""}});
     // Ghostscript writes a CFF (Type 1C) subset with the encoding it uses.
-    fs::path gs = kord::test::Ghostscript(dir_, "cff",
+    fs::path gs = kord::test::Ghostscript(dir.path(), "cff",
                                           "%!PS\n/NimbusRoman-Regular findfont 20 scalefont "
                                           "setfont 72 650 moveto (fi\\256 \\047q) show showpage\n");
     ASSERT_FALSE(gs.empty());
-    auto cff = Read(kord::test::EmbeddedProgram(gs, "FontFile3", dir_));
+    auto cff = Read(kord::test::EmbeddedProgram(gs, "FontFile3", dir.path()));
     EXPECT_EQ(cff->status, 0);
     ExpectNames(*cff, {{39, "quoteright"}, {0xAE, "fi"}, {'f', "f"}, {'q', "q"}});
 }
 
-TEST_F(FontProgramService, TrueTypeCmapsGiveNamesAndCharacters) {
+TEST(FontProgramService, TrueTypeCmapsGiveNamesAndCharacters) {
     std::string bytes = FileBytes(kord::test::kDejaVuSans);
     KORD_REQUIRE_OR_SKIP(!bytes.empty(), "fonts-dejavu-core (DejaVuSans.ttf)");
     auto got = Read(bytes);
@@ -110,7 +110,7 @@ TEST_F(FontProgramService, TrueTypeCmapsGiveNamesAndCharacters) {
     EXPECT_EQ(got->Unicode(0x8A), 0xE4u) << "MacRoman adieresis";
 }
 
-TEST_F(FontProgramService, SymbolSubtablesAndGlyphsWithoutNames) {
+TEST(FontProgramService, SymbolSubtablesAndGlyphsWithoutNames) {
     struct Case {
         const char* what;
         SfntWriter font;
@@ -146,7 +146,7 @@ TEST_F(FontProgramService, SymbolSubtablesAndGlyphsWithoutNames) {
     }
 }
 
-TEST_F(FontProgramService, Type1ClearPartWhenTheProgramDoesNotRead) {
+TEST(FontProgramService, Type1ClearPartWhenTheProgramDoesNotRead) {
     const std::string clear =
         "%!PS-AdobeFont-1.0: Damaged 001\n/FontName /Damaged def\n"
         "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
@@ -169,7 +169,7 @@ TEST_F(FontProgramService, Type1ClearPartWhenTheProgramDoesNotRead) {
     EXPECT_NE(Read("%!PS-AdobeFont-1.0: X\n")->status, 0);
 }
 
-TEST_F(FontProgramService, BadProgramsGiveADefinedResult) {
+TEST(FontProgramService, BadProgramsGiveADefinedResult) {
     std::vector<std::string> programs = {"",
                                          "x",
                                          std::string(1000, '\0'),

@@ -4,9 +4,6 @@
 #ifndef TESTS_SUPPORT_FONT_PROGRAMS_H
 #define TESTS_SUPPORT_FONT_PROGRAMS_H
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,18 +13,6 @@
 #include "tests/support/commands.h"
 
 namespace kord::test {
-
-// A fixture with a scratch directory of its own, removed after the test.
-class ScratchDirTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        std::string tmpl = testing::TempDir() + "kord_fonts_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path dir_;
-};
 
 // Type 1 fonts of fonts-urw-base35 and TrueType fonts of fonts-dejavu-core.
 inline constexpr const char* kUrwDir = "/usr/share/fonts/type1/urw-base35/";

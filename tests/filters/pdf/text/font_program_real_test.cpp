@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/common/vw_host.h"
 #include "host/text/text_extract.h"
 #include "tests/support/commands.h"
 #include "tests/support/font_programs.h"
 #include "tests/support/real_documents.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -41,12 +43,11 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-using FontProgramDocuments = kord::test::ScratchDirTest;
-
-TEST_F(FontProgramDocuments, PdflatexWithoutToUnicode) {
+TEST(FontProgramDocuments, PdflatexWithoutToUnicode) {
     KORD_REQUIRE_OR_SKIP(kord::test::HaveTool("pdflatex"), "pdflatex (texlive-latex-base)");
+    kord::test::TempDir dir("kord_fontdocs");
     fs::path pdf = kord::test::Pdflatex(
-        dir_, "ot1",
+        dir.path(), "ot1",
         "\\pdfgentounicode=0\\documentclass{article}\\begin{document}"
         "The filename of the office flow is fluffy. Minus: $-x$ and $a-b$, "
         "dots \\dots{} and $a_1,\\dots,a_n$, dotless \\i{} and \\j.\\end{document}\n");
@@ -59,11 +60,12 @@ TEST_F(FontProgramDocuments, PdflatexWithoutToUnicode) {
     EXPECT_NE(without.find("lename"), std::string::npos);
 }
 
-TEST_F(FontProgramDocuments, PdflatexBitmapFontsNameGlyphsByCode) {
+TEST(FontProgramDocuments, PdflatexBitmapFontsNameGlyphsByCode) {
     KORD_REQUIRE_OR_SKIP(kord::test::HaveTool("pdflatex"), "pdflatex (texlive-latex-base)");
+    kord::test::TempDir dir("kord_fontdocs");
     // T1 encoding without outline fonts installed: pdfTeX's Type 3 fonts
     // of PK bitmaps, glyphs named /a65, /a66, ...
-    fs::path pdf = kord::test::Pdflatex(dir_, "t3",
+    fs::path pdf = kord::test::Pdflatex(dir.path(), "t3",
                                         "\\pdfgentounicode=0\\documentclass{article}\\usepackage["
                                         "T1]{fontenc}\\begin{document}Bitmap rectangle "
                                         "text.\\end{document}\n");
@@ -72,21 +74,24 @@ TEST_F(FontProgramDocuments, PdflatexBitmapFontsNameGlyphsByCode) {
     EXPECT_EQ(Text(pdf, kWithout).find("rectangle"), std::string::npos);
 }
 
-TEST_F(FontProgramDocuments, DebianManuals) {
-    const bool present =
-        fs::exists(kord::test::kGlpkManual) && fs::exists(kord::test::kEnctexManual);
-    KORD_REQUIRE_OR_SKIP(present, "glpk-doc and texlive-base documentation");
+TEST(FontProgramDocuments, DebianManuals) {
+    using kord::test::RealDocumentAt;
+    const kord::test::RealDocument& glpk = RealDocumentAt("/usr/share/doc/glpk-doc/glpk.pdf");
+    const kord::test::RealDocument& enctex =
+        RealDocumentAt("/usr/share/doc/texlive-doc/generic/enctex/encdoc-e.pdf");
+    const std::vector<const kord::test::RealDocument*> docs = {&glpk, &enctex};
+    KORD_REQUIRE_REAL_DOCUMENTS(docs);
     // Ghostscript's CFF fonts with built-in encodings: the OT1 ligatures,
     // dashes and the OMS symbols came out as U+FFFD.
-    std::string glpk = Text(kord::test::kGlpkManual, kAll);
-    EXPECT_EQ(Count(glpk, "\uFFFD"), 0u);
-    EXPECT_GT(Count(Text(kord::test::kGlpkManual, kWithout), "\uFFFD"), 1000u);
-    EXPECT_GT(Count(glpk, "flag"), 10u);
+    std::string glpk_text = Text(glpk.path, kAll);
+    EXPECT_EQ(Count(glpk_text, "\uFFFD"), 0u);
+    EXPECT_GT(Count(Text(glpk.path, kWithout), "\uFFFD"), 1000u);
+    EXPECT_GT(Count(glpk_text, "flag"), 10u);
     // pdfTeX's Type 1 fonts with TeX encodings.
-    std::string enctex = Text(kord::test::kEnctexManual, kAll);
-    EXPECT_GT(Count(enctex, "differences"), 0u);
-    EXPECT_GT(Count(enctex, "i\u2208{"), 3u) << "CMSY's element sign";
-    EXPECT_EQ(Count(Text(kord::test::kEnctexManual, kWithout), "differences"), 0u);
+    std::string enctex_text = Text(enctex.path, kAll);
+    EXPECT_GT(Count(enctex_text, "differences"), 0u);
+    EXPECT_GT(Count(enctex_text, "i\u2208{"), 3u) << "CMSY's element sign";
+    EXPECT_EQ(Count(Text(enctex.path, kWithout), "differences"), 0u);
 }
 
 }  // namespace
