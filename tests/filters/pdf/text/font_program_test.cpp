@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/text/text.h"
 #include "tests/filters/pdf/text/fonts_fixture.h"
 #include "tests/support/font_programs.h"
@@ -317,6 +318,32 @@ TEST(FontPrograms, BadProgramsLeaveTheFontAsItWas) {
                   options);
     EXPECT_EQ(r.fatal_code, 0);
     EXPECT_EQ(Chars(r), Codes("A'")) << "the font keeps its encoding's text";
+}
+
+TEST(FontPrograms, CodeTextDroppedWithTheFontsTablesIsBuiltAgain) {
+    // 400 fonts whose code text (2 KB each) is kept with their other tables,
+    // beyond the 1 MB those may hold in a document whose heap is limited to
+    // 8 MB: fonts met early lose their tables and read their codes again.
+    FontDoc doc;
+    std::string content = "BT ";
+    for (int i = 0; i < 400; ++i) {
+        doc.Font("F" + std::to_string(i), std::to_string(100 + i) + " 0 R")
+            .Object(100 + i,
+                    Font("Type1", "Times-Roman", "/Encoding " + std::to_string(600 + i) + " 0 R"))
+            .Object(600 + i, "<< /Type /Encoding /Differences [1 /uni2212 /f_f] >>");
+        content += "/F" + std::to_string(i) + " 10 Tf (\\001) Tj ";
+    }
+    doc.Page(content + "/F0 10 Tf (\\002\\001) Tj ET");
+    kord::DriveOptions options;
+    options.extensions = kAll;
+    options.on_open = [](PdfProc* proc) { proc->res.heap.limit = 8u << 20; };
+    kord::DriveResult r = Drive(doc, options);
+    EXPECT_EQ(r.fatal_code, 0);
+    std::vector<long> want(400, 0x2212);
+    for (long c : Units({'f', 'f', 0x2212})) want.push_back(c);
+    std::vector<long> chars = Chars(r);
+    chars.erase(std::remove(chars.begin(), chars.end(), -14), chars.end());
+    EXPECT_EQ(chars, want);
 }
 
 TEST(FontPrograms, SavedPositionsReadTheSameText) {
