@@ -405,8 +405,178 @@ typedef struct FrameRecord {
     uint32_t zero104[21];
 } FrameRecord;
 
+// ==== Extensions: graphics ===============================================
+//
+// Items the filter sends only when the host set the extension bit named with
+// each (VW_OPEN_EXT_*, core/common/vw_host.h); with the bits clear none of
+// them is ever sent. Numbers are IEEE doubles and 32-bit words in host byte
+// order; a trace prints a double as two words, low word first on
+// little-endian hosts.
+//
+// "Page space" is PDF's default space of the page: units of the page box, y
+// upwards. A host turns it into its own page coordinates as the points of
+// every path are turned: y' = H - y, H the lower plus the upper y of the crop
+// box in unrotated page space, then the page rotation. "Shading space" and "pattern space" are
+// those of PDF; each record carries the matrix that takes them to page space.
+
+enum {
+    // SOSetGraphicAttribute items.
+    PDF_EXT_ATTR_GRADIENT = 0x1801,     // PdfExtGradient, after the brush (258) of a
+                                        // gradient fill (VW_OPEN_EXT_GRADIENTS)
+    PDF_EXT_ATTR_TILING_FILL = 0x1802,  // PdfExtTilingFill, after the brush (258) of a
+                                        // tiling-pattern fill (VW_OPEN_EXT_TILING)
+    PDF_EXT_ATTR_OPACITY = 0x1803,      // PdfExtOpacity, before what it applies to, when it
+                                        // changed (VW_OPEN_EXT_OPACITY)
+    PDF_EXT_ATTR_PEN = 0x1804,          // PdfExtPen, before the pen (257) of a stroke, when
+                                        // it changed (VW_OPEN_EXT_PENS)
+    PDF_EXT_ATTR_TEXT_RENDER = 0x1805,  // PdfExtTextRender, with the text colour, when it
+                                        // changed (VW_OPEN_EXT_GLYPHS)
+    // SOEmitGraphicObject items.
+    PDF_EXT_OBJ_RUN_CONTINUES = 0x1810,    // no data, after a run header (775): the run
+                                           // goes on from the previous run's last point in
+                                           // the same subpath (VW_OPEN_EXT_GEOMETRY)
+    PDF_EXT_OBJ_IMAGE_TRANSFORM = 0x1811,  // PdfExtImageTransform, after an image's
+                                           // frame (81) (VW_OPEN_EXT_GEOMETRY)
+    PDF_EXT_OBJ_PATTERN_BEGIN = 0x1812,    // PdfExtPatternCell: the content that follows,
+                                           // up to the matching end, is a pattern cell
+                                           // (VW_OPEN_EXT_TILING)
+    PDF_EXT_OBJ_PATTERN_END = 0x1813,      // PdfExtPatternEnd
+};
+
+// A colour stop of a gradient: the colour at `offset` along the gradient,
+// 0 at the shading's t0 and 65536 at t1; colours between two stops are their
+// linear interpolation, within 1/255 of the shading's own per channel.
+typedef struct PdfExtGradientStop {
+    uint32_t offset;  // 0 to 65536
+    uint32_t color;   // colour word (red in bits 0-7)
+} PdfExtGradientStop;
+
+enum {
+    PDF_EXT_GRADIENT_STOPS = 256,
+    PDF_EXT_GRADIENT_EXTEND_START = 0x1,  // the first stop's colour continues before t0
+    PDF_EXT_GRADIENT_EXTEND_END = 0x2,    // the last stop's colour continues after t1
+    PDF_EXT_GRADIENT_BBOX = 0x4,          // bbox holds the shading's BBox
+};
+
+// Geometry and colours of the gradient brush `brush`. Axial (type 2): the
+// colour at a point is that of t where the point projects onto the line from
+// (x0, y0) to (x1, y1). Radial (type 3): the circles from (x0, y0, r0) to
+// (x1, y1, r1). Types 1 and 4 to 7 (function-based and mesh shadings) come
+// with one stop, their average colour, to be painted flat. Sent with
+// 152 + 8 x stop_count bytes.
+typedef struct PdfExtGradient {
+    uint32_t size;          // bytes sent
+    uint32_t brush;         // the brush id SOCreateBrush gave for this shading
+    uint32_t shading_type;  // ShadingType, 1 to 7
+    uint32_t flags;         // PDF_EXT_GRADIENT_*
+    double coords[6];       // axial x0 y0 x1 y1 0 0, radial x0 y0 r0 x1 y1 r1
+    double matrix[6];       // shading space to page space, a b c d e f
+    double bbox[4];         // shading space x1 y1 x2 y2, with PDF_EXT_GRADIENT_BBOX
+    uint32_t stop_count;    // 1 to 256
+    uint32_t spare;
+    PdfExtGradientStop stops[PDF_EXT_GRADIENT_STOPS];
+} PdfExtGradient;
+
+enum { PDF_EXT_GRADIENT_HEAD = 152 };  // bytes before the stops
+
+// A fill with a tiling pattern, after its designed brush (style 2).
+typedef struct PdfExtTilingFill {
+    uint32_t pattern;     // the cell's id (PdfExtPatternCell), 0 when no cell was delivered
+    uint32_t paint_type;  // 1 coloured, 2 uncoloured
+    uint32_t color;       // uncoloured: the colour word the cell's shapes take; else 0
+    uint32_t spare;
+} PdfExtTilingFill;
+
+// Begins a tiling pattern's cell: the paths, text and images up to the
+// matching PDF_EXT_OBJ_PATTERN_END are one cell, delivered as the page's own
+// content is (their transforms and points place the cell whose pattern-space
+// origin lies at matrix x (0, 0)); the host repeats it every `step` along
+// pattern space's axes and fills with it where a PdfExtTilingFill names it.
+// A cell is delivered once per page, before the first fill that uses it;
+// cells of patterns used inside a cell nest.
+typedef struct PdfExtPatternCell {
+    uint32_t pattern;      // cell id, 1 and up
+    uint32_t paint_type;   // 1 coloured, 2 uncoloured (shapes take the fill's colour)
+    uint32_t tiling_type;  // TilingType, 1 to 3
+    uint32_t spare;
+    double bbox[4];    // the cell's BBox, pattern space x1 y1 x2 y2
+    double step[2];    // XStep, YStep
+    double matrix[6];  // pattern space to page space, a b c d e f
+} PdfExtPatternCell;
+
+typedef struct PdfExtPatternEnd {
+    uint32_t pattern;  // the id of the cell that ends
+} PdfExtPatternEnd;
+
+// Constant opacity (ExtGState ca and CA) of what is painted from now on:
+// fills, text and images take the fill value, strokes the stroke value. Each
+// page starts opaque; sent when a value changes.
+typedef struct PdfExtOpacity {
+    uint32_t fill_alpha;    // 0 transparent to 255 opaque
+    uint32_t stroke_alpha;  // 0 to 255
+} PdfExtOpacity;
+
+enum { PDF_EXT_DASH_VALUES = 8 };
+
+// The line style of the strokes that follow, as the content set it: each
+// page starts with width 1 (x the scale), butt caps, miter joins, miter
+// limit 10 and solid lines; sent when it changed. Lengths are page units:
+// user-space lengths times the square root of the CTM's |determinant|.
+typedef struct PdfExtPen {
+    double width;        // line width; 0 the thinnest line the host can draw
+    double miter_limit;  // M
+    double dash_phase;
+    double dash[PDF_EXT_DASH_VALUES];  // on, off, on, ... (the array's first values)
+    uint32_t dash_count;               // values used; 0 solid
+    uint32_t cap;                      // 0 butt, 1 round, 2 projecting square
+    uint32_t join;                     // 0 miter, 1 round, 2 bevel
+    uint32_t spare;
+} PdfExtPen;
+
+// How the text that follows is painted (Tr): 0 fill, 1 stroke, 2 fill and
+// stroke, 3 invisible, 4 to 7 the same adding the glyphs to the clip (which
+// is not delivered). Each page starts with mode 0; sent when it changed.
+typedef struct PdfExtTextRender {
+    uint32_t mode;
+    uint32_t fill_color;    // colour word
+    uint32_t stroke_color;  // colour word
+    uint32_t spare;
+    double stroke_width;  // page units, as PdfExtPen
+} PdfExtTextRender;
+
+// The full placement of image `index` (the frame's index): the matrix takes
+// image space (u to the right, v downwards, both 0 to 1 across the image, so
+// its first sample row is at v = 0) to the frame's coordinates (displayed page,
+// y downwards, rotation applied, page box units), rotation, skew and
+// mirroring included.
+typedef struct PdfExtImageTransform {
+    uint32_t index;
+    uint32_t spare;
+    double matrix[6];  // a b c d e f: (u, v) to (a u + c v + e, b u + d v + f)
+} PdfExtImageTransform;
+
 #ifdef __cplusplus
 }  // extern "C"
+
+static_assert(sizeof(PdfExtGradientStop) == 8 && sizeof(PdfExtGradient) == 152 + 8 * 256 &&
+                  offsetof(PdfExtGradient, coords) == 16 &&
+                  offsetof(PdfExtGradient, matrix) == 64 && offsetof(PdfExtGradient, bbox) == 112 &&
+                  offsetof(PdfExtGradient, stop_count) == 144 &&
+                  offsetof(PdfExtGradient, stops) == PDF_EXT_GRADIENT_HEAD,
+              "gradient extension record layout");
+static_assert(sizeof(PdfExtTilingFill) == 16 && sizeof(PdfExtPatternEnd) == 4 &&
+                  sizeof(PdfExtPatternCell) == 112 && offsetof(PdfExtPatternCell, bbox) == 16 &&
+                  offsetof(PdfExtPatternCell, step) == 48 &&
+                  offsetof(PdfExtPatternCell, matrix) == 64,
+              "tiling extension record layouts");
+static_assert(sizeof(PdfExtOpacity) == 8, "opacity extension record size");
+static_assert(sizeof(PdfExtPen) == 104 && offsetof(PdfExtPen, dash) == 24 &&
+                  offsetof(PdfExtPen, dash_count) == 88,
+              "pen extension record layout");
+static_assert(sizeof(PdfExtTextRender) == 24 && offsetof(PdfExtTextRender, stroke_width) == 16,
+              "text-render extension record layout");
+static_assert(sizeof(PdfExtImageTransform) == 56 && offsetof(PdfExtImageTransform, matrix) == 8,
+              "image-transform extension record layout");
 
 static_assert(sizeof(ColorSpace) == PDF_COLOR_SPACE_SIZE, "colour-space record size");
 static_assert(sizeof(CsIndexed) <= PDF_COLOR_SPACE_SIZE - 16, "Indexed parameters fit");

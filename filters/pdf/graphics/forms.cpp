@@ -59,6 +59,7 @@ void DestroyFormStack(PdfProc* proc) {
         UnLockHandleArray(stack);
     }
     DestroyHandleArray(stack, proc);
+    proc->res.deep.form_unstored = 0;
 }
 
 // Runs the open form stream command by command until it ends or a handler

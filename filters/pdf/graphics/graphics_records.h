@@ -33,6 +33,7 @@ enum {
     PDF_PATH_POINTS_PER_CHUNK = 128,  // points per object 787
     PDF_CLIP_TAGS = 32,               // clip tags held per q level
     PDF_CLIP_COLLECT = 16,            // clip tags re-selected at Q
+    PDF_CLIP_COLLECT_DEEP = 64,       // the same with the deep-state extension
 };
 
 // One entry of the document's colour-block table: the base record and

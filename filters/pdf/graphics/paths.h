@@ -72,8 +72,9 @@ void AddClipTagId(Shape* shape, uint16_t tag);
 // Tells the host to drop all clipping.
 void ResetClipPath(PdfProc* proc, Shape* shape);
 // Q's part: collects the clip tags of the stored levels (at most 16), in
-// form-stack then fixed-slot order.
-uint16_t CollectClipTags(const Shape* shape, PdfProc* proc, uint16_t tags[PDF_CLIP_COLLECT]);
+// form-stack then fixed-slot order; with the deep-state extension the stored
+// levels past the fifth follow, lowest first, and up to 64 tags are taken.
+uint16_t CollectClipTags(const Shape* shape, PdfProc* proc, uint16_t tags[PDF_CLIP_COLLECT_DEEP]);
 // After a restore: drops all clipping and re-selects the collected tags.
 void ReselectClipTags(Shape* shape, PdfProc* proc, const uint16_t* tags, uint16_t count);
 

@@ -25,6 +25,24 @@ typedef struct Cmd {
 
 // ---- Page state -------------------------------------------------------
 
+enum { PDF_DASH_VALUES = 8 };  // dash values the line-style extension keeps
+
+// Graphics state only the extensions use: the line style as set, the
+// opacity, and the tiling pattern a fill paints with. Page start sets the
+// PDF defaults; with the extension bits clear nothing reads it.
+typedef struct ShapeExtSaved {
+    float line_width;             // w (or ExtGState LW) as given, user units
+    float miter_limit;            // M, 10 at page start
+    float dash_phase;             // user units
+    float dash[PDF_DASH_VALUES];  // the dash array's first values, user units
+    uint8_t dash_count;           // values held; 0 solid
+    uint8_t fill_alpha;           // ca x 255, 255 at page start
+    uint8_t stroke_alpha;         // CA x 255, 255 at page start
+    uint8_t spare;
+    uint32_t pattern;        // tiling pattern of fills: its cell id, 0 none
+    uint32_t pattern_color;  // an uncoloured pattern's colour word
+} ShapeExtSaved;
+
 // The part of Shape that q saves and Q restores, and that a form XObject
 // saves around its run.
 typedef struct ShapeSaved {
@@ -62,6 +80,8 @@ typedef struct ShapeSaved {
     uint16_t spacing_changed;
     double word_spacing;
     uint32_t render_mode;
+    // Extensions.
+    ShapeExtSaved ext;
 } ShapeSaved;
 
 // Path modes (the shape state) and state flags.

@@ -23,6 +23,10 @@ enum {
     PDF_GS_STACK_SLOTS = 5,
     PDF_DECLARED_FONTS = 32,
     PDF_FORM_SLOTS = 3,
+    // With the deep-state extension: q levels stored in all, on the page
+    // and inside forms; deeper ones are counted but not stored.
+    PDF_GS_DEEP_LEVELS = 256,
+    PDF_DEEP_HELD = 16,  // saved positions whose deep levels are kept
 };
 
 typedef struct PdfDocFields {
@@ -48,6 +52,18 @@ typedef struct PdfDocFields {
     // annotation is (stream_pos then counts in it), PDF_ANNOTS_DONE once all
     // are read.
     uint32_t annotation;
+    // Extensions. Commands run on this page so far, forms' included: a
+    // position that a restored read finds again. The stored q levels past
+    // the fifth: the top node of the deep stack (1 + index, 0 none) and its
+    // serial. What the host was last told on this page: opacity, and
+    // fingerprints of the extension pen and text-render records.
+    uint32_t command_count;
+    uint32_t deep_top;
+    uint32_t deep_serial;
+    uint8_t sent_fill_alpha;
+    uint8_t sent_stroke_alpha;
+    uint32_t sent_pen;
+    uint32_t sent_text_render;
 } PdfDocFields;
 
 enum { PDF_ANNOTS_DONE = 0xFFFFFFFFu };
@@ -88,6 +104,28 @@ typedef struct PdfHeap {
     uint64_t limit;      // 0: no limit other than the process's
     int32_t fail_after;  // > 0: that many more allocations succeed
 } PdfHeap;
+
+// One stored q level past the fifth (deep-state extension). Nodes are shared:
+// each holds the node of the level below it, and the page's top node and the
+// tops saved positions hold are counted in `refs`.
+typedef struct PdfDeepNode {
+    ShapeSaved state;
+    uint32_t below;   // 1 + index of the level below, 0 for level 5
+    uint32_t refs;    // 0: free, the node is on the free chain
+    uint32_t serial;  // given anew whenever the node is taken
+    uint16_t level;   // the q depth it was saved at
+} PdfDeepNode;
+
+typedef struct PdfDeepStack {
+    List nodes;          // PdfDeepNode
+    uint32_t free_head;  // 1 + index of a free node, chained through `below`
+    uint32_t serial;
+    // Tops held for positions VwGetData handed out, oldest first.
+    uint32_t held[PDF_DEEP_HELD];
+    uint32_t held_count;
+    // Inside forms: q levels past the bound, counted but not stored.
+    uint32_t form_unstored;
+} PdfDeepStack;
 
 // Region 3: the document's resources, never copied.
 typedef struct PdfResources {
@@ -157,6 +195,12 @@ typedef struct PdfResources {
     // Annotation appearances.
     PdfAnnotState annot;
     PdfHeap heap;
+    // Graphics-state levels past the fifth (deep-state extension).
+    PdfDeepStack deep;
+    // Functions extension: compiled functions given by reference
+    // (PdfFunctionCacheEntry), and the clock of their last use.
+    List functions;
+    uint32_t function_clock;
     // Cross-reference streams, object streams, table rebuild and AES.
     PdfModern modern;
 } PdfResources;

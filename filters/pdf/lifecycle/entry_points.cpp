@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "filters/pdf/interpreter/interpreter.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
@@ -161,11 +162,16 @@ int32_t VwGetInfo(void* buffer, int32_t id, PdfProc* /*proc*/) {
 }
 
 void VwGetData(void* buffer, PdfProc* proc) {
-    if (buffer && proc) memcpy(buffer, proc->doc.bytes, PDF_DOC_DATA_SIZE);
+    if (!buffer || !proc) return;
+    memcpy(buffer, proc->doc.bytes, PDF_DOC_DATA_SIZE);
+    if (proc->res.options & VW_OPEN_EXT_DEEP_STATE) HoldDeepLevels(proc);
 }
 
 void VwSetData(const void* buffer, PdfProc* proc) {
-    if (buffer && proc) memcpy(proc->doc.bytes, buffer, PDF_DOC_DATA_SIZE);
+    if (!buffer || !proc) return;
+    const uint32_t top = proc->doc.f.deep_top, serial = proc->doc.f.deep_serial;
+    memcpy(proc->doc.bytes, buffer, PDF_DOC_DATA_SIZE);
+    if (proc->res.options & VW_OPEN_EXT_DEEP_STATE) AdoptDeepLevels(top, serial, proc);
 }
 
 void VwGetSectionData(void* buffer, PdfProc* proc) {

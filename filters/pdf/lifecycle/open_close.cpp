@@ -178,6 +178,9 @@ void ReleaseDocument(PdfProc* proc) {
     memset(&res->path_list, 0, sizeof res->path_list);
     memset(&res->annot, 0, sizeof res->annot);
     memset(&res->modern, 0, sizeof res->modern);
+    memset(&res->deep, 0, sizeof res->deep);
+    memset(&res->functions, 0, sizeof res->functions);
+    proc->doc.f.deep_top = 0;
     PdfHeapReleaseAll(proc);
 }
 

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core/common/libkord_ut.h"
+#include "filters/pdf/graphics/graphics_ext.h"
 #include "filters/pdf/graphics/paths.h"
 #include "filters/pdf/interpreter/interpreter.h"
 #include "filters/pdf/lifecycle/doc_records.h"
@@ -36,11 +37,13 @@ void QueryRefusal(int32_t option, uint32_t bit, PdfProc* proc) {
 // The page's state before the section's page box is known.
 void ClearShape(Shape* shape, PdfProc* proc) {
     proc->doc.f.gs_depth = 0;
+    ResetDeepLevels(proc);
     memset(shape, 0, sizeof *shape);
     DestroyPathList(proc);  // a read call abandoned by the host may have left one
     shape->saved.ctm = Matrix{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
     shape->saved.line_width = 1;
     shape->work.text_scale = 1.0;
+    InitShapeExtensions(shape, proc);
 }
 
 // Text starts at the page box's top left.
