@@ -172,6 +172,21 @@ typedef struct CsIndexed {
     char name[PDF_CS_NAME_SIZE];  // its resource name, empty if none or too long
 } CsIndexed;
 
+// Parameters of a Separation or DeviceN space read with the functions
+// extension: the alternate space and the tint transform live in an entry of
+// the colour-block table, named as an Indexed space names its blocks (the
+// same sharing and re-reading rules apply). Without the extension only
+// `components` is set, for DeviceN.
+typedef struct CsTint {
+    uint16_t components;  // colorants: the DeviceN names, 1 for Separation
+    uint16_t shared;      // 1: the entry belongs to the page
+    uint32_t block;       // 1 + entry of the colour-block table; 0 none
+    uint32_t serial;
+    uint16_t section;
+    uint16_t spare;
+    char name[PDF_CS_NAME_SIZE];
+} CsTint;
+
 // Colour-space record, 160 bytes. The type word lies at offset 8, which puts
 // it at offset 16 of an image record; the parameters follow at offset 16.
 struct ColorSpace {
@@ -201,6 +216,7 @@ struct ColorSpace {
         } lab;
         uint16_t components;  // ICCBased N, DeviceN colorant count
         CsIndexed indexed;
+        CsTint tint;  // Separation, DeviceN
         uint8_t raw[PDF_COLOR_SPACE_SIZE - 16];
     } params;
 };
@@ -580,6 +596,8 @@ static_assert(sizeof(PdfExtImageTransform) == 56 && offsetof(PdfExtImageTransfor
 
 static_assert(sizeof(ColorSpace) == PDF_COLOR_SPACE_SIZE, "colour-space record size");
 static_assert(sizeof(CsIndexed) <= PDF_COLOR_SPACE_SIZE - 16, "Indexed parameters fit");
+static_assert(sizeof(CsTint) <= PDF_COLOR_SPACE_SIZE - 16 && offsetof(CsTint, components) == 0,
+              "Separation and DeviceN parameters fit");
 static_assert(sizeof(ImageRecord) == PDF_IMAGE_RECORD_SIZE, "image record size");
 static_assert(offsetof(ImageRecord, cs) == 8 && offsetof(ImageRecord, bits) == 168 &&
                   offsetof(ImageRecord, mask_cs) == 184 &&

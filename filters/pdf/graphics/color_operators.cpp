@@ -34,6 +34,13 @@ bool FullColor(const PdfProc* proc) {
     return (proc->res.options & VW_OPEN_EXT_COLOR) != 0;
 }
 
+// Functions extension: Separation and DeviceN colours go through their tint
+// transforms, with scn and SCN as with sc and SC.
+bool TintSpace(const ColorSpace* cs, const PdfProc* proc) {
+    return (proc->res.options & VW_OPEN_EXT_FUNCTIONS) &&
+           (cs->type == PDF_CS_SEPARATION || cs->type == PDF_CS_DEVICE_N);
+}
+
 // The space colours are read in: the record itself, or with the extension and
 // no space chosen yet, DeviceGray (in `gray`).
 ColorSpace* Effective(ColorSpace* cs, ColorSpace* gray, const PdfProc* proc) {
@@ -198,7 +205,7 @@ PdfStatus cmdSCN(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
     ColorSpace* cs = &shape->saved.stroke_cs;
     if (cs->type == PDF_CS_ICC_BASED) {
         ReadIccColor(operands, count, cs, &shape->saved.stroke_color);
-    } else if (FullColor(proc)) {
+    } else if (FullColor(proc) || TintSpace(cs, proc)) {
         ColorSpace gray;
         if (ReadColor(operands, count, Effective(cs, &gray, proc), &shape->saved.stroke_color,
                       proc) != PDF_OK)
@@ -218,7 +225,7 @@ PdfStatus cmdscn(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
         ReadIccColor(operands, count, cs, &shape->saved.fill_color);
         DescribeTextColor(shape->saved.fill_color, shape, proc);
         return PDF_OK;
-    } else if (FullColor(proc) && cs->type != PDF_CS_ICC_BASED) {
+    } else if ((FullColor(proc) && cs->type != PDF_CS_ICC_BASED) || TintSpace(cs, proc)) {
         ColorSpace gray;
         if (ReadColor(operands, count, Effective(cs, &gray, proc), &shape->saved.fill_color,
                       proc) == PDF_OK) {

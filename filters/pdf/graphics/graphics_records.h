@@ -36,10 +36,14 @@ enum {
     PDF_CLIP_COLLECT_DEEP = 64,       // the same with the deep-state extension
 };
 
+struct PdfFunction;
+
 // One entry of the document's colour-block table: the base record and
-// palette of an Indexed space (CsIndexed names the entry).
+// palette of an Indexed space (CsIndexed names the entry), or the alternate
+// space and tint transform of a Separation or DeviceN space (CsTint).
 typedef struct ColorBlock {
-    ColorSpace* base;  // null: the entry is free
+    ColorSpace* base;              // null: the entry is free
+    struct PdfFunction* function;  // tint transform, one reference; null for Indexed
     uint8_t* palette;
     uint32_t palette_bytes;
     uint32_t serial;  // changes whenever the entry is reused
