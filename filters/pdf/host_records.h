@@ -534,9 +534,10 @@ typedef struct PdfExtOpacity {
 
 enum { PDF_EXT_DASH_VALUES = 8 };
 
-// The line style of the strokes that follow, as the content set it: each
-// page starts with width 1 (x the scale), butt caps, miter joins, miter
-// limit 10 and solid lines; sent when it changed. Lengths are page units:
+// The line style of the strokes that follow, as the content set it; sent
+// before a stroke when it differs from the last one sent on the page. Each
+// page starts with PDF's defaults under the identity matrix: width 1, butt
+// caps, miter joins, miter limit 10, solid. Lengths are page units:
 // user-space lengths times the square root of the CTM's |determinant|.
 typedef struct PdfExtPen {
     double width;        // line width; 0 the thinnest line the host can draw
@@ -551,12 +552,13 @@ typedef struct PdfExtPen {
 
 // How the text that follows is painted (Tr): 0 fill, 1 stroke, 2 fill and
 // stroke, 3 invisible, 4 to 7 the same adding the glyphs to the clip (which
-// is not delivered). Each page starts with mode 0; sent when it changed.
+// is not delivered). The fill colour is the text colour (SOSetTextColor);
+// for the modes that stroke, the stroke colour and width come here (0 for
+// the others). Each page starts with mode 0; sent when it changed.
 typedef struct PdfExtTextRender {
     uint32_t mode;
-    uint32_t fill_color;    // colour word
     uint32_t stroke_color;  // colour word
-    uint32_t spare;
+    uint32_t spare[2];
     double stroke_width;  // page units, as PdfExtPen
 } PdfExtTextRender;
 

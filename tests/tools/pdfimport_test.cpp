@@ -226,7 +226,10 @@ TEST_F(PdfImport, StreamUndoesPngAndTiffPredictors) {
 TEST_F(PdfImport, TracePrintsTheDriverLinesAndIsTheSameOnEveryRun) {
     std::string pdf = PdfWriter::SimpleDocument(2, "0 0 m 10 10 l S\n").Build();
     std::string path = Write("two.pdf", pdf);
-    kord::DriveResult expected = kord::DriveBytes(pdf, kord::DriveOptions{});
+    // pdfimport sets the extension bits it knows.
+    kord::DriveOptions options;
+    options.extensions = VW_OPEN_EXTENSIONS;
+    kord::DriveResult expected = kord::DriveBytes(pdf, options);
     std::string joined;
     for (const std::string& l : expected.lines) joined += l + "\n";
     Output a = Run("trace " + path);

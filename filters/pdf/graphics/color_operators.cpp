@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "filters/pdf/graphics/color.h"
+#include "filters/pdf/graphics/graphics_ext.h"
 #include "filters/pdf/interpreter/handlers.h"
 #include "filters/pdf/lifecycle/host_calls.h"
 #include "filters/pdf/objects/objects.h"
@@ -143,6 +144,7 @@ void DescribeTextColor(uint32_t color, Shape* shape, PdfProc* proc) {
         shape->saved.attrs_changed = 1;
         return;
     }
+    SendTextRender(shape, proc);
     switch (shape->saved.render_mode) {
         case 0:
         case 2:

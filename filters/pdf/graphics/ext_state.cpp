@@ -34,6 +34,29 @@ uint32_t JoinCode(uint16_t style) {
     }
 }
 
+void FillPen(const ShapeSaved& s, PdfExtPen* pen) {
+    const double scale = CtmScale(&s.ctm);
+    memset(pen, 0, sizeof *pen);
+    pen->width = s.ext.line_width * scale;
+    pen->miter_limit = s.ext.miter_limit;
+    pen->dash_count = s.ext.dash_count;
+    if (pen->dash_count > PDF_EXT_DASH_VALUES) pen->dash_count = PDF_EXT_DASH_VALUES;
+    for (uint32_t i = 0; i < pen->dash_count; ++i) pen->dash[i] = s.ext.dash[i] * scale;
+    if (pen->dash_count) pen->dash_phase = s.ext.dash_phase * scale;
+    pen->cap = CapCode(s.pen_style);
+    pen->join = JoinCode(s.pen_style);
+}
+
+void FillTextRender(const ShapeSaved& s, PdfExtTextRender* record) {
+    memset(record, 0, sizeof *record);
+    record->mode = s.render_mode;
+    const uint32_t m = s.render_mode;
+    if (m == 1 || m == 2 || m == 5 || m == 6) {
+        record->stroke_color = s.stroke_color;
+        record->stroke_width = s.ext.line_width * CtmScale(&s.ctm);
+    }
+}
+
 }  // namespace
 
 uint32_t RecordFingerprint(const void* record, uint32_t size) {
@@ -55,13 +78,23 @@ void InitShapeExtensions(Shape* shape, PdfProc* proc) {
     e.miter_limit = kDefaultMiterLimit;
     e.fill_alpha = 255;
     e.stroke_alpha = 255;
+    if (HasExtension(proc, VW_OPEN_EXT_PENS))
+        shape->saved.pen_style = PDF_PEN_CAP_BUTT | PDF_PEN_JOIN_MITER;
+    // The host starts each page with the defaults: opaque, PDF's default
+    // pen under the identity matrix, text mode 0.
     PdfDocFields* doc = &proc->doc.f;
     doc->sent_fill_alpha = 255;
     doc->sent_stroke_alpha = 255;
-    doc->sent_pen = 0;
-    doc->sent_text_render = 0;
-    if (HasExtension(proc, VW_OPEN_EXT_PENS))
-        shape->saved.pen_style = PDF_PEN_CAP_BUTT | PDF_PEN_JOIN_MITER;
+    ShapeSaved defaults = shape->saved;
+    defaults.ctm = Matrix{1, 0, 0, 1, 0, 0};
+    defaults.pen_style = PDF_PEN_CAP_BUTT | PDF_PEN_JOIN_MITER;
+    defaults.render_mode = 0;
+    PdfExtPen pen;
+    FillPen(defaults, &pen);
+    doc->sent_pen = RecordFingerprint(&pen, sizeof pen);
+    PdfExtTextRender text;
+    FillTextRender(defaults, &text);
+    doc->sent_text_render = RecordFingerprint(&text, sizeof text);
 }
 
 void SyncOpacity(Shape* shape, PdfProc* proc) {
@@ -77,18 +110,8 @@ void SyncOpacity(Shape* shape, PdfProc* proc) {
 
 void SendExtPen(Shape* shape, PdfProc* proc) {
     if (!HasExtension(proc, VW_OPEN_EXT_PENS)) return;
-    const ShapeSaved& s = shape->saved;
-    const double scale = CtmScale(&s.ctm);
     PdfExtPen pen;
-    memset(&pen, 0, sizeof pen);
-    pen.width = s.ext.line_width * scale;
-    pen.miter_limit = s.ext.miter_limit;
-    pen.dash_count = s.ext.dash_count;
-    if (pen.dash_count > PDF_EXT_DASH_VALUES) pen.dash_count = PDF_EXT_DASH_VALUES;
-    for (uint32_t i = 0; i < pen.dash_count; ++i) pen.dash[i] = s.ext.dash[i] * scale;
-    if (pen.dash_count) pen.dash_phase = s.ext.dash_phase * scale;
-    pen.cap = CapCode(s.pen_style);
-    pen.join = JoinCode(s.pen_style);
+    FillPen(shape->saved, &pen);
     const uint32_t print = RecordFingerprint(&pen, sizeof pen);
     if (print == proc->doc.f.sent_pen) return;
     HostSetGraphicAttribute(proc, PDF_EXT_ATTR_PEN, sizeof pen, &pen);
@@ -97,13 +120,8 @@ void SendExtPen(Shape* shape, PdfProc* proc) {
 
 void SendTextRender(Shape* shape, PdfProc* proc) {
     if (!HasExtension(proc, VW_OPEN_EXT_GLYPHS)) return;
-    const ShapeSaved& s = shape->saved;
     PdfExtTextRender record;
-    memset(&record, 0, sizeof record);
-    record.mode = s.render_mode;
-    record.fill_color = s.fill_color;
-    record.stroke_color = s.stroke_color;
-    record.stroke_width = s.ext.line_width * CtmScale(&s.ctm);
+    FillTextRender(shape->saved, &record);
     const uint32_t print = RecordFingerprint(&record, sizeof record);
     if (print == proc->doc.f.sent_text_render) return;
     HostSetGraphicAttribute(proc, PDF_EXT_ATTR_TEXT_RENDER, sizeof record, &record);

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "filters/pdf/graphics/color.h"
+#include "filters/pdf/graphics/graphics_ext.h"
 #include "filters/pdf/graphics/images.h"
 #include "filters/pdf/graphics/transforms.h"
 #include "filters/pdf/interpreter/interpreter.h"
@@ -133,6 +134,7 @@ PdfStatus DoForm(PDFObj* form, Shape* shape, PdfProc* proc) {
     res->form_fonts_first[slot] = 0;
     if (slot == 0) shape->work.state_flags &= ~PDF_STATE_IN_FORM;
     CopyStackedInfoToShape(shape, saved_shape);
+    SyncOpacity(shape, proc);
     PdfFree(proc, saved_shape);
     if (!(shape->work.state_flags & PDF_STATE_IN_FORM)) DestroyFormStack(proc);
     return status;

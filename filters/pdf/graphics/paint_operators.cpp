@@ -1,9 +1,11 @@
 // Path painting, clipping, shading and line-style operators. The painting
 // operators send the drawing attributes (fill rule, pen, brush) and then the
 // path; W and W* report the path at once as a clip.
+#include <math.h>
 #include <string.h>
 
 #include "filters/pdf/graphics/color.h"
+#include "filters/pdf/graphics/graphics_ext.h"
 #include "filters/pdf/graphics/paths.h"
 #include "filters/pdf/interpreter/handlers.h"
 #include "filters/pdf/lifecycle/doc_records.h"
@@ -16,12 +18,46 @@ bool TextOnly(const PdfProc* proc) {
     return (proc->res.options & VW_OPEN_TEXT_ONLY) != 0;
 }
 
+// The dash array as the pens extension keeps it: up to eight values, an odd
+// count taken twice as PDF repeats it; an array of no length (negative
+// values, all zero) is solid.
+void StoreDash(const PDFObjList* dashes, double phase, ShapeExtSaved* ext) {
+    ext->dash_count = 0;
+    ext->dash_phase = 0;
+    const uint32_t n = dashes ? dashes->count : 0;
+    if (n == 0) return;
+    const auto* e = static_cast<const PDFObj*>(dashes->block);
+    float values[2 * PDF_DASH_VALUES];
+    double total = 0;
+    const uint32_t kept = n > uint32_t{PDF_DASH_VALUES} ? uint32_t{PDF_DASH_VALUES} : n;
+    for (uint32_t i = 0; i < kept; ++i) {
+        const double v = PDFObjNumber(&e[i]);
+        if (!(v >= 0) || !isfinite(v)) return;
+        values[i] = static_cast<float>(v);
+        total += v;
+    }
+    if (total <= 0) return;
+    uint32_t count = kept;
+    if (count % 2) {
+        if (2 * count <= PDF_DASH_VALUES) {
+            for (uint32_t i = 0; i < count; ++i) values[count + i] = values[i];
+            count *= 2;
+        } else {
+            --count;
+        }
+    }
+    memcpy(ext->dash, values, sizeof(float) * count);
+    ext->dash_count = static_cast<uint8_t>(count);
+    ext->dash_phase = isfinite(phase) ? static_cast<float>(phase) : 0.0f;
+}
+
 void SendFillRule(Shape* shape, PdfProc* proc) {
     uint32_t rule = shape->saved.fill_rule;
     HostSetGraphicAttribute(proc, PDF_ATTR_FILL_RULE, sizeof rule, &rule);
 }
 
 void SendPen(Shape* shape, PdfProc* proc) {
+    SendExtPen(shape, proc);
     const ShapeSaved& s = shape->saved;
     PenRecord pen = {s.pen_style, DoubleToInt32(s.line_width * s.ctm.a),
                      DoubleToInt32(s.line_width * s.ctm.d), s.stroke_color};
@@ -174,6 +210,8 @@ PdfStatus cmdsh(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
 }
 
 PdfStatus cmdw(PDFObj* operands, uint8_t, Shape* shape, PdfProc*) {
+    const double exact = PDFObjNumber(operands);
+    shape->saved.ext.line_width = exact >= 0 && isfinite(exact) ? static_cast<float>(exact) : 1.0f;
     int32_t width = OperandCoordinate(operands);
     if (width == 0 && operands->type != PDF_INTEGER) {
         double v = PDFObjNumber(operands);
@@ -204,5 +242,6 @@ PdfStatus cmdd(PDFObj* operands, uint8_t, Shape* shape, PdfProc*) {
     style &= ~PDF_PEN_DASH_MASK;
     const PDFObjList* dashes = PDFObjArray(operands);
     if (dashes && dashes->count > 0) style |= PDF_PEN_DASHED;
+    StoreDash(dashes, PDFObjNumber(&operands[1]), &shape->saved.ext);
     return PDF_OK;
 }

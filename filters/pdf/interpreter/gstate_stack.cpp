@@ -7,6 +7,7 @@
 // are only counted, in both places.
 #include <string.h>
 
+#include "filters/pdf/graphics/graphics_ext.h"
 #include "filters/pdf/graphics/paths.h"
 #include "filters/pdf/interpreter/handlers.h"
 #include "filters/pdf/interpreter/interpreter.h"
@@ -122,6 +123,7 @@ PdfStatus cmdQ(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
     PdfStatus status = PopShape(shape, proc);
     if (graphics && proc->doc.f.gs_depth < StoredLevels(proc))
         ReselectClipTags(shape, proc, tags, tag_count);
+    if (graphics) SyncOpacity(shape, proc);
     if (status == PDF_OK) shape->saved.attrs_changed = 1;
     // The restored font's widths are looked up afresh.
     proc->res.cur_widths[0] = nullptr;
