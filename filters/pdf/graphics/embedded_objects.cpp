@@ -108,5 +108,6 @@ int32_t PutEmbeddedObj(Shape* shape, int32_t object_type, uint32_t index, PdfPro
     FrameRecord frame;
     SetFrameObj(&frame, shape, proc);
     HostEmitFrame(proc, 0, tag_index, &frame);
+    SendImageTransform(shape, tag_index, proc);
     return 0;
 }

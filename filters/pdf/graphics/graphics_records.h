@@ -21,12 +21,13 @@ typedef struct Matrix {
 
 // One run of a path, owned by the path list.
 typedef struct GraphicalShape {
-    uint32_t kind;      // 1 polyline, 3 Bezier
-    PathPoint* points;  // heap block
-    PathPoint* cursor;  // send position; points after each append, null when sent
-    uint32_t capacity;  // points; 8 at creation, grows by 16
-    uint32_t count;     // points in use
-    uint16_t closed;    // h closed the subpath this run ends
+    uint32_t kind;       // 1 polyline, 3 Bezier
+    PathPoint* points;   // heap block
+    PathPoint* cursor;   // send position; points after each append, null when sent
+    uint32_t capacity;   // points; 8 at creation, grows by 16
+    uint32_t count;      // points in use
+    uint16_t closed;     // h closed the subpath this run ends
+    uint16_t continues;  // the run goes on from the previous run's last point
 } GraphicalShape;
 
 enum {

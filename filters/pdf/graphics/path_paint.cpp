@@ -17,6 +17,8 @@ void DescribeRun(GraphicalShape* run, const Shape* shape, PdfProc* proc) {
     uint32_t padding = run->kind == PDF_RUN_BEZIER ? count % 4 : 0;
     PathRunHeader header = {run->kind, count + padding};
     HostEmitGraphicObject(proc, PDF_OBJ_RUN, sizeof header, &header);
+    if (run->continues && (proc->res.options & VW_OPEN_EXT_GEOMETRY))
+        HostEmitGraphicObject(proc, PDF_EXT_OBJ_RUN_CONTINUES, 0, nullptr);
     PathPoint chunk[PDF_PATH_POINTS_PER_CHUNK];
     uint32_t total = count + padding;
     for (uint32_t sent = 0; sent < total;) {

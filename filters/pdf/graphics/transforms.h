@@ -28,6 +28,15 @@ int32_t RoundCoordinate(double v);
 // A numeric operand as a coordinate: integers unchanged, reals rounded.
 int32_t OperandCoordinate(const PDFObj* obj);
 
+// Exact-geometry extension: path points are kept and sent in units of
+// 1 / PointScale user units, a power of two times 16 no smaller than 16
+// times the CTM's largest linear coefficient (so one unit is at most 1/16 of
+// a page unit), and the transform list's coefficients are divided by it.
+double PointScale(const Matrix* m);
+// A numeric operand as a path coordinate: OperandCoordinate, or with the
+// exact-geometry extension the value in units of 1 / PointScale.
+int32_t UserCoordinate(const PDFObj* obj, const Shape* shape, const PdfProc* proc);
+
 // Ratio word (numerator << 16 | denominator) for one matrix coefficient.
 uint32_t MatrixRatio(double v);
 
