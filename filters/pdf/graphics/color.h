@@ -99,11 +99,18 @@ double PowXY(double x, double y);
 bool ComponentsToRGB(const double* components, uint16_t count, const ColorSpace* cs,
                      uint32_t* color);
 
+// The same before the colour word's truncation to whole levels: red,
+// green and blue from 0 to 255 (the device spaces exactly, CMYK as
+// 255 (1 - c) (1 - k), calibrated spaces before their last step).
+bool ComponentsToRGBReal(const double* components, uint16_t count, const ColorSpace* cs,
+                         double rgb[3]);
+
 // ---- Tint transforms (tint_transforms.cpp, functions extension) -----------
 
 // A Separation or DeviceN colour through its tint transform; false when the
 // record has none (read without the extension, or an unusable transform).
 bool TintToRGB(ColorSpace* cs, const double* tints, uint32_t* color, PdfProc* proc);
+bool TintToRGBReal(ColorSpace* cs, const double* tints, double rgb[3], PdfProc* proc);
 // sc/scn operands in a Separation or DeviceN space: 0, 14 without a tint
 // transform, 15 for operands that do not fit.
 PdfStatus ReadTintColor(PDFObj* operands, uint8_t count, ColorSpace* cs, uint32_t* color,

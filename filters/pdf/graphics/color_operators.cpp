@@ -5,6 +5,7 @@
 
 #include "filters/pdf/graphics/color.h"
 #include "filters/pdf/graphics/graphics_ext.h"
+#include "filters/pdf/graphics/transforms.h"
 #include "filters/pdf/interpreter/handlers.h"
 #include "filters/pdf/lifecycle/host_calls.h"
 #include "filters/pdf/objects/objects.h"
@@ -121,11 +122,23 @@ PdfStatus SetPatternBrush(PDFObj* name, Shape* shape, PdfProc* proc) {
             shape->saved.brush_style = PDF_BRUSH_TILING;
             shape->saved.brush_value = 2;
         } else if (pattern_type == 2) {
+            // The pattern space, for the gradients extension: its Matrix
+            // under the default space of the content.
+            Matrix space = {1, 0, 0, 1, 0, 0};
+            double m[6] = {1, 0, 0, 1, 0, 0};
+            if (Lookup(&pattern, "Matrix", &value, proc) == PDF_OK && value.type == PDF_ARRAY)
+                Read23Matrix(&value, m, proc);
+            space = Matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+            const Matrix base = PatternBase(shape, proc);
+            ConcatenateMatrix(&space, &base);
             status = Lookup(&pattern, "Shading", &pattern, proc);
             if (status == PDF_OK) status = Lookup(&pattern, "ShadingType", &value, proc);
-            if (status == PDF_OK)
+            if (status == PDF_OK) {
                 CreateGradientBrush(value.type == PDF_INTEGER ? value.value.integer : 0, shape,
                                     proc);
+                if (HasExtension(proc, VW_OPEN_EXT_GRADIENTS))
+                    KeepShadingGradient(&pattern, &space, shape->saved.brush_value, proc);
+            }
         } else {
             status = PDF_ERR_MALFORMED;
         }

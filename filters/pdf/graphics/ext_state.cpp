@@ -127,3 +127,10 @@ void SendTextRender(Shape* shape, PdfProc* proc) {
     HostSetGraphicAttribute(proc, PDF_EXT_ATTR_TEXT_RENDER, sizeof record, &record);
     proc->doc.f.sent_text_render = print;
 }
+
+Matrix PatternBase(const Shape* shape, const PdfProc* proc) {
+    if (shape->work.state_flags & PDF_STATE_IN_FORM)
+        for (int slot = PDF_FORM_SLOTS - 1; slot >= 0; --slot)
+            if (proc->res.form_slots[slot]) return proc->res.form_base[slot];
+    return Matrix{1, 0, 0, 1, 0, 0};
+}

@@ -111,6 +111,7 @@ PdfStatus DoForm(PDFObj* form, Shape* shape, PdfProc* proc) {
 
     res->form_slots[slot] = reinterpret_cast<uintptr_t>(form);
     res->form_fonts_first[slot] = fonts_added ? first_font : res->page_fonts.count;
+    res->form_base[slot] = shape->saved.ctm;
     shape->work.state_flags |= PDF_STATE_IN_FORM;
 
     memset(&res->content, 0, sizeof res->content);

@@ -32,4 +32,24 @@ double CtmScale(const Matrix* m);
 // A 32-bit fingerprint of a record, never 0.
 uint32_t RecordFingerprint(const void* record, uint32_t size);
 
+// ---- Gradients (shadings.cpp, gradient_brush.cpp) ----------------------
+
+// The gradient record of a shading dictionary for brush `brush`, shading
+// space mapped to page space by `to_page`; false when the shading cannot be
+// read (the designed brush alone then stands).
+bool BuildGradient(PDFObj* shading, const Matrix* to_page, uint32_t brush, PdfExtGradient* out,
+                   PdfProc* proc);
+// Keeps the record by its brush id (the last PDF_GRADIENTS_KEPT are kept).
+void KeepGradient(const PdfExtGradient* gradient, PdfProc* proc);
+// BuildGradient and KeepGradient for the shading of a new brush.
+void KeepShadingGradient(PDFObj* shading, const Matrix* to_page, uint32_t brush, PdfProc* proc);
+// After the brush record of a fill with gradient brush `brush`: its record,
+// when it is kept.
+void SendGradient(uint32_t brush, PdfProc* proc);
+void DestroyGradients(PdfProc* proc);
+// The default space of the content being read, in page space: the
+// identity on the page, the form's space (its Matrix under the CTM of its
+// Do) inside a form. Pattern matrices map to it.
+Matrix PatternBase(const Shape* shape, const PdfProc* proc);
+
 #endif  // FILTERS_PDF_GRAPHICS_GRAPHICS_EXT_H

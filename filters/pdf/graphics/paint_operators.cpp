@@ -68,6 +68,8 @@ void SendBrush(Shape* shape, PdfProc* proc) {
     BrushRecord brush = {shape->saved.brush_style, GetCurrentNonStrokingColor(shape),
                          shape->saved.brush_value};
     HostSetGraphicAttribute(proc, PDF_ATTR_BRUSH, sizeof brush, &brush);
+    if (shape->saved.brush_style == PDF_BRUSH_GRADIENT && HasExtension(proc, VW_OPEN_EXT_GRADIENTS))
+        SendGradient(shape->saved.brush_value, proc);
 }
 
 PdfStatus Stroke(Shape* shape, PdfProc* proc) {
@@ -171,6 +173,38 @@ PdfStatus cmdWStar(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
     return Clip(shape, PDF_FILL_EVEN_ODD, proc);
 }
 
+namespace {
+
+// Gradients extension: a shading without BBox fills the page (the host's
+// clip then keeps what the current clip lets through): the crop box's
+// corners taken back into user space. Nothing when the CTM is singular.
+void PagePath(Shape* shape, PdfProc* proc) {
+    const Matrix& m = shape->saved.ctm;
+    const double det = m.a * m.d - m.b * m.c;
+    if (!(fabs(det) > 0) || !isfinite(det)) return;
+    const int32_t* box = proc->section.f.page_box;
+    const bool turned = (proc->section.f.rotation / 90) % 2 != 0;
+    // The crop box in unrotated page space.
+    const double x1 = turned ? box[1] : box[0], y1 = turned ? box[0] : box[1];
+    const double x2 = turned ? box[3] : box[2], y2 = turned ? box[2] : box[3];
+    const double corners[4][2] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+    for (int i = 0; i < 4; ++i) {
+        const double px = corners[i][0] - m.e, py = corners[i][1] - m.f;
+        PDFObj xy[2];
+        memset(xy, 0, sizeof xy);
+        xy[0].type = xy[1].type = PDF_REAL;
+        xy[0].value.real = (m.d * px - m.c * py) / det;
+        xy[1].value.real = (m.a * py - m.b * px) / det;
+        if (i == 0)
+            cmdm(xy, 2, shape, proc);
+        else
+            cmdl(xy, 2, shape, proc);
+    }
+    cmdh(nullptr, 0, shape, proc);
+}
+
+}  // namespace
+
 // Fills the shading's BBox, or the current path, with its gradient brush.
 // Object lookups move the file, so its position is kept.
 PdfStatus cmdsh(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
@@ -182,22 +216,30 @@ PdfStatus cmdsh(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
     memset(&shading, 0, sizeof shading);
     memset(&bbox, 0, sizeof bbox);
     memset(&type, 0, sizeof type);
+    const bool gradients = HasExtension(proc, VW_OPEN_EXT_GRADIENTS);
     PdfStatus status = GetObjFromResources("Shading", &shadings, proc);
     if (status == PDF_OK) status = GetDictObj(&shadings, PDFObjText(operands), &shading, proc);
     if (status == PDF_OK) {
         PDFObjList* corners = nullptr;
+        bool boxed = false;
         if (GetDictObj(&shading, "BBox", &bbox, proc) == PDF_OK && (corners = PDFObjArray(&bbox))) {
             int32_t r[4] = {0, 0, 0, 0};
             if (Array2Rect(corners, r, proc) == PDF_OK) {
                 NormalizeRect(r);
                 // From the upper left corner, as "x1 y2 (x2 - x1) (y1 - y2) re"
                 // would go, without forming differences that may not fit.
-                AddRectanglePath(PathPoint{r[0], r[3]}, PathPoint{r[2], r[1]}, shape, proc);
+                AddRectanglePath(UserPoint(r[0], r[3], shape, proc),
+                                 UserPoint(r[2], r[1], shape, proc), shape, proc);
+                boxed = true;
             }
         }
         status = GetDictObj(&shading, "ShadingType", &type, proc);
         if (status == PDF_OK) {
             CreateGradientBrush(static_cast<int32_t>(PDFObjNumber(&type)), shape, proc);
+            if (gradients) {
+                if (!boxed && proc->res.path_list.count == 0) PagePath(shape, proc);
+                KeepShadingGradient(&shading, &shape->saved.ctm, shape->saved.brush_value, proc);
+            }
             cmdf(nullptr, 0, shape, proc);
         }
     }

@@ -28,6 +28,15 @@ bool TintToRGB(ColorSpace* cs, const double* in, uint32_t* color, PdfProc* proc)
     return ComponentsToRGB(out, FunctionOutputs(entry->function), entry->base, color);
 }
 
+bool TintToRGBReal(ColorSpace* cs, const double* in, double rgb[3], PdfProc* proc) {
+    const ColorBlock* entry = IsTint(cs) ? LockColorBlock(cs, proc) : nullptr;
+    if (!entry || !entry->function) return false;
+    double out[PDF_FUNCTION_MAX_OUTPUTS];
+    memset(out, 0, sizeof out);
+    EvalFunction(entry->function, in, out);
+    return ComponentsToRGBReal(out, FunctionOutputs(entry->function), entry->base, rgb);
+}
+
 PdfStatus ReadTintColor(PDFObj* operands, uint8_t count, ColorSpace* cs, uint32_t* color,
                         PdfProc* proc) {
     const ColorBlock* entry = IsTint(cs) ? LockColorBlock(cs, proc) : nullptr;

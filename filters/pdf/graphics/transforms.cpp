@@ -71,10 +71,17 @@ double PointScale(const Matrix* m) {
     for (double v : coefficients) largest = fabs(v) > largest ? fabs(v) : largest;
     if (!isfinite(largest) || largest == 0) return 16.0;
     int exponent = 0;
-    frexp(largest, &exponent);  // largest <= 2^exponent
+    // largest <= 2^exponent, the smallest such power.
+    if (frexp(largest, &exponent) == 0.5) --exponent;
     if (exponent > 24) exponent = 24;
     if (exponent < -24) exponent = -24;
     return ldexp(16.0, exponent);
+}
+
+PathPoint UserPoint(int32_t x, int32_t y, const Shape* shape, const PdfProc* proc) {
+    if (!ExactGeometry(proc)) return PathPoint{x, y};
+    const double s = PointScale(&shape->saved.ctm);
+    return PathPoint{RoundCoordinate(x * s), RoundCoordinate(y * s)};
 }
 
 int32_t UserCoordinate(const PDFObj* obj, const Shape* shape, const PdfProc* proc) {

@@ -36,6 +36,9 @@ double PointScale(const Matrix* m);
 // A numeric operand as a path coordinate: OperandCoordinate, or with the
 // exact-geometry extension the value in units of 1 / PointScale.
 int32_t UserCoordinate(const PDFObj* obj, const Shape* shape, const PdfProc* proc);
+// A whole-unit user-space point as a path point: unchanged, or with the
+// exact-geometry extension in units of 1 / PointScale.
+PathPoint UserPoint(int32_t x, int32_t y, const Shape* shape, const PdfProc* proc);
 
 // Ratio word (numerator << 16 | denominator) for one matrix coefficient.
 uint32_t MatrixRatio(double v);

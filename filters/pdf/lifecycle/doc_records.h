@@ -26,7 +26,8 @@ enum {
     // With the deep-state extension: q levels stored in all, on the page
     // and inside forms; deeper ones are counted but not stored.
     PDF_GS_DEEP_LEVELS = 256,
-    PDF_DEEP_HELD = 16,  // saved positions whose deep levels are kept
+    PDF_DEEP_HELD = 16,       // saved positions whose deep levels are kept
+    PDF_GRADIENTS_KEPT = 64,  // gradient records kept by brush id
 };
 
 typedef struct PdfDocFields {
@@ -201,6 +202,12 @@ typedef struct PdfResources {
     // (PdfFunctionCacheEntry), and the clock of their last use.
     List functions;
     uint32_t function_clock;
+    // Gradients extension: the records of the last gradient brushes
+    // (PdfExtGradient pointers), looked up by brush id at each fill.
+    List gradients;
+    // The default space of each running form (its Matrix under the CTM of
+    // its Do), where the patterns it uses are placed.
+    Matrix form_base[PDF_FORM_SLOTS];
     // Cross-reference streams, object streams, table rebuild and AES.
     PdfModern modern;
 } PdfResources;

@@ -180,6 +180,7 @@ void ReleaseDocument(PdfProc* proc) {
     memset(&res->modern, 0, sizeof res->modern);
     memset(&res->deep, 0, sizeof res->deep);
     memset(&res->functions, 0, sizeof res->functions);
+    memset(&res->gradients, 0, sizeof res->gradients);
     proc->doc.f.deep_top = 0;
     PdfHeapReleaseAll(proc);
 }
