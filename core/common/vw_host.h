@@ -197,7 +197,8 @@ enum {
                          VW_OPEN_EXT_COLOR | VW_OPEN_EXT_FONT_PROGRAM | VW_OPEN_EXT_CMAP_TOKENS |
                          VW_OPEN_EXT_FORM_FONTS | VW_OPEN_EXT_ANNOTATIONS | VW_OPEN_EXT_DEEP_STATE |
                          VW_OPEN_EXT_FUNCTIONS | VW_OPEN_EXT_OPACITY | VW_OPEN_EXT_PENS |
-                         VW_OPEN_EXT_GLYPHS | VW_OPEN_EXT_GEOMETRY | VW_OPEN_EXT_GRADIENTS,
+                         VW_OPEN_EXT_GLYPHS | VW_OPEN_EXT_GEOMETRY | VW_OPEN_EXT_GRADIENTS |
+                         VW_OPEN_EXT_TILING,
 };
 
 // File-type ids of the two types the filter serves.

@@ -217,6 +217,13 @@ struct ColorSpace {
         uint16_t components;  // ICCBased N, DeviceN colorant count
         CsIndexed indexed;
         CsTint tint;  // Separation, DeviceN
+        // Pattern with the tiling extension: the space the colour of an
+        // uncoloured pattern is given in (a device family, or ICCBased of
+        // `components`), 0 when none or another.
+        struct {
+            uint32_t base_type;
+            uint16_t components;
+        } pattern;
         uint8_t raw[PDF_COLOR_SPACE_SIZE - 16];
     } params;
 };
@@ -505,11 +512,13 @@ typedef struct PdfExtTilingFill {
 
 // Begins a tiling pattern's cell: the paths, text and images up to the
 // matching PDF_EXT_OBJ_PATTERN_END are one cell, delivered as the page's own
-// content is (their transforms and points place the cell whose pattern-space
+// content is (their transforms and points place the copy whose pattern-space
 // origin lies at matrix x (0, 0)); the host repeats it every `step` along
 // pattern space's axes and fills with it where a PdfExtTilingFill names it.
-// A cell is delivered once per page, before the first fill that uses it;
-// cells of patterns used inside a cell nest.
+// A cell is delivered at the scn that first selects its pattern on a page
+// (not while a path or text label is open: fills then name cell 0); each
+// pattern, placement and page has its own id. Cells of patterns selected
+// inside a cell nest; a pattern that selects itself is delivered once.
 typedef struct PdfExtPatternCell {
     uint32_t pattern;      // cell id, 1 and up
     uint32_t paint_type;   // 1 coloured, 2 uncoloured (shapes take the fill's colour)

@@ -103,7 +103,8 @@ PdfStatus Lookup(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc) {
 
 // scn in a Pattern space: a tiling pattern becomes brush kind 2, a shading
 // pattern a gradient brush. The document file position is kept.
-PdfStatus SetPatternBrush(PDFObj* name, Shape* shape, PdfProc* proc) {
+PdfStatus SetPatternBrush(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
+    PDFObj* name = count ? &operands[count - 1] : nullptr;
     VwIo* file = proc->res.file;
     uint32_t position = 0;
     const bool kept = file && file->tell && file->tell(file, &position) == 0;
@@ -114,13 +115,26 @@ PdfStatus SetPatternBrush(PDFObj* name, Shape* shape, PdfProc* proc) {
     PdfStatus status = GetObjFromResources("Pattern", &patterns, proc);
     const char* key = name && name->type == PDF_NAME ? PDFObjText(name) : nullptr;
     if (status == PDF_OK) status = key ? Lookup(&patterns, key, &pattern, proc) : PDF_ERR_NOT_FOUND;
-    if (name) UnlockPDFObj(name);
+    // The name stays addressable for the tiling extension's lookup below.
+    const char* key_name = key;
     if (status == PDF_OK) status = Lookup(&pattern, "PatternType", &value, proc);
     if (status == PDF_OK) {
         const int32_t pattern_type = value.type == PDF_INTEGER ? value.value.integer : 0;
         if (pattern_type == 1) {
             shape->saved.brush_style = PDF_BRUSH_TILING;
             shape->saved.brush_value = 2;
+            if (HasExtension(proc, VW_OPEN_EXT_TILING)) {
+                // The pattern object's number names its cells.
+                PDFObj ref;
+                uint32_t key[2] = {0, 0};
+                if (GetDictEntry(&patterns, key_name, &ref, proc) == PDF_OK &&
+                    ref.type == PDF_REFERENCE) {
+                    key[0] = ref.value.ref.number;
+                    key[1] = ref.value.ref.generation;
+                }
+                FreePDFObj(&ref, proc);
+                UseTilingPattern(&pattern, key, operands, count, shape, proc);
+            }
         } else if (pattern_type == 2) {
             // The pattern space, for the gradients extension: its Matrix
             // under the default space of the content.
@@ -143,6 +157,7 @@ PdfStatus SetPatternBrush(PDFObj* name, Shape* shape, PdfProc* proc) {
             status = PDF_ERR_MALFORMED;
         }
     }
+    if (name) UnlockPDFObj(name);
     FreePDFObj(&value, proc);
     FreePDFObj(&pattern, proc);
     FreePDFObj(&patterns, proc);
@@ -235,7 +250,7 @@ PdfStatus cmdscn(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
     ColorSpace* cs = &shape->saved.fill_cs;
     PdfStatus status = PDF_OK;
     if (cs->type == PDF_CS_PATTERN) {
-        status = SetPatternBrush(count ? &operands[count - 1] : nullptr, shape, proc);
+        status = SetPatternBrush(operands, count, shape, proc);
     } else if (cs->type == PDF_CS_ICC_BASED && IccReadable(cs)) {
         ReadIccColor(operands, count, cs, &shape->saved.fill_color);
         DescribeTextColor(shape->saved.fill_color, shape, proc);

@@ -373,6 +373,26 @@ PdfStatus ReadIndexedParams(PDFObj* elements, uint32_t count, ColorSpace* cs, Pd
     return status;
 }
 
+// [/Pattern base] with the tiling extension: the base space's type, for a
+// device family or an ICCBased space (whose N is kept); other bases are
+// not kept.
+void ReadPatternBase(PDFObj* element, ColorSpace* cs, PdfProc* proc) {
+    PDFObj base_obj;
+    if (Resolved(element, &base_obj, proc) != PDF_OK) return;
+    const uint32_t type = GetColorType(&base_obj, proc);
+    if (type == PDF_CS_DEVICE_RGB || type == PDF_CS_DEVICE_GRAY || type == PDF_CS_DEVICE_CMYK) {
+        cs->params.pattern.base_type = type;
+    } else if (type == PDF_CS_ICC_BASED && base_obj.type == PDF_ARRAY) {
+        ColorSpace icc;
+        memset(&icc, 0, sizeof icc);
+        if (ReadColorSpace(&base_obj, &icc, proc) == PDF_OK && icc.type == PDF_CS_ICC_BASED) {
+            cs->params.pattern.base_type = PDF_CS_ICC_BASED;
+            cs->params.pattern.components = icc.params.components;
+        }
+    }
+    FreePDFObj(&base_obj, proc);
+}
+
 // [/Separation name alternate tint] and [/DeviceN names alternate tint ...]
 // with the functions extension: the alternate space and the tint transform
 // go to a colour-block entry. Anything unusable leaves the record as the
@@ -439,7 +459,10 @@ PdfStatus ReadColorSpace(PDFObj* array, ColorSpace* cs, PdfProc* proc) {
         case PDF_CS_DEVICE_RGB:
         case PDF_CS_DEVICE_GRAY:
         case PDF_CS_DEVICE_CMYK:
+            break;
         case PDF_CS_PATTERN:
+            if ((proc->res.options & VW_OPEN_EXT_TILING) && second)
+                ReadPatternBase(second, cs, proc);
             break;
         case PDF_CS_SEPARATION:
             if (proc->res.options & VW_OPEN_EXT_FUNCTIONS)

@@ -52,4 +52,15 @@ void DestroyGradients(PdfProc* proc);
 // Do) inside a form. Pattern matrices map to it.
 Matrix PatternBase(const Shape* shape, const PdfProc* proc);
 
+// ---- Tiling patterns (tiling_patterns.cpp) --------------------------------
+
+// scn with a tiling pattern (the pattern stream, its object number and
+// generation, the scn operands): the pattern and its colour become the
+// fill's, and its cell is delivered when the host does not have it yet on
+// this page.
+void UseTilingPattern(PDFObj* pattern, const uint32_t key[2], PDFObj* operands, uint8_t count,
+                      Shape* shape, PdfProc* proc);
+// After the brush record of a fill with a tiling pattern.
+void SendTilingFill(const Shape* shape, PdfProc* proc);
+
 #endif  // FILTERS_PDF_GRAPHICS_GRAPHICS_EXT_H

@@ -70,6 +70,8 @@ void SendBrush(Shape* shape, PdfProc* proc) {
     HostSetGraphicAttribute(proc, PDF_ATTR_BRUSH, sizeof brush, &brush);
     if (shape->saved.brush_style == PDF_BRUSH_GRADIENT && HasExtension(proc, VW_OPEN_EXT_GRADIENTS))
         SendGradient(shape->saved.brush_value, proc);
+    if (shape->saved.brush_style == PDF_BRUSH_TILING && HasExtension(proc, VW_OPEN_EXT_TILING))
+        SendTilingFill(shape, proc);
 }
 
 PdfStatus Stroke(Shape* shape, PdfProc* proc) {

@@ -38,9 +38,9 @@ typedef struct ShapeExtSaved {
     uint8_t dash_count;           // values held; 0 solid
     uint8_t fill_alpha;           // ca x 255, 255 at page start
     uint8_t stroke_alpha;         // CA x 255, 255 at page start
-    uint8_t spare;
-    uint32_t pattern;        // tiling pattern of fills: its cell id, 0 none
-    uint32_t pattern_color;  // an uncoloured pattern's colour word
+    uint8_t pattern_paint;        // PaintType of the tiling pattern of fills
+    uint32_t pattern;             // the cell id of that pattern, 0 none
+    uint32_t pattern_color;       // an uncoloured pattern's colour word
 } ShapeExtSaved;
 
 // The part of Shape that q saves and Q restores, and that a form XObject

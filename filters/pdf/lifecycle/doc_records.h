@@ -28,7 +28,19 @@ enum {
     PDF_GS_DEEP_LEVELS = 256,
     PDF_DEEP_HELD = 16,       // saved positions whose deep levels are kept
     PDF_GRADIENTS_KEPT = 64,  // gradient records kept by brush id
+    PDF_PATTERN_CELLS = 256,  // tiling pattern cells delivered, per pattern and page
 };
+
+// A tiling pattern cell delivered to the host (tiling extension): the
+// pattern object and its placement, the page and the command it was
+// delivered at. Its id is 1 + its entry.
+typedef struct PdfPatternCell {
+    uint32_t number;
+    uint32_t generation;
+    double matrix[6];
+    uint16_t page;
+    uint32_t delivered_at;  // command_count of the scn that delivered it
+} PdfPatternCell;
 
 typedef struct PdfDocFields {
     // Resume position.
@@ -208,6 +220,8 @@ typedef struct PdfResources {
     // The default space of each running form (its Matrix under the CTM of
     // its Do), where the patterns it uses are placed.
     Matrix form_base[PDF_FORM_SLOTS];
+    // Tiling extension: the cells delivered (PdfPatternCell).
+    List pattern_cells;
     // Cross-reference streams, object streams, table rebuild and AES.
     PdfModern modern;
 } PdfResources;

@@ -181,6 +181,7 @@ void ReleaseDocument(PdfProc* proc) {
     memset(&res->deep, 0, sizeof res->deep);
     memset(&res->functions, 0, sizeof res->functions);
     memset(&res->gradients, 0, sizeof res->gradients);
+    memset(&res->pattern_cells, 0, sizeof res->pattern_cells);
     proc->doc.f.deep_top = 0;
     PdfHeapReleaseAll(proc);
 }

@@ -122,6 +122,7 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
     doc->stream_index = 0;
     doc->annotation = 0;
     ReleaseAnnotation(proc);
+    doc->command_count = 0;
     Shape* shape = &doc->shape;
     ClearShape(shape, proc);
 
