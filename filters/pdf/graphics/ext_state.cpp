@@ -80,15 +80,20 @@ void InitShapeExtensions(Shape* shape, PdfProc* proc) {
     e.stroke_alpha = 255;
     if (HasExtension(proc, VW_OPEN_EXT_PENS))
         shape->saved.pen_style = PDF_PEN_CAP_BUTT | PDF_PEN_JOIN_MITER;
+}
+
+void ResetHostExtensionState(PdfProc* proc) {
     // The host starts each page with the defaults: opaque, PDF's default
     // pen under the identity matrix, text mode 0.
     PdfDocFields* doc = &proc->doc.f;
     doc->sent_fill_alpha = 255;
     doc->sent_stroke_alpha = 255;
-    ShapeSaved defaults = shape->saved;
+    ShapeSaved defaults;
+    memset(&defaults, 0, sizeof defaults);
     defaults.ctm = Matrix{1, 0, 0, 1, 0, 0};
     defaults.pen_style = PDF_PEN_CAP_BUTT | PDF_PEN_JOIN_MITER;
-    defaults.render_mode = 0;
+    defaults.ext.line_width = 1.0f;
+    defaults.ext.miter_limit = kDefaultMiterLimit;
     PdfExtPen pen;
     FillPen(defaults, &pen);
     doc->sent_pen = RecordFingerprint(&pen, sizeof pen);

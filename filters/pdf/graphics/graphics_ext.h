@@ -15,10 +15,13 @@ inline bool HasExtension(const PdfProc* proc, uint32_t bit) {
 
 // ---- Extension state (ext_state.cpp) --------------------------------------
 
-// Page start: the PDF defaults of the extension state, and nothing told to
-// the host yet; with the pens extension the designed pen style starts with
-// butt caps and miter joins.
+// A cleared state (page start, each annotation): the PDF defaults of the
+// extension state; with the pens extension the designed pen style starts
+// with butt caps and miter joins.
 void InitShapeExtensions(Shape* shape, PdfProc* proc);
+// Page start: what the host is taken to start each page with (opaque, the
+// default pen, text mode 0).
+void ResetHostExtensionState(PdfProc* proc);
 // Opacity extension: tells the host the fill and stroke opacity when they
 // differ from what it was last told on this page.
 void SyncOpacity(Shape* shape, PdfProc* proc);

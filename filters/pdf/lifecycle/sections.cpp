@@ -123,6 +123,7 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
     doc->annotation = 0;
     ReleaseAnnotation(proc);
     doc->command_count = 0;
+    ResetHostExtensionState(proc);
     Shape* shape = &doc->shape;
     ClearShape(shape, proc);
 
