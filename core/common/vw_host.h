@@ -162,6 +162,41 @@ typedef struct VwOpenRecord {
     char name[40];
 } VwOpenRecord;
 
+// One password of the open record's extension area: length bytes at bytes,
+// as the user gave them (UTF-8 expected, not NUL-terminated, any length; the
+// filter prepares and cuts them as the security handler requires). bytes is
+// null when no password is given. The bytes belong to the host and are read
+// only during VwStreamOpen; the filter keeps no copy after it.
+typedef struct VwOpenPassword {
+    const char* bytes;
+    uint32_t length;
+} VwOpenPassword;
+
+// The open record with its extension area. A host that sets an extension bit
+// whose fields live here passes this longer record, and the filter reads
+// past the first 48 bytes only when such a bit is set: size (the bytes of
+// the record the host filled, from byte 0) first, then a field only when
+// size covers it. Fields of later extensions are appended at the end.
+//
+// VW_OPEN_EXT_PASSWORD: user is tried as the user password, owner as the
+// owner password, each when given; the empty user password is always tried.
+// When no password opens the document the open fails with
+// VW_STATUS_NEEDS_PASSWORD when none was given, else VW_STATUS_BAD_PASSWORD.
+typedef struct VwOpenRecordExt {
+    VwOpenRecord base;
+    uint32_t size;  // sizeof(VwOpenRecordExt) for this layout
+    uint32_t reserved;
+    VwOpenPassword user;
+    VwOpenPassword owner;
+} VwOpenRecordExt;
+
+// Open statuses of the password extension (with its bit clear both are -4,
+// no file key).
+enum {
+    VW_STATUS_NEEDS_PASSWORD = -5,
+    VW_STATUS_BAD_PASSWORD = -6,
+};
+
 enum {
     VW_OPEN_TEXT_ONLY = 1u << 0,
     VW_OPEN_REFUSE_LZW = 1u << 1,
@@ -195,8 +230,7 @@ enum {
     // The bits this build implements; pdfimport sets them unless --strict.
     VW_OPEN_EXTENSIONS = VW_OPEN_EXT_MODERN | VW_OPEN_EXT_TYPE3_TEXT | VW_OPEN_EXT_TOLERANT |
                          VW_OPEN_EXT_COLOR | VW_OPEN_EXT_FONT_PROGRAM | VW_OPEN_EXT_CMAP_TOKENS |
-                         VW_OPEN_EXT_FORM_FONTS |
-                         VW_OPEN_EXT_ANNOTATIONS,
+                         VW_OPEN_EXT_FORM_FONTS | VW_OPEN_EXT_ANNOTATIONS | VW_OPEN_EXT_PASSWORD,
 };
 
 // File-type ids of the two types the filter serves.

@@ -25,6 +25,10 @@ enum {
     PDF_ERR_MALFORMED = 4100,
     PDF_ERR_NO_TRAILER = 9,
     PDF_ERR_NO_KEY = -4,
+    // With the password extension: no password given opens the document, or
+    // none of those given does (VW_STATUS_NEEDS_PASSWORD, _BAD_PASSWORD).
+    PDF_ERR_NEEDS_PASSWORD = -5,
+    PDF_ERR_BAD_PASSWORD = -6,
     PDF_ERR_REPORTED = -2,
     PDF_ERR_NO_PAGES = 136,
     PDF_ERR_REFUSED_DECODER = 270,

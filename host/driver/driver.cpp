@@ -181,13 +181,15 @@ class Run {
     }
 
     bool Open() {
-        VwOpenRecord open{};
-        open.word0 = (o_.text_only ? VW_OPEN_TEXT_ONLY : 0) | (o_.extensions & VW_OPEN_EXTENSIONS);
+        VwOpenRecordExt record = MakeOpenRecord(
+            (o_.text_only ? VW_OPEN_TEXT_ONLY : 0) | (o_.extensions & VW_OPEN_EXTENSIONS),
+            o_.passwords);
+        VwOpenRecord& open = record.base;
         int32_t status = 0;
         bool bailed = false;
         watch_->SetPage(0);
         try {
-            status = t_.open(file_, VW_TYPE_PDF, 0, &open, proc_);
+            status = t_.open(file_, VW_TYPE_PDF, 0, &record, proc_);
         } catch (const BailOut& b) {
             status = b.code;
             bail_out_ = b.code != 0 ? b.code : -1;

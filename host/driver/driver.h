@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/driver/passwords.h"
 #include "host/driver/stream_watch.h"
 #include "host/recorder/recorder.h"
 
@@ -18,6 +19,7 @@ namespace kord {
 struct DriveOptions {
     bool text_only = false;   // bit 0 of the open record's option word
     uint32_t extensions = 0;  // extension bits (VW_OPEN_EXT_*) of the option word
+    Passwords passwords;      // passed with VW_OPEN_EXT_PASSWORD
     bool refuse_lzw = false;  // host options 273246 / 273247 set to 1
     bool refuse_dct = false;
     int interface_version = 29;     // passed to VwGetRtns

@@ -117,8 +117,8 @@ DriveResult ExtractText(VwIo* file, const TextOptions& o, std::string* text) {
     VwSetSoRtn(SO_END_TAG, Routine(&EndTag), proc);
     VwSetUser(reinterpret_cast<VwUser>(&ctx), 0, proc);
 
-    VwOpenRecord open{};
-    open.word0 = VW_OPEN_TEXT_ONLY | (o.extensions & VW_OPEN_EXTENSIONS);
+    VwOpenRecordExt open =
+        MakeOpenRecord(VW_OPEN_TEXT_ONLY | (o.extensions & VW_OPEN_EXTENSIONS), o.passwords);
     r.open_status = guard([&] { return VwStreamOpen(io, VW_TYPE_PDF, 0, &open, proc); });
     if (r.open_status == 0 && bail_out == 0) {
         r.page_count = proc->res.page_count;

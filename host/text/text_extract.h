@@ -15,6 +15,7 @@ namespace kord {
 
 struct TextOptions {
     uint32_t extensions = 0;  // VW_OPEN_EXT_* bits of the option word
+    Passwords passwords;      // passed with VW_OPEN_EXT_PASSWORD
     int first_page = 1;       // pages outside first..last are not read
     int last_page = INT_MAX;
     int max_read_calls = 1000000;

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "core/common/vw_host.h"
+#include "tools/pdfimport/password_options.h"
 #include "tools/pdfimport/status_text.h"
 
 namespace pdfimport {
@@ -31,7 +32,9 @@ void Usage() {
                  "       pdfimport --version\n"
                  "options: --text-only --refuse-lzw --refuse-dct --interface N\n"
                  "         --yield-at-objects --replay K --no-images --pages A-B --jobs N\n"
-                 "         --strict --no-annotations -o FILE|DIR --json --list\n");
+                 "         --strict --no-annotations -o FILE|DIR --json --list\n"
+                 "         --password PW -upw PW -opw PW --password-file FILE|-\n"
+                 "         (or the password in PDFIMPORT_PASSWORD)\n");
 }
 
 bool ParseInt(const std::string& text, long min, long max, int* out) {
@@ -81,7 +84,9 @@ bool ParseArgs(int argc, char** argv, Args* a) {
             return true;
         };
         std::string v;
-        if (arg == "--text-only") {
+        if (int taken = TakePasswordOption(argc, argv, &i, &a->drive.passwords)) {
+            if (taken < 0) return false;
+        } else if (arg == "--text-only") {
             a->drive.text_only = true;
         } else if (arg == "--refuse-lzw") {
             a->drive.refuse_lzw = true;
@@ -118,6 +123,7 @@ bool ParseArgs(int argc, char** argv, Args* a) {
             a->operands.push_back(arg);
         }
     }
+    TakePasswordFromEnvironment(&a->drive.passwords);
     a->drive.extensions = a->strict ? 0 : VW_OPEN_EXTENSIONS;
     if (a->no_annotations) a->drive.extensions &= ~static_cast<uint32_t>(VW_OPEN_EXT_ANNOTATIONS);
     // Without a command only --version makes sense.
@@ -247,7 +253,7 @@ void Judge(const std::string& file, const kord::DriveResult& r, FileOutput* o) {
     } else if (r.out_of_memory) {
         report("out of memory", kFatal);
     } else if (r.open_status != 0) {
-        report("the filter refused the file (" + DescribeStatus(r.open_status) + ")", kCannotOpen);
+        report(DescribeRefusal(r.open_status), kCannotOpen);
     } else if (r.bail_out != 0) {
         report("the filter abandoned the call (" + DescribeStatus(r.bail_out) + ")", kFatal);
     } else if (r.fatal_count != 0) {

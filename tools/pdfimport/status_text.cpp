@@ -1,5 +1,7 @@
 #include "tools/pdfimport/status_text.h"
 
+#include "core/common/vw_host.h"
+
 namespace pdfimport {
 
 std::string DescribeStatus(int32_t status) {
@@ -7,6 +9,12 @@ std::string DescribeStatus(int32_t status) {
     switch (status) {
         case -4:
             what = "unsupported encryption (no file key could be made)";
+            break;
+        case -5:
+            what = "needs a password";
+            break;
+        case -6:
+            what = "incorrect password";
             break;
         case -2:
             what = "not a file type this filter reads";
@@ -50,6 +58,13 @@ std::string DescribeStatus(int32_t status) {
     std::string text = "status " + std::to_string(status);
     if (what) text += std::string(": ") + what;
     return text;
+}
+
+std::string DescribeRefusal(int32_t status) {
+    // What the user can mend is said plainly.
+    if (status == VW_STATUS_NEEDS_PASSWORD) return "needs a password";
+    if (status == VW_STATUS_BAD_PASSWORD) return "incorrect password";
+    return "the filter refused the file (" + DescribeStatus(status) + ")";
 }
 
 }  // namespace pdfimport

@@ -54,12 +54,11 @@ int RunStreamCommand(const Args& a) {
     std::memset(&sr, 0, sizeof sr);
     bool got_obj = false, opened_stream = false;
     try {
-        VwOpenRecord open{};
-        open.word0 = a.drive.extensions & VW_OPEN_EXTENSIONS;
+        VwOpenRecordExt open =
+            kord::MakeOpenRecord(a.drive.extensions & VW_OPEN_EXTENSIONS, a.drive.passwords);
         int32_t status = VwStreamOpen(io, VW_TYPE_PDF, 0, &open, proc);
         if (status != 0) {
-            exit = Fail(file, "the filter refused the file (" + DescribeStatus(status) + ")",
-                        kCannotOpen);
+            exit = Fail(file, DescribeRefusal(status), kCannotOpen);
         } else {
             if (a.drive.refuse_lzw) proc->res.options |= VW_OPEN_REFUSE_LZW;
             if (a.drive.refuse_dct) proc->res.options |= VW_OPEN_REFUSE_DCT;

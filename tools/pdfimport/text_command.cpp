@@ -21,6 +21,7 @@ std::mutex g_stderr;
 FileOutput Text(const std::string& file, const Args& a) {
     kord::TextOptions options;
     options.extensions = a.drive.extensions;
+    options.passwords = a.drive.passwords;
     options.first_page = a.drive.first_page;
     options.last_page = a.drive.last_page;
     options.max_read_calls = a.drive.max_read_calls;
