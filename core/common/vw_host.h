@@ -180,8 +180,12 @@ typedef struct VwOpenPassword {
 //
 // VW_OPEN_EXT_PASSWORD: user is tried as the user password, owner as the
 // owner password, each when given; the empty user password is always tried.
-// When no password opens the document the open fails with
-// VW_STATUS_NEEDS_PASSWORD when none was given, else VW_STATUS_BAD_PASSWORD.
+// RC4 revisions (2 to 4) try a password's bytes and, for UTF-8 beyond ASCII,
+// its PDFDocEncoding, 32 bytes of either; AES-256 ones (5 and 6, which need
+// VW_OPEN_EXT_MODERN as AES does) its SASLprep form (UTSASLprep) and its
+// bytes, 127 bytes of either. When no password opens the document the open
+// fails with VW_STATUS_NEEDS_PASSWORD when none was given, else
+// VW_STATUS_BAD_PASSWORD.
 typedef struct VwOpenRecordExt {
     VwOpenRecord base;
     uint32_t size;  // sizeof(VwOpenRecordExt) for this layout
@@ -190,8 +194,8 @@ typedef struct VwOpenRecordExt {
     VwOpenPassword owner;
 } VwOpenRecordExt;
 
-// Open statuses of the password extension (with its bit clear both are -4,
-// no file key).
+// Open statuses of the password extension; with its bit clear such a
+// document fails with -4, no file key.
 enum {
     VW_STATUS_NEEDS_PASSWORD = -5,
     VW_STATUS_BAD_PASSWORD = -6,

@@ -25,7 +25,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     /* U+00AD (soft hyphen) is mapped to nothing, U+00A0 to a space. */
-    if (UTSASLprep("a\xC2\xAD\xC2\xA0b", 6, prepared, sizeof prepared, &prepared_length) != 0 ||
+    if (UTSASLprep("a\xC2\xAD\xC2\xA0"
+                   "b",
+                   6, prepared, sizeof prepared, &prepared_length) != 0 ||
         prepared_length != 3 || memcmp(prepared, "a b", 3) != 0) {
         fprintf(stderr, "consumer: UTSASLprep gave a wrong result\n");
         return 1;
