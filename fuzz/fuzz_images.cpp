@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "filters/pdf/host_records.h"
+#include "core/common/vw_records.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "host/driver/driver.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/common/vw_host.h"
-#include "filters/pdf/host_records.h"
+#include "core/common/vw_records.h"
 #include "host/recorder/recorder.h"
 
 namespace kord {

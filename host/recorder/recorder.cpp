@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "filters/pdf/host_records.h"
+#include "core/common/vw_records.h"
 
 namespace kord {
 

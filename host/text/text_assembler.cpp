@@ -21,7 +21,7 @@ void TextAssembler::FlushSurrogate() {
 
 void TextAssembler::Char(uint32_t code) {
     uint32_t cp = decoder_->Decode(charset_, code);
-    if (charset_ == kCharsetUtf16) {
+    if (charset_ == PDF_CHARSET_UTF16) {
         if (cp >= 0xD800 && cp <= 0xDBFF) {
             FlushSurrogate();
             high_surrogate_ = cp;

@@ -32,7 +32,7 @@ class TextAssembler {
     void EndLine();
 
     CharsetDecoder* decoder_;
-    uint32_t charset_ = kCharsetWinAnsi;
+    uint32_t charset_ = PDF_CHARSET_WIN_ANSI;
     uint32_t high_surrogate_ = 0;  // a UTF-16 high surrogate waiting for its pair
     std::string text_;
 };

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "core/common/libkord_ut.h"
-#include "filters/pdf/host_records.h"
+#include "core/common/vw_records.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/vs_pdf.h"
 #include "host/io/host_io.h"

@@ -24,28 +24,28 @@ TEST(CharsetDecoder, CodePagesMultiByteSetsAndGlyphSets) {
     struct Case {
         uint32_t charset, code, cp;
     } cases[] = {
-        {kord::kCharsetWinAnsi, 0x41, 0x41},
-        {kord::kCharsetWinAnsi, 0x80, 0x20AC},
-        {kord::kCharsetWinAnsi, 0x93, 0x201C},
-        {kord::kCharsetWinAnsi, 0xE9, 0xE9},
-        {kord::kCharsetDefault, 0x96, 0x2013},
-        {kord::kCharsetStandard, 0xA5, 0x2022},
-        {kord::kCharsetStandard, 0x8E, 0xE9},
-        {kord::kCharsetUtf16, 0x3042, 0x3042},
-        {kord::kCharsetShiftJis, 0x82A0, 0x3042},
-        {kord::kCharsetShiftJis, 0x41, 0x41},
-        {kord::kCharsetShiftJis, 0xB1, 0xFF71},
-        {kord::kCharsetKorean, 0xB0A1, 0xAC00},
-        {kord::kCharsetGbEuc, 0xB0A1, 0x554A},
-        {kord::kCharsetBig5, 0xA440, 0x4E00},
-        {kord::kCharsetSymbol, 0x61, 0x03B1},
-        {kord::kCharsetSymbol, 0xA5, 0x221E},
-        {kord::kCharsetDingbats, 0x21, 0x2701},
-        {kord::kCharsetDingbats, 0xAC, 0x2460},
-        {kord::kCharsetDingbats, 0x48, 0x2605},
-        {kord::kCharsetIdentity, 0x0041, kord::kReplacement},
-        {kord::kCharsetWinAnsi, 0x1234, kord::kReplacement},
-        {kord::kCharsetShiftJis, 0xFFFF, kord::kReplacement},
+        {PDF_CHARSET_WIN_ANSI, 0x41, 0x41},
+        {PDF_CHARSET_WIN_ANSI, 0x80, 0x20AC},
+        {PDF_CHARSET_WIN_ANSI, 0x93, 0x201C},
+        {PDF_CHARSET_WIN_ANSI, 0xE9, 0xE9},
+        {PDF_CHARSET_FALLBACK, 0x96, 0x2013},
+        {PDF_CHARSET_STANDARD, 0xA5, 0x2022},
+        {PDF_CHARSET_STANDARD, 0x8E, 0xE9},
+        {PDF_CHARSET_UTF16, 0x3042, 0x3042},
+        {PDF_CHARSET_SHIFT_JIS, 0x82A0, 0x3042},
+        {PDF_CHARSET_SHIFT_JIS, 0x41, 0x41},
+        {PDF_CHARSET_SHIFT_JIS, 0xB1, 0xFF71},
+        {PDF_CHARSET_KOREAN, 0xB0A1, 0xAC00},
+        {PDF_CHARSET_GB_EUC, 0xB0A1, 0x554A},
+        {PDF_CHARSET_BIG5, 0xA440, 0x4E00},
+        {PDF_CHARSET_SYMBOL, 0x61, 0x03B1},
+        {PDF_CHARSET_SYMBOL, 0xA5, 0x221E},
+        {PDF_CHARSET_DINGBATS, 0x21, 0x2701},
+        {PDF_CHARSET_DINGBATS, 0xAC, 0x2460},
+        {PDF_CHARSET_DINGBATS, 0x48, 0x2605},
+        {PDF_CHARSET_IDENTITY, 0x0041, kord::kReplacement},
+        {PDF_CHARSET_WIN_ANSI, 0x1234, kord::kReplacement},
+        {PDF_CHARSET_SHIFT_JIS, 0xFFFF, kord::kReplacement},
     };
     for (const Case& c : cases)
         EXPECT_EQ(d.Decode(c.charset, c.code), c.cp) << std::hex << c.charset << " " << c.code;
@@ -55,9 +55,9 @@ TEST(CharsetDecoder, CodePagesMultiByteSetsAndGlyphSets) {
 // use of a code page may come from any of them at once (under
 // ThreadSanitizer this also shows that the converters are opened safely).
 TEST(CharsetDecoder, DecodersOnManyThreadsAgree) {
-    const uint32_t sets[] = {kord::kCharsetShiftJis, kord::kCharsetBig5,   kord::kCharsetCnsEuc,
-                             kord::kCharsetGbEuc,    kord::kCharsetKorean, kord::kCharsetStandard,
-                             kord::kCharsetWinAnsi};
+    const uint32_t sets[] = {PDF_CHARSET_SHIFT_JIS, PDF_CHARSET_BIG5,   PDF_CHARSET_CNS_EUC,
+                             PDF_CHARSET_GB_EUC,    PDF_CHARSET_KOREAN, PDF_CHARSET_STANDARD,
+                             PDF_CHARSET_WIN_ANSI};
     const uint32_t codes[] = {0x41, 0x8E, 0xB1, 0xE9, 0x82A0, 0xA440, 0xB0A1, 0xC4E3, 0xFFFF};
     constexpr size_t kThreads = 8;
     std::vector<std::vector<uint32_t>> seen(kThreads);
@@ -85,25 +85,25 @@ TEST(CharsetDecoder, DecodersOnManyThreadsAgree) {
 TEST(CharsetDecoder, CidCollectionsFromTheirTables) {
     ::unsetenv("KORD_CID_TO_UNICODE");
     CharsetDecoder d;
-    KORD_REQUIRE_OR_SKIP(d.Decode(kord::kCharsetJapan1, 1) != kord::kReplacement,
+    KORD_REQUIRE_OR_SKIP(d.Decode(PDF_CHARSET_JAPAN1, 1) != kord::kReplacement,
                          "poppler-data is not installed");
-    EXPECT_EQ(d.Decode(kord::kCharsetJapan1, 842), 0x3041u);
-    EXPECT_EQ(d.Decode(kord::kCharsetJapan1V, 842), 0x3041u);
-    EXPECT_EQ(d.Decode(kord::kCharsetJapan1, 1), 0xA0u);
-    EXPECT_EQ(d.Decode(kord::kCharsetGb1, 34), 0x41u);
-    EXPECT_EQ(d.Decode(kord::kCharsetKorea1, 34), 0x41u);
-    EXPECT_EQ(d.Decode(kord::kCharsetCns1, 34), 0x41u);
-    EXPECT_EQ(d.Decode(kord::kCharsetJapan1, 60000), kord::kReplacement);
+    EXPECT_EQ(d.Decode(PDF_CHARSET_JAPAN1, 842), 0x3041u);
+    EXPECT_EQ(d.Decode(PDF_CHARSET_JAPAN1_V, 842), 0x3041u);
+    EXPECT_EQ(d.Decode(PDF_CHARSET_JAPAN1, 1), 0xA0u);
+    EXPECT_EQ(d.Decode(PDF_CHARSET_GB1, 34), 0x41u);
+    EXPECT_EQ(d.Decode(PDF_CHARSET_KOREA1, 34), 0x41u);
+    EXPECT_EQ(d.Decode(PDF_CHARSET_CNS1, 34), 0x41u);
+    EXPECT_EQ(d.Decode(PDF_CHARSET_JAPAN1, 60000), kord::kReplacement);
 }
 
 TEST(CharsetDecoder, MissingTablesAreReportedOnceAndGiveTheReplacement) {
     ::setenv("KORD_CID_TO_UNICODE", "/nonexistent", 1);
     std::vector<std::string> warnings;
     CharsetDecoder d([&](const std::string& m) { warnings.push_back(m); });
-    EXPECT_EQ(d.Decode(kord::kCharsetJapan1, 842), kord::kReplacement);
-    EXPECT_EQ(d.Decode(kord::kCharsetGb1, 34), kord::kReplacement);
+    EXPECT_EQ(d.Decode(PDF_CHARSET_JAPAN1, 842), kord::kReplacement);
+    EXPECT_EQ(d.Decode(PDF_CHARSET_GB1, 34), kord::kReplacement);
     CharsetDecoder again([&](const std::string& m) { warnings.push_back(m); });
-    again.Decode(kord::kCharsetKorea1, 34);
+    again.Decode(PDF_CHARSET_KOREA1, 34);
     ::unsetenv("KORD_CID_TO_UNICODE");
     ASSERT_EQ(warnings.size(), 1u) << "once per process";
     EXPECT_NE(warnings[0].find("poppler-data"), std::string::npos) << warnings[0];
@@ -113,7 +113,7 @@ TEST(TextAssembler, GapsBreaksAndSurrogates) {
     CharsetDecoder d;
     TextAssembler t(&d);
     t.SpecialChar(SO_CHAR_WORD_GAP);  // nothing before it: no space
-    t.SelectCharSet(kord::kCharsetWinAnsi);
+    t.SelectCharSet(PDF_CHARSET_WIN_ANSI);
     for (char c : std::string("Hello")) t.Char(static_cast<uint8_t>(c));
     t.SpecialChar(SO_CHAR_WORD_GAP);
     t.SpecialChar(SO_CHAR_WORD_GAP);
@@ -124,7 +124,7 @@ TEST(TextAssembler, GapsBreaksAndSurrogates) {
     t.Char('x');
     t.Break(SO_BREAK_PARAGRAPH);
     t.Break(SO_BREAK_PARAGRAPH);
-    t.SelectCharSet(kord::kCharsetUtf16);
+    t.SelectCharSet(PDF_CHARSET_UTF16);
     t.Char(0xD83D);
     t.Char(0xDE00);
     t.Char(0xDE00);  // a low surrogate alone

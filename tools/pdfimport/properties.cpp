@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/common/vw_host.h"
-#include "filters/pdf/host_records.h"
+#include "core/common/vw_records.h"
 #include "filters/pdf/vsd_pdf.h"
 
 namespace pdfimport {

@@ -232,7 +232,7 @@ int32_t VwStreamOpen(VwFile file, int32_t type_id, int32_t /*ignored*/, void* op
             memcpy(record->name, "PDF", 3);
             proc->res.options = record->word0;
             record->word0 = PDF_SECTION_TYPE;
-            record->word1 = PDF_CHARSET_SINGLE_BYTE;
+            record->word1 = PDF_CHARSET_WIN_ANSI;
         }
         proc->res.version = static_cast<int16_t>(file ? GetPDFVersion(file) : -1);
         status = GetContentInfo(proc);

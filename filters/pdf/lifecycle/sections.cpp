@@ -113,7 +113,7 @@ PdfStatus GetNextSectionElement(Shape* shape, uint16_t* kind, PdfProc* proc) {
 int32_t VwStreamSection(VwFile, PdfProc* proc) {
     PdfDocFields* doc = &proc->doc.f;
     HostDeclareSectionType(proc, PDF_SECTION_TYPE, 0, 0);
-    HostSetSectionCharSet(proc, PDF_CHARSET_SINGLE_BYTE, 0, 0);
+    HostSetSectionCharSet(proc, PDF_CHARSET_WIN_ANSI, 0, 0);
 
     doc->stream_pos = 0;
     doc->stream_index = 0;
@@ -159,7 +159,7 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
     geometry.value_ffffff1 = 0xFFFFFF;
     geometry.value_ffffff2 = 0xFFFFFF;
     HostDeclarePageGeometry(proc, &geometry);
-    HostSetTaggedValue(proc, 27, 641, 0, 0);
+    HostSetTaggedValue(proc, PDF_GROUP_SECTION, PDF_SECTION_VALUE, 0, 0);
     return fonts;
 }
 

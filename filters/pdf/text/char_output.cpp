@@ -10,7 +10,6 @@
 
 namespace {
 
-enum { kItemCharBox = 804, kItemCharBoxMark = 805, kSpecialWordGap = 14 };
 constexpr uint16_t kReplacement = 0xFFFD;
 
 struct CharBox {
@@ -159,7 +158,7 @@ void ShowSingleByte(const uint8_t* bytes, uint32_t length, FontRecord* font,
 
 void ShowTwoByte(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16_t* word_separator,
                  uint16_t wider, PdfProc* proc) {
-    if (font->charset == PDF_CS_UNICODE) {
+    if (font->charset == PDF_CHARSET_UTF16) {
         for (uint32_t i = 0; i + 1 < length; i += 2) {
             uint16_t code = static_cast<uint16_t>((bytes[i] << 8) | bytes[i + 1]);
             if (!IsUnicodeInRange(font->encoding, &code)) continue;
@@ -236,7 +235,7 @@ uint16_t DescribeCharacterW(uint16_t code, uint16_t is_space, uint16_t wider_gap
     double s = work->text_scale;
     int16_t n = static_cast<int16_t>(RoundText(a * s));
     if (work->word_separator == 0 && (a > w || -a > 3 * w))
-        HostEmitSpecialChar(proc, kSpecialWordGap);
+        HostEmitSpecialChar(proc, SO_CHAR_WORD_GAP);
 
     if (font->vertical) {
         EndShape(shape, proc);
@@ -256,8 +255,8 @@ uint16_t DescribeCharacterW(uint16_t code, uint16_t is_space, uint16_t wider_gap
                     0};
         box.left2 = box.left;
         box.top2 = box.top;
-        HostEmitGraphicObject(proc, kItemCharBoxMark, 0, nullptr);
-        HostEmitGraphicObject(proc, kItemCharBox, sizeof box, &box);
+        HostEmitGraphicObject(proc, PDF_OBJ_CHAR_BOX_MARK, 0, nullptr);
+        HostEmitGraphicObject(proc, PDF_OBJ_CHAR_BOX, sizeof box, &box);
     } else if (work->adjustment > w || -work->adjustment > w) {
         EndShape(shape, proc);
         SetTextAtPoint(work->line_start[0] + work->advance * s, work->line_start[1], shape, proc);
@@ -276,7 +275,7 @@ uint16_t DescribeCharacterW(uint16_t code, uint16_t is_space, uint16_t wider_gap
     work->line.last_char = code;
     uint16_t result = code == 32 ? 1 : 0;
     if (font->vertical) {
-        HostEmitGraphicObject(proc, kItemCharBoxMark, 0, nullptr);
+        HostEmitGraphicObject(proc, PDF_OBJ_CHAR_BOX_MARK, 0, nullptr);
         BeginLabel(shape, proc);
     }
     if (shape->saved.spacing_changed) {
@@ -284,7 +283,7 @@ uint16_t DescribeCharacterW(uint16_t code, uint16_t is_space, uint16_t wider_gap
         a += shape->saved.char_spacing;
         if (work->word_separator == 0 && shape->saved.font_size != 0) {
             double r = a / shape->saved.font_size;
-            if (r > w || -r > 3 * w) HostEmitSpecialChar(proc, kSpecialWordGap);
+            if (r > w || -r > 3 * w) HostEmitSpecialChar(proc, SO_CHAR_WORD_GAP);
         }
     }
     if (reported) TranslateTc(static_cast<int16_t>(RoundText(shape->saved.char_spacing * s)), proc);
@@ -361,7 +360,7 @@ int IsUnicodeInRange(uint32_t encoding, uint16_t* code) {
 }
 
 int IsCharInRange(uint16_t code, uint32_t charset) {
-    return charset == PDF_CS_START && code < 32 ? 0 : 1;
+    return charset == PDF_CHARSET_STANDARD && code < 32 ? 0 : 1;
 }
 
 void Jis2SJis(uint8_t* first, uint8_t* second) {
@@ -380,12 +379,12 @@ void Euc2SJis(uint8_t* first, uint8_t* second) {
 
 int ShouldRotate(uint32_t charset, uint16_t code) {
     switch (charset) {
-        case 0x13A40000u:
+        case PDF_CHARSET_SHIFT_JIS:
         case 0x800B0100u:
         case 0x0F0C0000u:
         case 0x0F0D0000u:
             return FindRotate(PdfFontInit.rotate, PDF_ROTATE_SLOTS, code);
-        case 0x17D20000u:
+        case PDF_CHARSET_JAPAN1_V:
             return code >= 7887 && code < 7918;
         default:
             return 0;

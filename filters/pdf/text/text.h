@@ -7,37 +7,6 @@
 #include "filters/pdf/text/text_layout.h"
 #include "filters/pdf/vsd_pdf_fonts.h"
 
-// Font types of the font record.
-enum {
-    PDF_FONT_TYPE0 = 1,
-    PDF_FONT_TYPE1 = 2,
-    PDF_FONT_MMTYPE1 = 3,
-    PDF_FONT_TYPE3 = 4,
-    PDF_FONT_TRUETYPE = 5,
-    PDF_FONT_CID0 = 6,
-    PDF_FONT_CID2 = 7,
-    PDF_FONT_BASE14 = 8,
-};
-
-// Encoding codes and character sets the text code tests for.
-enum : uint32_t {
-    PDF_ENC_STANDARD = 0,
-    PDF_ENC_MACROMAN = 1,
-    PDF_ENC_WINANSI = 2,
-    PDF_ENC_SYMBOL = 3,
-    PDF_ENC_DINGBATS = 4,
-    PDF_ENC_MACEXPERT = 5,
-    PDF_ENC_IDENTITY = 23,
-    PDF_ENC_TOUNICODE = 33,
-    PDF_CS_START = 0x00020100u,
-    PDF_CS_FALLBACK = 0x00030100u,
-    PDF_CS_SYMBOL = 0x20000100u,
-    PDF_CS_DINGBATS = 0x20040100u,
-    PDF_CS_UNICODE = 0x14B00000u,
-};
-
-enum { PDF_FONT_ID_BASE = 0x80000000u, PDF_FAMILY_NO_UNICODE = 0x8000 };
-
 // Font record ext bits: a Type 3 font whose Differences name known glyphs,
 // shown as a simple font (extension VW_OPEN_EXT_TYPE3_TEXT); a simple font
 // without ToUnicode whose codes go out as Unicode text, read through glyph

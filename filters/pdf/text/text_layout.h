@@ -9,21 +9,6 @@
 #include "filters/pdf/interpreter/interpreter_records.h"
 #include "filters/pdf/pdf_status.h"
 
-// Host items and groups of text placement.
-enum {
-    PDF_ITEM_TEXT_AT_POINT = 786,
-    PDF_ITEM_LABEL_BEGIN = 1024,
-    PDF_ITEM_LABEL_END = 1025,
-    PDF_GROUP_ATTRIBUTE = 8,
-    PDF_GROUP_FONT_SIZE = 9,
-    PDF_GROUP_SPACING = 62,
-    PDF_GROUP_WIDTHS = 170,
-    PDF_SPECIAL_WORD_GAP = 14,
-    PDF_SPECIAL_LINE_BREAK = 15,
-    PDF_SPECIAL_HYPHEN_BREAK = 16,
-    PDF_BREAK_PARAGRAPH = 1,
-};
-
 // ---- Text transform and word gaps (text_matrix.cpp) -----------------------
 // Takes M (text matrix x CTM) apart into the text scale, a skew-free
 // rotation-and-scale matrix (left in M) and the line start, and sends the text

@@ -164,7 +164,7 @@ uint16_t ApplyWordDelimeterTd(double dx, double dy, Shape* shape, PdfProc* proc)
         return 0;
     }
     if (!TdGap(dx - k.advance, dy, shape)) return 0;
-    HostEmitSpecialChar(proc, PDF_SPECIAL_WORD_GAP);
+    HostEmitSpecialChar(proc, SO_CHAR_WORD_GAP);
     return 1;
 }
 
@@ -183,7 +183,7 @@ void ApplyWordDelimeterTm(Shape* shape, PdfProc* proc) {
         return;
     }
     if (TmGap(dx, dy, shape)) {
-        HostEmitSpecialChar(proc, PDF_SPECIAL_WORD_GAP);
+        HostEmitSpecialChar(proc, SO_CHAR_WORD_GAP);
         k.word_separator = 1;
     }
 }
@@ -196,7 +196,7 @@ void ApplyPendingWordDelimeter(Shape* shape, PdfProc* proc) {
     if (k.word_separator) return;
     if (td ? TdGap(k.gap_distance[0], k.gap_distance[1], shape)
            : TmGap(k.gap_distance[0], k.gap_distance[1], shape)) {
-        HostEmitSpecialChar(proc, PDF_SPECIAL_WORD_GAP);
+        HostEmitSpecialChar(proc, SO_CHAR_WORD_GAP);
         k.word_separator = 1;
     }
 }

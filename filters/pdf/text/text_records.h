@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "filters/pdf/host_records.h"
+#include "filters/pdf/objects/object_records.h"
 
 #ifdef __cplusplus
 extern "C" {

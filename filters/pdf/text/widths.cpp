@@ -230,7 +230,7 @@ PdfStatus SetFontWidthsAdapted(PDFObj*, FontRecord* record, const char* base_fon
     }
     const PdfBase14Entry* entry = &PdfFontInit.base14[index];
     if (strcmp(entry->name, "ZapfDingbats") == 0 && !record->has_tounicode) {
-        record->charset = PDF_CS_DINGBATS;
+        record->charset = PDF_CHARSET_DINGBATS;
         record->encoding = PDF_ENC_DINGBATS;
     }
     record->family = entry->family;

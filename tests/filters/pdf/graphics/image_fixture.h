@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "filters/pdf/host_records.h"
+#include "core/common/vw_records.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "host/driver/driver.h"
 #include "tests/support/pdf_writer.h"
