@@ -154,6 +154,13 @@ enum {
     VW_RTN_DO_SPECIAL,
 };
 
+// Information items of VwGetInfo (big-endian values): the sizes of the
+// document data and of the section data a host saves and restores.
+enum {
+    VW_INFO_DOC_DATA_SIZE = 1,
+    VW_INFO_SECTION_DATA_SIZE = 11,
+};
+
 // The open record: word 0 in the host's option flags, out 6; word 1 out the
 // default character set; the file-type name from byte 8.
 typedef struct VwOpenRecord {

@@ -12,6 +12,7 @@
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
 #include "filters/pdf/objects/objects.h"
+#include "host/trace/trace_sink.h"
 #include "tests/host/io_encoders.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/sha256.h"
@@ -254,25 +255,30 @@ ImageFixture MakeImageFixture(size_t size) {
     return f;
 }
 
-DriveOptions WithInjectedImage(const ImageFixture& f, Recorder** recorder) {
-    DriveOptions o;
-    o.on_install = [recorder](Recorder& rec) { *recorder = &rec; };
-    o.on_open = [&f, recorder](PdfProc* proc) {
+// The trace of the fixture with its image record put into the document's
+// image list after the open and announced as the filter would announce it.
+DriveResult DriveWithInjectedImage(const ImageFixture& f, DriveOptions o) {
+    std::vector<std::string> lines;
+    TraceSink trace([&](std::string&& l) { lines.push_back(std::move(l)); });
+    trace.read_images = !o.no_images;
+    o.on_open = [&](PdfProc* proc) {
         ImageRecord image;
         std::memset(&image, 0, sizeof image);
-        image.kind = 16;
+        image.kind = PDF_IMAGE_PLAIN;
         image.data.data_offset = f.data_offset;
         image.data.length = static_cast<uint32_t>(f.data.size());
         ASSERT_EQ(AddElementToList(&proc->res.images, &image, sizeof image, proc), 0);
-        (*recorder)->pending_images.emplace_back(1, 0);
+        trace.TaggedValue(PDF_GROUP_IMAGE_DATA, PDF_IMAGE_DATA_THROUGH_STREAM, PDF_EMBEDDED_XOBJECT,
+                          0);
     };
-    return o;
+    DriveResult r = DriveBytes(f.pdf, o, trace);
+    r.lines = std::move(lines);
+    return r;
 }
 
 TEST(Driver, AnnouncedImagesAreReadBackThroughTheEmbeddedObjectStream) {
     ImageFixture f = MakeImageFixture(70000);  // more than two read chunks
-    Recorder* rec = nullptr;
-    DriveResult r = DriveBytes(f.pdf, WithInjectedImage(f, &rec));
+    DriveResult r = DriveWithInjectedImage(f, DriveOptions{});
     std::vector<std::string> expected = {
         R"({"entry": "VwDoSpecial", "status": 0})",
         R"({"entry": "PDFSpecialRead", "status": 0})",  // the image record
@@ -291,12 +297,12 @@ TEST(Driver, AnnouncedImagesAreReadBackThroughTheEmbeddedObjectStream) {
     EXPECT_TRUE(r.reached_end);
 
     // Not read with --no-images, nor without VwDoSpecial in the routine table.
-    DriveOptions no_images = WithInjectedImage(f, &rec);
+    DriveOptions no_images;
     no_images.no_images = true;
-    DriveOptions old_interface = WithInjectedImage(f, &rec);
+    DriveOptions old_interface;
     old_interface.interface_version = 18;
     for (const DriveOptions& o : {no_images, old_interface}) {
-        DriveResult q = DriveBytes(f.pdf, o);
+        DriveResult q = DriveWithInjectedImage(f, o);
         EXPECT_EQ(CountOf(q.lines, "VwDoSpecial"), 0u);
         EXPECT_EQ(CountOf(q.lines, R"("entry": "image")"), 0u);
         EXPECT_TRUE(q.reached_end);

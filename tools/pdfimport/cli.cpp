@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <set>
@@ -130,7 +131,7 @@ bool ParseArgs(int argc, char** argv, Args* a) {
     return !a->command.empty() || a->version;
 }
 
-void WriteAll(const std::string& s) {
+void WriteAll(std::string_view s) {
     size_t done = 0;
     while (done < s.size()) {
         size_t n = std::fwrite(s.data() + done, 1, s.size() - done, stdout);
@@ -139,25 +140,46 @@ void WriteAll(const std::string& s) {
     }
 }
 
+void FileOutput::Print(std::string_view text) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (streaming_)
+        WriteAll(text);
+    else
+        kept_.append(text);
+}
+
+void FileOutput::Stream() {
+    std::lock_guard<std::mutex> guard(lock_);
+    WriteAll(kept_);
+    kept_ = std::string();
+    streaming_ = true;
+}
+
+void FileOutput::Drop() {
+    std::lock_guard<std::mutex> guard(lock_);
+    kept_ = std::string();
+}
+
 int ForEachFile(const std::vector<std::string>& files, int jobs, const FileWork& work) {
-    std::vector<FileOutput> outputs(files.size());
+    std::vector<std::unique_ptr<FileOutput>> outputs;
+    for (size_t i = 0; i < files.size(); ++i) outputs.push_back(std::make_unique<FileOutput>());
+    if (!outputs.empty()) outputs[0]->Stream();
     std::vector<char> done(files.size(), 0);
     std::mutex lock;
     std::condition_variable ready;
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t i = next++; i < files.size(); i = next++) {
-            FileOutput o;
+            FileOutput& o = *outputs[i];
             try {
-                o = work(files[i], i);
+                work(files[i], i, o);
             } catch (const std::bad_alloc&) {
-                // What the file produced so far is gone with the memory.
-                o = FileOutput{};
+                // What the file kept so far is gone with the memory.
+                o.Drop();
                 o.err = "pdfimport: " + files[i] + ": out of memory\n";
                 o.exit = kFatal;
             }
             std::lock_guard<std::mutex> guard(lock);
-            outputs[i] = std::move(o);
             done[i] = 1;
             ready.notify_all();
         }
@@ -175,16 +197,16 @@ int ForEachFile(const std::vector<std::string>& files, int jobs, const FileWork&
 
     int exit = kOk;
     for (size_t i = 0; i < files.size(); ++i) {
-        FileOutput o;
         {
             std::unique_lock<std::mutex> guard(lock);
             ready.wait(guard, [&] { return done[i] != 0; });
-            o = std::move(outputs[i]);
         }
-        WriteAll(o.out);
+        FileOutput& o = *outputs[i];
+        o.Stream();  // what the file kept, if it was not streaming yet
         std::fflush(stdout);
         if (!o.err.empty()) std::fputs(o.err.c_str(), stderr);
         exit = std::max(exit, o.exit);
+        if (i + 1 < files.size()) outputs[i + 1]->Stream();
     }
     for (auto& t : threads) t.join();
     return exit;

@@ -5,8 +5,9 @@
 
 #include "core/common/libkord_ut.h"
 #include "filters/pdf/lifecycle/doc_records.h"
+#include "host/info/property_sink.h"
+#include "host/trace/json.h"
 #include "tools/pdfimport/commands.h"
-#include "tools/pdfimport/properties.h"
 
 namespace pdfimport {
 
@@ -43,7 +44,7 @@ std::string HeaderVersion(const std::string& file, int version) {
     return "null";
 }
 
-FileOutput Info(const std::string& file, const kord::DriveOptions& base) {
+void Info(const std::string& file, const kord::DriveOptions& base, FileOutput& o) {
     kord::DriveOptions options = base;
     // Only the first section is started: it reports the document properties.
     options.max_sections = 1;
@@ -62,13 +63,9 @@ FileOutput Info(const std::string& file, const kord::DriveOptions& base) {
         encrypted = proc->res.encrypted != 0;
         repaired = proc->res.modern.repaired != 0;
     };
-    PropertyCollector props;
-    options.on_install = [&](kord::Recorder& rec) {
-        rec.on_line = [&](int32_t id, const std::string& line) { props.Take(id, line); };
-    };
-    kord::DriveResult r = kord::DriveFile(file, options);
+    kord::PropertySink props;
+    kord::DriveResult r = kord::DriveFile(file, options, props);
 
-    FileOutput o;
     Judge(file, r, &o);
     std::string json = "{\"file\": " + kord::JsonQuoteUtf8(file);
     if (r.opened && r.open_status == 0) {
@@ -87,11 +84,10 @@ FileOutput Info(const std::string& file, const kord::DriveOptions& base) {
         json += "}";
         int32_t status = r.bail_out != 0 ? r.bail_out : r.fatal_code;
         json += ", \"status\": " + std::to_string(status) + "}\n";
-        o.out = json;
+        o.Print(json);
     } else if (r.opened) {
-        o.out = json + ", \"status\": " + std::to_string(r.open_status) + "}\n";
+        o.Print(json + ", \"status\": " + std::to_string(r.open_status) + "}\n");
     }
-    return o;
 }
 
 }  // namespace
@@ -102,7 +98,7 @@ int RunInfoCommand(const Args& a) {
         return kCannotOpen;
     }
     return ForEachFile(a.operands, a.jobs,
-                       [&](const std::string& f, size_t) { return Info(f, a.drive); });
+                       [&](const std::string& f, size_t, FileOutput& o) { Info(f, a.drive, o); });
 }
 
 }  // namespace pdfimport

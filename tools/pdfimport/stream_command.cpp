@@ -11,6 +11,7 @@
 #include "filters/pdf/objects/objects.h"
 #include "filters/pdf/vs_pdf.h"
 #include "host/io/host_io.h"
+#include "host/sink/output_routines.h"
 #include "tools/pdfimport/commands.h"
 #include "tools/pdfimport/status_text.h"
 
@@ -42,8 +43,10 @@ int RunStreamCommand(const Args& a) {
     }
     uint32_t slot = 0;
     VwLocalUp(0, &slot, proc);
-    kord::Recorder rec;
-    rec.Install(proc, &VwSetSoRtn, &VwSetUser);
+    // Output routines that do nothing: the open reports only its failure.
+    kord::Sink quiet;
+    kord::OutputRoutines routines(&quiet);
+    routines.Install(proc, &VwSetSoRtn, &VwSetUser);
 
     int exit = kOk;
     std::string object = "object " + std::to_string(number) + " " + std::to_string(generation);

@@ -114,7 +114,7 @@ int32_t VwGetInfo(void* buffer, int32_t id, PdfProc* /*proc*/) {
     auto* out = static_cast<uint8_t*>(buffer);
     if (!out) return 0;
     switch (static_cast<int16_t>(id)) {
-        case 1:
+        case VW_INFO_DOC_DATA_SIZE:
             PutU16(out, PDF_DOC_DATA_SIZE);
             break;
         case 2:
@@ -145,7 +145,7 @@ int32_t VwGetInfo(void* buffer, int32_t id, PdfProc* /*proc*/) {
         case 10:
             PutU16(out, 0);
             break;
-        case 11:
+        case VW_INFO_SECTION_DATA_SIZE:
             PutU16(out, PDF_SECTION_DATA_SIZE);
             break;
         case 12:

@@ -64,12 +64,12 @@ inline kord::DriveOptions TextOnly() {
 
 inline Driven Drive(const std::string& pdf, kord::DriveOptions options = {}) {
     Driven run;
-    auto user = options.on_images;
-    options.on_images = [&](PdfProc* proc, VwDoSpecialFn special) {
-        const List& l = proc->res.images;
+    auto user = options.between_calls;
+    options.between_calls = [&](kord::Document& doc) {
+        const List& l = doc.proc()->res.images;
         run.records.assign(static_cast<const ImageRecord*>(l.block),
                            static_cast<const ImageRecord*>(l.block) + l.count);
-        if (user) user(proc, special);
+        if (user) user(doc);
     };
     run.result = kord::DriveBytes(pdf, options);
     return run;

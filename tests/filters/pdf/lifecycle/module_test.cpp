@@ -11,7 +11,7 @@
 
 #include "core/common/vw_host.h"
 #include "host/io/host_io.h"
-#include "host/recorder/recorder.h"
+#include "host/trace/trace_sink.h"
 #include "tests/support/commands.h"
 
 namespace {
