@@ -131,6 +131,11 @@ typedef int32_t (*VwDoSpecialFn)(int32_t word, int32_t object_type, VwIo** strea
 typedef void (*VwRtn)(void);
 enum { VW_RTNS_MAX = 32 };
 
+// The module's entry point a host looks up (dlsym "VwGetRtns"): fills the
+// routine table with the entry points of interface `version`.
+typedef void (*VwGetRtnsFn)(VwRtn* table, int32_t version);
+void VwGetRtns(VwRtn* table, int32_t version);
+
 // Indexes of the routine table (0-based).
 enum {
     VW_RTN_STREAM_OPEN = 0,
@@ -159,6 +164,19 @@ enum {
 enum {
     VW_INFO_DOC_DATA_SIZE = 1,
     VW_INFO_SECTION_DATA_SIZE = 11,
+};
+
+// Inspection items of VwGetInfo: what a host shows of the open document
+// beside what the filter delivers (vw_records.h has their records). The
+// buffer is the item's record, whose first word the host sets to the
+// record's size; VwGetInfo answers 1 with the record filled, 0 for a smaller
+// record or an item the document has not (a font or entry past the last).
+// A call is one into the filter: it may bail out as an entry point may.
+enum {
+    VW_INFO_DOCUMENT = 1000,     // VwDocumentInfo
+    VW_INFO_FONT = 1001,         // VwFontInfo: one record of the font cache
+    VW_INFO_XREF_ENTRY = 1002,   // VwXrefInfo: one entry of the cross-reference table
+    VW_INFO_OPEN_OBJECT = 1003,  // VwObjectStream: a stream object opened with its layers
 };
 
 // The open record: word 0 in the host's option flags, out 6; word 1 out the

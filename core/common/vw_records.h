@@ -636,6 +636,68 @@ enum {
 // 1 and 11 report them too).
 enum { PDF_DOC_DATA_SIZE = 5672, PDF_SECTION_DATA_SIZE = 40 };
 
+// ---- Inspection (VwGetInfo items, vw_host.h) ------------------------------
+
+// VW_INFO_DOCUMENT: the open document.
+typedef struct VwDocumentInfo {
+    uint32_t size;              // in: sizeof(VwDocumentInfo)
+    uint32_t page_count;        // pages of the page list
+    int32_t version;            // digit after "%PDF-1." in the first 1024 bytes; 9 when none is
+    uint32_t flags;             // VW_DOCUMENT_*
+    uint32_t font_count;        // font records built so far (VW_INFO_FONT)
+    uint32_t xref_count;        // entries of the cross-reference table (VW_INFO_XREF_ENTRY)
+    int32_t offset_correction;  // added to table offsets that miss their object by it
+} VwDocumentInfo;
+
+enum {
+    VW_DOCUMENT_ENCRYPTED = 1u << 0,  // the trailer names an encryption dictionary
+    VW_DOCUMENT_REPAIRED = 1u << 1,   // the cross-reference table was rebuilt by scanning
+};
+
+// VW_INFO_FONT: font record `index` of the font cache, in the order the
+// filter built them.
+typedef struct VwFontInfo {
+    uint32_t size;      // in: sizeof(VwFontInfo)
+    uint32_t index;     // in
+    uint32_t embedded;  // 1: a font program in its descriptor, or a Type 3 font's glyphs
+    uint32_t font_id;   // the id it was declared under (PDF_FONT_ID_BASE + n), 0: none
+    FontRecord record;
+} VwFontInfo;
+
+// VW_INFO_XREF_ENTRY: entry `number` of the cross-reference table.
+typedef struct VwXrefInfo {
+    uint32_t size;    // in: sizeof(VwXrefInfo)
+    uint32_t number;  // in
+    uint32_t kind;    // VW_XREF_*
+    uint32_t offset;  // in-file entries: where "number generation obj" is (or the
+                      // offset plus the document's offset correction)
+    uint32_t generation;
+} VwXrefInfo;
+
+enum { VW_XREF_FREE = 0, VW_XREF_IN_FILE = 1, VW_XREF_IN_OBJECT_STREAM = 2 };
+
+// VW_INFO_OPEN_OBJECT: stream object `number generation` opened with its
+// decoding layers as the filter opens content streams, the refused decoders
+// of the host's options included. `io` reads the decoded data (its getinfo
+// answers as its last layer does) and closes every layer; the host closes it
+// before VwStreamClose.
+typedef struct VwObjectStream {
+    uint32_t size;        // in: sizeof(VwObjectStream)
+    uint32_t number;      // in
+    uint32_t generation;  // in
+    uint32_t result;      // VW_OBJECT_*
+    int32_t status;       // the failing step's status, 0 when opened
+    VwIo* io;             // the decoded data; null unless opened
+} VwObjectStream;
+
+enum {
+    VW_OBJECT_OPENED = 0,
+    VW_OBJECT_NOT_FOUND = 1,       // no such object could be read
+    VW_OBJECT_NOT_A_STREAM = 2,    // it is another kind of object
+    VW_OBJECT_BAD_DICTIONARY = 3,  // its stream dictionary is unusable
+    VW_OBJECT_CANNOT_OPEN = 4,     // its data could not be opened
+};
+
 #ifdef __cplusplus
 }  // extern "C"
 

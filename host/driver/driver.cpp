@@ -11,8 +11,6 @@
 
 #include "core/common/libkord_ut.h"
 #include "core/common/vw_records.h"
-#include "filters/pdf/lifecycle/doc_records.h"
-#include "filters/pdf/vs_pdf.h"
 #include "host/io/host_io.h"
 #include "host/trace/trace_sink.h"
 
@@ -20,53 +18,8 @@ namespace kord {
 
 namespace {
 
-struct Table {
-    VwStreamOpenFn open = nullptr;
-    VwStreamSectionFn section = nullptr;
-    VwStreamReadFn read = nullptr;
-    VwGetInfoFn get_info = nullptr;
-    VwGetDataFn get_data = nullptr;
-    VwSetDataFn set_data = nullptr;
-    VwLocalUpFn local_up = nullptr;
-    VwAllocProcFn alloc_proc = nullptr;
-    VwFreeProcFn free_proc = nullptr;
-    VwSetUserFn set_user = nullptr;
-    VwSetSoRtnFn set_so_rtn = nullptr;
-    VwStreamCloseFn close = nullptr;
-    VwGetSectionDataFn get_section_data = nullptr;
-    VwSetSectionDataFn set_section_data = nullptr;
-    VwDoSpecialFn do_special = nullptr;
-};
-
-template <typename Fn>
-Fn RoutineAt(VwRtn* rtns, int index) {
-    return reinterpret_cast<Fn>(rtns[index]);
-}
-
-Table GetTable(int version) {
-    VwRtn rtns[VW_RTNS_MAX] = {};
-    VwGetRtns(rtns, version);
-    Table t;
-    t.open = RoutineAt<VwStreamOpenFn>(rtns, VW_RTN_STREAM_OPEN);
-    t.section = RoutineAt<VwStreamSectionFn>(rtns, VW_RTN_STREAM_SECTION);
-    t.read = RoutineAt<VwStreamReadFn>(rtns, VW_RTN_STREAM_READ);
-    t.get_info = RoutineAt<VwGetInfoFn>(rtns, VW_RTN_GET_INFO);
-    t.get_data = RoutineAt<VwGetDataFn>(rtns, VW_RTN_GET_DATA);
-    t.set_data = RoutineAt<VwSetDataFn>(rtns, VW_RTN_SET_DATA);
-    t.local_up = RoutineAt<VwLocalUpFn>(rtns, VW_RTN_LOCAL_UP);
-    t.alloc_proc = RoutineAt<VwAllocProcFn>(rtns, VW_RTN_ALLOC_PROC);
-    t.free_proc = RoutineAt<VwFreeProcFn>(rtns, VW_RTN_FREE_PROC);
-    t.set_user = RoutineAt<VwSetUserFn>(rtns, VW_RTN_SET_USER);
-    t.set_so_rtn = RoutineAt<VwSetSoRtnFn>(rtns, VW_RTN_SET_SO_RTN);
-    t.close = RoutineAt<VwStreamCloseFn>(rtns, VW_RTN_STREAM_CLOSE);
-    t.get_section_data = RoutineAt<VwGetSectionDataFn>(rtns, VW_RTN_GET_SECTION_DATA);
-    t.set_section_data = RoutineAt<VwSetSectionDataFn>(rtns, VW_RTN_SET_SECTION_DATA);
-    if (version >= 19) t.do_special = RoutineAt<VwDoSpecialFn>(rtns, VW_RTN_DO_SPECIAL);
-    return t;
-}
-
 // The size the filter reports for an information item (a big-endian u16).
-uint32_t InfoSize(const Table& t, int32_t id, PdfProc* proc, uint32_t fallback) {
+uint32_t InfoSize(const FilterRoutines& t, int32_t id, PdfProc* proc, uint32_t fallback) {
     uint8_t buf[16] = {};
     if (t.get_info == nullptr || t.get_info(buf, id, proc) != 1) return fallback;
     return (uint32_t{buf[0]} << 8) | buf[1];
@@ -74,11 +27,11 @@ uint32_t InfoSize(const Table& t, int32_t id, PdfProc* proc, uint32_t fallback) 
 
 class Run : public Document {
   public:
-    Run(StreamWatch* watch, const DriveOptions& o, Sink& sink)
+    Run(StreamWatch* watch, const DriveOptions& o, const Filter& filter, Sink& sink)
         : watch_(watch),
           file_(watch->io()),
           o_(o),
-          t_(GetTable(o.interface_version)),
+          t_(filter.Routines(o.interface_version)),
           sink_(sink),
           routines_(&sink) {}
 
@@ -101,15 +54,20 @@ class Run : public Document {
 
         if (Open()) {
             if (o_.on_open) o_.on_open(proc_);
-            // The reference host peeks at the open document for its page
-            // count, so that a skipped last page ends the loop. The section
-            // number is 16 bits wide, so no more than 65535 sections are read.
-            result_.page_count = proc_->res.page_count;
-            page_count_ = std::min<uint32_t>(proc_->res.page_count, UINT16_MAX);
+            // The page count, so that a skipped last page ends the loop. The
+            // section number is 16 bits wide, so no more than 65535 sections
+            // are read.
+            VwDocumentInfo info{};
+            if (Guarded([&] { return Inspect(VW_INFO_DOCUMENT, &info); }))
+                result_.page_count = info.page_count;
+            page_count_ = std::min<uint32_t>(result_.page_count, UINT16_MAX);
             ReadDocument();
             if (saved_ && bail_out_ == 0) Replay();
         }
-        watch_->NameObjects(proc_);
+        watch_->NameObjects([&](void* buffer, int32_t id) {
+            bool stopped = false;
+            return Guard([&] { return t_.get_info(buffer, id, proc_); }, &stopped);
+        });
         watch_->SetPage(0);
         page_ = 0;
 
@@ -139,6 +97,9 @@ class Run : public Document {
     int page() const override { return page_; }
     uint32_t page_count() const override { return result_.page_count; }
     bool stopped() const override { return bail_out_ != 0; }
+    int32_t GetInfo(void* buffer, int32_t id) override {
+        return t_.get_info ? t_.get_info(buffer, id, proc_) : 0;
+    }
 
     int32_t Call(const std::function<int32_t()>& fn) override {
         bool stopped = false;
@@ -172,6 +133,14 @@ class Run : public Document {
             OutOfMemory();
             return PDF_ERR_MEMORY;
         }
+    }
+
+    // Runs fn guarded; false when it failed or was abandoned.
+    template <typename Fn>
+    bool Guarded(Fn&& fn) {
+        bool stopped = false;
+        int32_t ok = Guard([&] { return fn() ? 1 : 0; }, &stopped);
+        return !stopped && ok == 1;
     }
 
     // Calls an entry point and tells the sink its status; a bail-out shows
@@ -354,7 +323,7 @@ class Run : public Document {
     StreamWatch* watch_;
     VwIo* file_;  // the watched file
     const DriveOptions& o_;
-    Table t_;
+    FilterRoutines t_;
     Sink& sink_;
     OutputRoutines routines_;
     PdfProc* proc_ = nullptr;
@@ -379,10 +348,12 @@ void ApplyHostOptions(const DriveOptions& o) {
 }
 
 DriveResult Drive(VwIo* file, const DriveOptions& options, Sink& sink) {
-    if (file == nullptr) return DriveResult{};
+    DriveResult r;
+    const Filter* filter = options.filter ? options.filter : Filter::Default(&r.filter_error);
+    if (file == nullptr || filter == nullptr) return r;
     ApplyHostOptions(options);
     StreamWatch watch(file);
-    return Run(&watch, options, sink).Go();
+    return Run(&watch, options, *filter, sink).Go();
 }
 
 DriveResult DriveFile(const std::string& path, const DriveOptions& options, Sink& sink) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/driver/filter_module.h"
 #include "host/driver/passwords.h"
 #include "host/driver/stream_watch.h"
 #include "host/sink/output_routines.h"
@@ -40,9 +41,21 @@ class Document {
     virtual int32_t Call(const std::function<int32_t()>& fn) = 0;
     // A bail-out or the host's running out of memory stopped the document.
     virtual bool stopped() const = 0;
+    // The filter's VwGetInfo for this document: 1 when it wrote the item.
+    virtual int32_t GetInfo(void* buffer, int32_t id) = 0;
+    // An inspection item (VW_INFO_DOCUMENT ...) into *record, whose size
+    // word is set here; true when the filter filled it. A call into the
+    // filter, which may bail out.
+    template <typename Record>
+    bool Inspect(int32_t id, Record* record) {
+        record->size = sizeof(Record);
+        return GetInfo(record, id) == 1;
+    }
 };
 
 struct DriveOptions {
+    // The filter to drive; null: Filter::Default().
+    const Filter* filter = nullptr;
     bool text_only = false;   // bit 0 of the open record's option word
     uint32_t extensions = 0;  // extension bits (VW_OPEN_EXT_*) of the option word
     Passwords passwords;      // passed with VW_OPEN_EXT_PASSWORD
@@ -71,6 +84,8 @@ struct DriveOptions {
 };
 
 struct DriveResult {
+    // Why no filter could be loaded (nothing was called then); empty if one was.
+    std::string filter_error;
     bool opened = false;       // the host could open the file (else nothing was called)
     int open_errno = 0;        // why DriveFile could not open it (errno), 0 if it could
     int32_t open_status = 0;   // VwStreamOpen's result

@@ -64,6 +64,7 @@ void TextSink::Flush() {
 
 DriveOptions TextOptions(const DriveOptions& base) {
     DriveOptions o;
+    o.filter = base.filter;
     o.text_only = true;
     o.extensions = base.extensions;
     o.passwords = base.passwords;

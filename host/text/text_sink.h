@@ -45,9 +45,9 @@ class TextSink : public Sink {
     int in_property_ = 0;  // inside a document property's tags: not page text
 };
 
-// The options a text run takes from `base`: its extensions, passwords,
-// refused decoders, page range and read limit; the open is text-only and the pages
-// past the range are not started.
+// The options a text run takes from `base`: its filter, extensions,
+// passwords, refused decoders, page range, read limit and progress; the
+// open is text-only and the pages past the range are not started.
 DriveOptions TextOptions(const DriveOptions& base);
 
 // The text of the document `file` (which stays the caller's), read with

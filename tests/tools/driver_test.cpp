@@ -387,3 +387,58 @@ TEST(Driver, StreamsWhoseDecodingFailsAreNamedOnceWithTheirPage) {
 
 }  // namespace
 }  // namespace kord
+
+namespace kord {
+namespace {
+
+// The module loaded with dlopen is the filter linked into the tests: the
+// same document gives the same trace through either, images and fonts
+// included.
+TEST(Driver, TheLoadedModuleDrivesDocumentsAsTheLinkedFilterDoes) {
+    std::string error;
+    const Filter* module = Filter::Load(KORD_MODULE, &error);
+    ASSERT_NE(module, nullptr) << error;
+    PdfWriter w = PdfWriter::SimpleDocument(
+        2, "BT /F1 12 Tf 72 700 Td (text) Tj ET 0 0 m 100 100 l S q 10 0 0 10 0 0 cm /Im Do Q",
+        "/Resources << /Font << /F1 20 0 R >> /XObject << /Im 21 0 R >> >>");
+    w.Object(20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    w.Stream(21, "/Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+             "\x10\xF0");
+    const std::string pdf = w.Build();
+    DriveOptions through_module;
+    through_module.filter = module;
+    DriveResult linked = DriveBytes(pdf, DriveOptions{});
+    DriveResult loaded = DriveBytes(pdf, through_module);
+    EXPECT_TRUE(loaded.reached_end);
+    EXPECT_EQ(loaded.page_count, 2u);
+    EXPECT_EQ(loaded.lines, linked.lines);
+    EXPECT_EQ(CountOf(loaded.lines, R"("entry": "image")"), 2u);
+}
+
+TEST(Driver, AModuleThatDoesNotLoadIsNamedWithTheReason) {
+    std::string error;
+    EXPECT_EQ(Filter::Load("/nonexistent/vs_pdf.so", &error), nullptr);
+    EXPECT_NE(error.find("/nonexistent/vs_pdf.so"), std::string::npos) << error;
+    // A shared object that is no filter.
+    error.clear();
+    EXPECT_EQ(Filter::Load(KORD_BINARY_DIR "/libkord_ut.so", &error), nullptr);
+    EXPECT_NE(error.find("VwGetRtns"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace kord
+
+namespace kord {
+namespace {
+
+// The tests look into the filter's state: the filter they drive by default
+// is the one linked into them, not the module beside them.
+TEST(Driver, TestsDriveTheFilterLinkedIntoThem) {
+    std::string error;
+    const Filter* filter = Filter::Default(&error);
+    ASSERT_NE(filter, nullptr) << error;
+    EXPECT_EQ(filter->Routines(29).open, &VwStreamOpen);
+}
+
+}  // namespace
+}  // namespace kord

@@ -270,7 +270,9 @@ void Judge(const std::string& file, const kord::DriveResult& r, FileOutput* o) {
     };
     for (const kord::StreamFailure& f : r.stream_failures)
         report(kord::DescribeStreamFailure(f) + ": decoding failed (" + f.cause + ")", kOk);
-    if (!r.opened) {
+    if (!r.filter_error.empty()) {
+        report("cannot load the filter: " + r.filter_error, kCannotOpen);
+    } else if (!r.opened) {
         report(CannotOpen(r.open_errno), kCannotOpen);
     } else if (r.out_of_memory) {
         report("out of memory", kFatal);

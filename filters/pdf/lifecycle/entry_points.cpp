@@ -110,7 +110,7 @@ void VwSetUser(VwUser word1, VwUser word2, PdfProc* proc) {
     proc->user[1] = word2;
 }
 
-int32_t VwGetInfo(void* buffer, int32_t id, PdfProc* /*proc*/) {
+int32_t VwGetInfo(void* buffer, int32_t id, PdfProc* proc) {
     auto* out = static_cast<uint8_t*>(buffer);
     if (!out) return 0;
     switch (static_cast<int16_t>(id)) {
@@ -155,7 +155,7 @@ int32_t VwGetInfo(void* buffer, int32_t id, PdfProc* /*proc*/) {
             PutU32(out, 0);
             break;
         default:
-            return 0;
+            return InspectDocument(buffer, static_cast<int16_t>(id), proc);
     }
     return 1;
 }

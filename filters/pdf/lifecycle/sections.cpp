@@ -33,6 +33,15 @@ void QueryRefusal(int32_t option, uint32_t bit, PdfProc* proc) {
     if (UTGetGlobalOption(option, &value, &size) == 0 && value != 0) proc->res.options |= bit;
 }
 
+}  // namespace
+
+void QueryRefusedDecoders(PdfProc* proc) {
+    QueryRefusal(UT_OPTION_REFUSE_LZW, VW_OPEN_REFUSE_LZW, proc);
+    QueryRefusal(UT_OPTION_REFUSE_DCT, VW_OPEN_REFUSE_DCT, proc);
+}
+
+namespace {
+
 // The page's state before the section's page box is known.
 void ClearShape(Shape* shape, PdfProc* proc) {
     proc->doc.f.gs_depth = 0;
@@ -125,8 +134,7 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
     if (proc->res.props_reported) {
         if (doc->section < UINT16_MAX) ++doc->section;
     } else {
-        QueryRefusal(UT_OPTION_REFUSE_LZW, VW_OPEN_REFUSE_LZW, proc);
-        QueryRefusal(UT_OPTION_REFUSE_DCT, VW_OPEN_REFUSE_DCT, proc);
+        QueryRefusedDecoders(proc);
         doc->section = 0;
         PdfStatus status = ProcessDocProperties(proc);
         if (status != PDF_OK) {
