@@ -36,9 +36,11 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
 TEST(LibraryExports, KordUtExportsItsServicesAndTheBailOutType) {
     const std::set<std::string> expected = {"UTAESCBC",
                                             "UTBailOut",
+                                            "UTFontProgramCodes",
                                             "UTGetGlobalOption",
                                             "UTMD5",
                                             "UTRC4",
+                                            "UTSASLprep",
                                             "UTSHA256",
                                             "UTSHA384",
                                             "UTSHA512",
