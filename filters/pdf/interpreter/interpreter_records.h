@@ -79,9 +79,10 @@ enum {
 
 // The part of Shape that is not saved.
 typedef struct ShapeWorking {
-    // Text matrices: the text matrix, the a b c d of text matrix x CTM over
-    // the text scale, the same after skew removal, the scale, and whether the
-    // two differ by more than 0.001.
+    // Text matrices: the text line matrix (kept for word gaps from glyph
+    // geometry), the a b c d of text matrix x CTM over the text scale, the
+    // same after skew removal, the scale, and whether the two differ by more
+    // than 0.001.
     Matrix text_matrix;
     double line_matrix[4];
     double norm_matrix[4];
@@ -114,6 +115,14 @@ typedef struct ShapeWorking {
     uint16_t clip_pending;  // W or W* seen, clip not reported yet
     PathPoint subpath_start;
     PathPoint current_point;
+    // Word gaps from glyph geometry: where the last glyph ended, in default
+    // user space (after the CTM), and 1 until the next character tests it;
+    // the letter spacing of the text being shown and the last one found, in
+    // em.
+    double glyph_end[2];
+    uint16_t glyph_end_valid;
+    double letter_spacing;
+    double last_letter_spacing;
 } ShapeWorking;
 
 typedef struct Shape {

@@ -1,6 +1,7 @@
 // Character decoding and output: strings split into codes by the font's
 // character set, converted where needed, and sent one by one with word gaps,
 // spacing reports and character boxes for vertical writing.
+#include <math.h>
 #include <string.h>
 
 #include "filters/pdf/lifecycle/doc_records.h"
@@ -29,6 +30,23 @@ void StoreResult(uint16_t result, uint16_t* word_separator) {
 void Put(uint16_t code, uint16_t is_space, uint16_t wider, uint16_t* word_separator,
          PdfProc* proc) {
     StoreResult(DescribeCharacterW(code, is_space, wider, proc), word_separator);
+}
+
+// With word geometry, a space character that hardly moves the pen (Tw taking
+// back its width: some producers set a kern so) is no word gap: it moves the
+// pen without being sent.
+bool NarrowSpace(uint8_t b, const FontRecord* font, PdfProc* proc) {
+    constexpr double kNarrowest = 0.05;  // em
+    if (b != 32 || !WordGeometry(proc) || font->vertical) return false;
+    Shape* shape = &proc->doc.f.shape;
+    double fs = shape->saved.font_size;
+    if (!(fabs(fs) > 0.01)) return false;
+    double move = GetCharacterWidth(32, font, proc) * fs + shape->saved.char_spacing +
+                  shape->saved.word_spacing;
+    if (move >= kNarrowest * fabs(fs)) return false;
+    shape->work.advance += shape->saved.word_spacing;
+    UpdateWidths(32, font, 0, proc);
+    return true;
 }
 
 void Spacing(double tc, PdfProc* proc) {
@@ -151,6 +169,7 @@ void ShowSingleByte(const uint8_t* bytes, uint32_t length, FontRecord* font,
             shape->work.advance -= tc;
             continue;
         }
+        if (NarrowSpace(b, font, proc)) continue;
         Put(c, b == 32, wider, word_separator, proc);
         UpdateWidths(b, font, 0, proc);
     }
@@ -234,7 +253,10 @@ uint16_t DescribeCharacterW(uint16_t code, uint16_t is_space, uint16_t wider_gap
     }
     double s = work->text_scale;
     int16_t n = static_cast<int16_t>(RoundText(a * s));
-    if (work->word_separator == 0 && (a > w || -a > 3 * w))
+    const bool geometry = WordGeometry(proc) && !font->vertical;
+    if (geometry)
+        ApplyWordGapFromGeometry(code, shape, proc);
+    else if (work->word_separator == 0 && (a > w || -a > 3 * w))
         HostEmitSpecialChar(proc, SO_CHAR_WORD_GAP);
 
     if (font->vertical) {
@@ -281,7 +303,7 @@ uint16_t DescribeCharacterW(uint16_t code, uint16_t is_space, uint16_t wider_gap
     if (shape->saved.spacing_changed) {
         shape->saved.spacing_changed = 0;
         a += shape->saved.char_spacing;
-        if (work->word_separator == 0 && shape->saved.font_size != 0) {
+        if (!geometry && work->word_separator == 0 && shape->saved.font_size != 0) {
             double r = a / shape->saved.font_size;
             if (r > w || -r > 3 * w) HostEmitSpecialChar(proc, SO_CHAR_WORD_GAP);
         }

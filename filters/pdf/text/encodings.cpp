@@ -239,7 +239,10 @@ PdfStatus GetFontDifferencesArray(PDFObj* array, uint32_t base, uint8_t map[256]
             if (k >= 0 && k < 256) {
                 uint16_t mac = 0;
                 uint8_t code = FindDifferencesCode(PDFObjText(item), base, &mac, proc);
-                if (code != 32) {
+                // 32 stands for an unknown name too; with word geometry a
+                // glyph named space is the space it says.
+                if (code != 32 || ((proc->res.options & VW_OPEN_EXT_WORD_GEOMETRY) &&
+                                   strcmp(PDFObjText(item), "space") == 0)) {
                     map[k] = code;
                     if (mac) *macroman_used = 1;
                 }

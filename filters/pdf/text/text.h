@@ -10,8 +10,13 @@
 // Font record ext bits: a Type 3 font whose Differences name known glyphs,
 // shown as a simple font (extension VW_OPEN_EXT_TYPE3_TEXT); a simple font
 // without ToUnicode whose codes go out as Unicode text, read through glyph
-// names and its embedded program (extension VW_OPEN_EXT_FONT_PROGRAM).
-enum { PDF_FONT_EXT_TYPE3_TEXT = 0x01, PDF_FONT_EXT_CODE_TEXT = 0x02 };
+// names and its embedded program (extension VW_OPEN_EXT_FONT_PROGRAM); the
+// space width is the width of the font's own space glyph, not a default.
+enum {
+    PDF_FONT_EXT_TYPE3_TEXT = 0x01,
+    PDF_FONT_EXT_CODE_TEXT = 0x02,
+    PDF_FONT_EXT_OWN_SPACE = 0x04,
+};
 // Added to a base encoding code: codes whose Differences name is unknown map
 // to 0 (nothing is output), not to themselves.
 enum { PDF_ENC_DROP_UNKNOWN = 0x80 };

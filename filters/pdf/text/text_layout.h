@@ -25,6 +25,18 @@ void ApplyWordDelimeterTm(Shape* shape, PdfProc* proc);
 // Runs a word-gap test that waited for the font size, once it is set.
 void ApplyPendingWordDelimeter(Shape* shape, PdfProc* proc);
 
+// Word gaps from glyph geometry (extension VW_OPEN_EXT_WORD_GEOMETRY).
+bool WordGeometry(const PdfProc* proc);
+// The text line matrix: set by BT and Tm, moved by (tx, ty) in text space by
+// Td, TD and T*.
+void SetLineMatrix(Shape* shape, const Matrix* m);
+void MoveLineMatrix(Shape* shape, double tx, double ty);
+// The glyph just shown ends at `end` along the line (text space).
+void NoteGlyphEnd(double end, Shape* shape);
+// Before character `code` is sent: a word gap when its glyph starts farther
+// from where the last one ended than the threshold allows.
+void ApplyWordGapFromGeometry(uint16_t code, Shape* shape, PdfProc* proc);
+
 // ---- Lines and paragraphs (line_breaks.cpp) -------------------------------
 // positioning 1: a text run is placed at (x, y); 0: text was shown, the line
 // extends to the pen.

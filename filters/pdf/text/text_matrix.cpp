@@ -8,7 +8,7 @@
 #include "filters/pdf/interpreter/interpreter.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/lifecycle/host_calls.h"
-#include "filters/pdf/text/text_layout.h"
+#include "filters/pdf/text/text.h"
 
 namespace {
 
@@ -155,6 +155,8 @@ uint16_t ApplyWordDelimeterTd(double dx, double dy, Shape* shape, PdfProc* proc)
     ShapeWorking& k = shape->work;
     k.gap_pending = 0;
     if (k.word_separator) return 1;
+    // Glyph geometry sees the move when the next character is shown.
+    if (WordGeometry(proc)) return 0;
     if (!(shape->saved.font_size > 0.01)) {
         // Producers that position a line before they set its font (Td, then
         // Tf) get the test when the size arrives.
@@ -171,7 +173,7 @@ uint16_t ApplyWordDelimeterTd(double dx, double dy, Shape* shape, PdfProc* proc)
 void ApplyWordDelimeterTm(Shape* shape, PdfProc* proc) {
     ShapeWorking& k = shape->work;
     k.gap_pending = 0;
-    if (k.word_separator) return;
+    if (k.word_separator || WordGeometry(proc)) return;
     double x = k.line_start[0] + k.rotation_offsets[0];
     double y = k.line_start[1] + k.rotation_offsets[1];
     double dx = x - k.prev_line_end[0];
@@ -197,6 +199,89 @@ void ApplyPendingWordDelimeter(Shape* shape, PdfProc* proc) {
     if (td ? TdGap(k.gap_distance[0], k.gap_distance[1], shape)
            : TmGap(k.gap_distance[0], k.gap_distance[1], shape)) {
         HostEmitSpecialChar(proc, SO_CHAR_WORD_GAP);
+        k.word_separator = 1;
+    }
+}
+
+// ---- Word gaps from glyph geometry ---------------------------------------
+//
+// With the extension, a word gap is decided where a character is shown: the
+// point where its glyph starts is compared, in the current text space, with
+// the point where the previous glyph ended. The letter spacing of the text
+// being shown (Tc or TJ numbers that space all its letters alike) is taken
+// off first, so that kerning and letter-spaced text never split a word,
+// while a move of any kind (TJ number, Tc, Td, Tm, a new text object) wider
+// than the threshold makes a gap.
+
+namespace {
+
+// Threshold of a gap in em: a share of the font size, or of the width of
+// the font's own space glyph when it has one, kept within limits (measured
+// against pdftotext's words on TeX, Ghostscript and office documents).
+constexpr double kGapEm = 0.10;
+constexpr double kGapOfSpace = 0.4;
+constexpr double kGapMin = 0.08, kGapMax = 0.12;
+// A move back by more than this (em) starts another word, and so does one
+// across the line by this much.
+constexpr double kBackEm = 2.0;
+constexpr double kAcrossEm = 1.0;
+
+double GapThreshold(const FontRecord* font) {
+    if (!(font->ext & PDF_FONT_EXT_OWN_SPACE) || font->space_width == 0) return kGapEm;
+    double t = font->space_width * 0.001 * kGapOfSpace;
+    return t < kGapMin ? kGapMin : t > kGapMax ? kGapMax : t;
+}
+
+// The point x along the baseline of the text line matrix, in default user
+// space.
+void UserPoint(const Shape* shape, double x, double out[2]) {
+    const Matrix& t = shape->work.text_matrix;
+    const Matrix& c = shape->saved.ctm;
+    double ux = x * t.a + t.e, uy = x * t.b + t.f;
+    out[0] = ux * c.a + uy * c.c + c.e;
+    out[1] = ux * c.b + uy * c.d + c.f;
+}
+
+}  // namespace
+
+bool WordGeometry(const PdfProc* proc) {
+    return (proc->res.options & VW_OPEN_EXT_WORD_GEOMETRY) != 0;
+}
+
+void SetLineMatrix(Shape* shape, const Matrix* m) {
+    shape->work.text_matrix = *m;
+}
+
+void MoveLineMatrix(Shape* shape, double tx, double ty) {
+    Matrix& t = shape->work.text_matrix;
+    t.e += tx * t.a + ty * t.c;
+    t.f += tx * t.b + ty * t.d;
+}
+
+void NoteGlyphEnd(double end, Shape* shape) {
+    UserPoint(shape, end, shape->work.glyph_end);
+    shape->work.glyph_end_valid = 1;
+}
+
+void ApplyWordGapFromGeometry(uint16_t code, Shape* shape, PdfProc* proc) {
+    ShapeWorking& k = shape->work;
+    bool valid = k.glyph_end_valid != 0;
+    k.glyph_end_valid = 0;
+    double fs = fabs(shape->saved.font_size);
+    if (!valid || k.word_separator || code == 32 || !(fs > 0.01)) return;
+    Matrix m = k.text_matrix;
+    ConcatenateMatrix(&m, &shape->saved.ctm);
+    double det = m.a * m.d - m.b * m.c;
+    if (!(fabs(det) > 1e-12)) return;
+    double start[2];
+    UserPoint(shape, k.advance, start);
+    double dx = start[0] - k.glyph_end[0], dy = start[1] - k.glyph_end[1];
+    // The move in text space, in em.
+    double along = (dx * m.d - dy * m.c) / det / fs;
+    double across = fabs((dy * m.a - dx * m.b) / det) / fs;
+    double gap = along - k.letter_spacing;
+    if (across >= kAcrossEm || gap > GapThreshold(&shape->saved.font) || gap < -kBackEm) {
+        HostEmitSpecialChar(proc, PDF_SPECIAL_WORD_GAP);
         k.word_separator = 1;
     }
 }

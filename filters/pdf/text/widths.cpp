@@ -239,6 +239,9 @@ PdfStatus SetFontWidthsAdapted(PDFObj*, FontRecord* record, const char* base_fon
     if (simple->block == 0) return PDF_ERR_MEMORY;
     simple->adjustment = PdfFontInit.base14_adjust[index];
     record->space_width = static_cast<uint16_t>(entry->widths[32] + simple->adjustment);
+    // The standard fonts' space is a space; code 32 of a font's own Widths
+    // need not be one (TeX and symbol fonts put other glyphs there).
+    record->ext |= PDF_FONT_EXT_OWN_SPACE;
     simple->first_char = 0;
     simple->last_char = 255;
     return PDF_OK;
@@ -311,6 +314,7 @@ PdfStatus SetFontWidthsCID(PDFObj* font, FontRecord* record, PdfProc* proc) {
     if (record->has_tounicode && LoadFontCMap(record, proc) == PDF_OK) {
         CMap* map = LoadedCMap(proc);
         CMapLockBlock(map, proc);
+        bool space = false;
         for (uint32_t i = 0; i < count; ++i) {
             bool inside = false;
             const uint8_t bytes[4] = {static_cast<uint8_t>(pairs[i].code >> 8),
@@ -322,11 +326,13 @@ PdfStatus SetFontWidthsCID(PDFObj* font, FontRecord* record, PdfProc* proc) {
                 pairs[i].width |= kUnmappedMark;
             else
                 pairs[i].code = unicode;
+            if (unicode == 32 && pairs[i].width != 0) space = true;
         }
         CMapUnlockBlock(map);
         CIDWidthsQSort(pairs, 0, static_cast<int32_t>(count) - 1);
         count = DropShadowedPairs(pairs, count);
         record->space_width = WidthOfCode(pairs, count, 32, cid->dw);
+        if (space) record->ext |= PDF_FONT_EXT_OWN_SPACE;
     }
     FontWidthBlock block{nullptr, pairs, count};
     cid->block = AddBlock(&block, proc);
@@ -481,6 +487,7 @@ void UpdateWidths(uint16_t code, const FontRecord* record, uint16_t half, PdfPro
     double w = GetCharacterWidth(code, record, proc);
     if (half) w *= 0.5;
     w *= shape->saved.font_size;
+    if (!record->vertical && WordGeometry(proc)) NoteGlyphEnd(work->advance + w, shape);
     work->advance += w + shape->saved.char_spacing;
     uint16_t gap = work->word_separator;
     if (gap == 0) {
