@@ -52,8 +52,13 @@ def peer(tool, pdf, cache):
     return text
 
 
+# Bidirectional controls pdftotext puts around runs of right-to-left text.
+BIDI_CONTROLS = dict.fromkeys([0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066,
+                               0x2067, 0x2068, 0x2069])
+
+
 def words(text):
-    return collections.Counter(w for w, _ in tokens(text))
+    return collections.Counter(w for w, _ in tokens(text.translate(BIDI_CONTROLS)))
 
 
 def f1(got, want):

@@ -260,7 +260,7 @@ enum {
     VW_OPEN_EXTENSIONS = VW_OPEN_EXT_MODERN | VW_OPEN_EXT_TYPE3_TEXT | VW_OPEN_EXT_TOLERANT |
                          VW_OPEN_EXT_COLOR | VW_OPEN_EXT_FONT_PROGRAM | VW_OPEN_EXT_CMAP_TOKENS |
                          VW_OPEN_EXT_FORM_FONTS | VW_OPEN_EXT_ANNOTATIONS | VW_OPEN_EXT_PASSWORD |
-                         VW_OPEN_EXT_WORD_GEOMETRY,
+                         VW_OPEN_EXT_WORD_GEOMETRY | VW_OPEN_EXT_ACCENTS | VW_OPEN_EXT_RTL,
 };
 
 // File-type ids of the two types the filter serves.

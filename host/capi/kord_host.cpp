@@ -21,10 +21,12 @@ void CopyError(const std::string& why, char* error, size_t size) {
 // The text sink whose output may ask to stop.
 class StoppableText : public kord::TextSink {
   public:
-    StoppableText(KordTextFn output, void* user)
-        : TextSink([this](std::string_view text) {
-              if (!stop_ && output_(text.data(), text.size(), user_) != 0) stop_ = true;
-          }),
+    StoppableText(KordTextFn output, void* user, uint32_t extensions)
+        : TextSink(
+              [this](std::string_view text) {
+                  if (!stop_ && output_(text.data(), text.size(), user_) != 0) stop_ = true;
+              },
+              {}, extensions),
           output_(output),
           user_(user) {}
     bool Stopped() const override { return stop_; }
@@ -80,7 +82,7 @@ int32_t KordExtractText(const KordFilter* filter, const char* path, const KordRu
             o.refuse_lzw = options->refuse_lzw != 0;
             o.refuse_dct = options->refuse_dct != 0;
         }
-        StoppableText text(output, user);
+        StoppableText text(output, user, o.extensions);
         kord::DriveResult r = kord::DriveFile(path, kord::TextOptions(o), text);
         if (result) {
             result->opened = r.opened;

@@ -4,8 +4,12 @@
 
 namespace kord {
 
-TextSink::TextSink(Output output, std::function<void(const std::string&)> warn)
-    : output_(std::move(output)), decoder_(std::move(warn)), assembler_(&decoder_) {}
+TextSink::TextSink(Output output, std::function<void(const std::string&)> warn,
+                   uint32_t extensions)
+    : output_(std::move(output)),
+      extensions_(extensions & VW_OPEN_EXTENSIONS),
+      decoder_(std::move(warn)),
+      assembler_(&decoder_, extensions_) {}
 
 bool TextSink::Wants(int32_t id) const {
     switch (id) {
@@ -17,6 +21,10 @@ bool TextSink::Wants(int32_t id) const {
         case SO_BEGIN_TAG:
         case SO_END_TAG:
             return true;
+        // With the right-to-left extension the filter tells where each text
+        // run begins, so that lines can be put in reading order.
+        case SO_EMIT_GRAPHIC_OBJECT:
+            return (extensions_ & VW_OPEN_EXT_RTL) != 0;
         default:
             return false;
     }
@@ -45,6 +53,10 @@ void TextSink::BeginTag(uint32_t tag, int32_t, const void*) {
 
 void TextSink::EndTag(uint32_t tag, int32_t) {
     if (tag == PDF_TAG_PROPERTY && in_property_ > 0) in_property_--;
+}
+
+void TextSink::TextAtPoint(const TextAtPointRecord& point) {
+    if (in_property_ == 0) assembler_.RunAt(point.x);
 }
 
 void TextSink::Closed() {
@@ -80,14 +92,16 @@ DriveOptions TextOptions(const DriveOptions& base) {
 
 DriveResult ExtractText(VwIo* file, const DriveOptions& options, std::string* text) {
     text->clear();
-    TextSink sink([text](std::string_view page) { text->append(page); });
+    TextSink sink([text](std::string_view page) { text->append(page); }, {},
+                  options.extensions);
     return Drive(file, TextOptions(options), sink);
 }
 
 DriveResult ExtractTextFile(const std::string& path, const DriveOptions& options,
                             std::string* text) {
     text->clear();
-    TextSink sink([text](std::string_view page) { text->append(page); });
+    TextSink sink([text](std::string_view page) { text->append(page); }, {},
+                  options.extensions);
     return DriveFile(path, TextOptions(options), sink);
 }
 

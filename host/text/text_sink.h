@@ -19,8 +19,10 @@ namespace kord {
 class TextSink : public Sink {
   public:
     using Output = std::function<void(std::string_view text)>;
-    // `warn` receives the message about a missing table.
-    explicit TextSink(Output output, std::function<void(const std::string&)> warn = {});
+    // `warn` receives the message about a missing table; `extensions` are
+    // the VW_OPEN_EXT_* bits the document is read with.
+    explicit TextSink(Output output, std::function<void(const std::string&)> warn = {},
+                      uint32_t extensions = 0);
 
     // Only the text routines are installed: every other slot stays the
     // filter's dummy.
@@ -32,6 +34,8 @@ class TextSink : public Sink {
     void SelectCharSet(uint32_t charset) override;
     void BeginTag(uint32_t tag, int32_t index, const void* record) override;
     void EndTag(uint32_t tag, int32_t index) override;
+    // With the right-to-left extension: where a text run begins.
+    void TextAtPoint(const TextAtPointRecord& point) override;
     // Ends the text of a document that stopped before its last page ended
     // with a newline, and hands out the rest.
     void Closed() override;
@@ -40,6 +44,7 @@ class TextSink : public Sink {
     void Flush();
 
     Output output_;
+    uint32_t extensions_;
     CharsetDecoder decoder_;
     TextAssembler assembler_;
     int in_property_ = 0;  // inside a document property's tags: not page text

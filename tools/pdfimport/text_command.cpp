@@ -32,7 +32,8 @@ void Text(const std::string& file, const Args& a, FileOutput& o) {
                         [](const std::string& message) {
                             std::lock_guard<std::mutex> guard(g_stderr);
                             std::fprintf(stderr, "pdfimport: %s\n", message.c_str());
-                        });
+                        },
+                        options.extensions);
     kord::DriveResult r = kord::DriveFile(file, options, text);
     Judge(file, r, &o);
     CheckPageRange(file, r, a.drive.first_page, &o);

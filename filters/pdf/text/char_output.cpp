@@ -101,10 +101,15 @@ void ShowCMapped(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16
             code_length >= 2
                 ? static_cast<uint16_t>((pair[code_length - 2] << 8) | pair[code_length - 1])
                 : pair[0];
+        // CID fonts advance by the glyph's own width where it is kept.
+        const bool glyph = !simple && KeepsGlyphWidths(font, proc);
         if (status != PDF_OK) {
             // A code without text in a font without a map shows nothing.
             if (cmapped) DescribeCharacterW(kReplacement, 0, wider, proc);
-            UpdateWidths(source, font, 0, proc);
+            if (glyph)
+                UpdateWidthsOfGlyph(source, font, proc);
+            else
+                UpdateWidths(source, font, 0, proc);
             i += code_length;
             continue;
         }
@@ -129,7 +134,10 @@ void ShowCMapped(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16
                 Put(c, code_length == 1 && pair[0] == 32, wider, word_separator, proc);
             }
         }
-        UpdateWidths(IsCidType(font->font_type) ? c : source, font, 0, proc);
+        if (glyph)
+            UpdateWidthsOfGlyph(source, font, proc);
+        else
+            UpdateWidths(simple ? source : c, font, 0, proc);
         if (count > 1) {
             shape->saved.char_spacing = tc;
             Spacing(tc, proc);
@@ -243,7 +251,12 @@ uint16_t DescribeCharacterW(uint16_t code, uint16_t is_space, uint16_t wider_gap
     const FontRecord* font = &shape->saved.font;
     double w = font->space_width * (wider_gap ? 0.3 : 0.4) * 0.001;
     if (w < 0.01) w = 0.1;
-    if (code == 0 || code == 13 || code == 10) return 0;
+    const bool geometry = WordGeometry(proc) && !font->vertical;
+    if (code == 0 || code == 13 || code == 10) {
+        // Not sent; with glyph geometry a word still ends before its glyph.
+        if (geometry) ApplyWordGapFromGeometry(code, shape, proc);
+        return 0;
+    }
 
     double a = work->adjustment;
     if (!shape->saved.spacing_changed) a += shape->saved.char_spacing;
@@ -253,7 +266,6 @@ uint16_t DescribeCharacterW(uint16_t code, uint16_t is_space, uint16_t wider_gap
     }
     double s = work->text_scale;
     int16_t n = static_cast<int16_t>(RoundText(a * s));
-    const bool geometry = WordGeometry(proc) && !font->vertical;
     if (geometry)
         ApplyWordGapFromGeometry(code, shape, proc);
     else if (work->word_separator == 0 && (a > w || -a > 3 * w))
@@ -292,7 +304,7 @@ uint16_t DescribeCharacterW(uint16_t code, uint16_t is_space, uint16_t wider_gap
         TranslateTc(n, proc);
         reported = true;
     }
-    HostEmitChar(proc, code);
+    EmitTextChar(code, shape, proc);
     work->line.previous_char = work->line.last_char;
     work->line.last_char = code;
     uint16_t result = code == 32 ? 1 : 0;

@@ -7,6 +7,22 @@
 #include "filters/pdf/text/text_layout.h"
 #include "filters/pdf/vsd_pdf_fonts.h"
 
+// Accents (accents.cpp, extension VW_OPEN_EXT_ACCENTS).
+bool Accents(const PdfProc* proc);
+// Sends a character of the current font; with the extension a spacing accent
+// waits for its letter or follows the letter it was drawn over as its
+// combining mark.
+void EmitTextChar(uint16_t code, Shape* shape, PdfProc* proc);
+// Where the glyph before a character ended, for the word-gap test: with
+// accents, the glyph before the accent a letter lies under; none for an
+// accent itself, whose gap is tested at its letter.
+const double* GapReference(uint16_t code, const Shape* shape, const PdfProc* proc);
+// The glyph of an accent waiting ends: drawn over the letter before it, it
+// follows that letter as its mark.
+void AccentEnded(Shape* shape, PdfProc* proc);
+// Sends an accent that waits for its letter as it came.
+void FlushHeldAccent(PdfProc* proc);
+
 // Font record ext bits: a Type 3 font whose Differences name known glyphs,
 // shown as a simple font (extension VW_OPEN_EXT_TYPE3_TEXT); a simple font
 // without ToUnicode whose codes go out as Unicode text, read through glyph
@@ -139,6 +155,14 @@ void DestroyFontWidths(void* unused, PdfProc* proc);
 int FindFontWidthsId(const uint32_t key[2], uint32_t* widths_id, uint16_t* count, PdfProc* proc);
 PdfStatus DescribeFontWidths(FontRecord* record, PdfProc* proc);
 void UpdateWidths(uint16_t code, const FontRecord* record, uint16_t half, PdfProc* proc);
+// The pen moves past a glyph w wide (a fraction of the font size): runs,
+// labels and the line's non-space width follow it (the part UpdateWidths
+// shares).
+void AdvancePen(double w, const FontRecord* record, PdfProc* proc);
+// With glyph geometry a CID font whose widths went to Unicode values keeps
+// them by CID too; UpdateWidthsOfGlyph advances by a CID's own width.
+bool KeepsGlyphWidths(const FontRecord* record, PdfProc* proc);
+void UpdateWidthsOfGlyph(uint16_t cid, const FontRecord* record, PdfProc* proc);
 // The 256 widths of a simple font's block, or null.
 uint16_t* FontWidthsOf(const FontRecord* record, PdfProc* proc);
 // Stores a new block of 256 widths; its number (0 when memory ran out).

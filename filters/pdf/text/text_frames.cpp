@@ -51,7 +51,10 @@ void EndShape(Shape* shape, PdfProc* proc) {
 
 void SetTextAtPoint(double x, double y, Shape* shape, PdfProc* proc) {
     FindLineBreaks(x, y, shape, 1, proc);
-    if (proc->res.options & VW_OPEN_TEXT_ONLY) return;
+    // With the right-to-left extension a text-only host still learns where
+    // each run begins: it puts right-to-left lines in reading order by them.
+    const uint32_t options = proc->res.options;
+    if ((options & VW_OPEN_TEXT_ONLY) && !(options & VW_OPEN_EXT_RTL)) return;
     TextAtPointRecord point{RoundCoordinate(x), RoundCoordinate(y), 24, 0};
     HostEmitGraphicObject(proc, PDF_OBJ_TEXT_AT_POINT, sizeof point, &point);
 }
@@ -93,6 +96,7 @@ void DescribePDFFont(FontRecord* font, PdfProc* proc) {
                            font->width_pairs, static_cast<int32_t>(DefaultWidth(font)));
     DescribeTextColor(shape->saved.fill_color, shape, proc);
     HostSelectCharSet(proc, font->charset);
+    shape->work.host_charset = font->charset;
 
     Attribute(proc, PDF_ATTRIBUTE_BOLD, font->style & PDF_STYLE_BOLD);
     Attribute(proc, PDF_ATTRIBUTE_ITALIC, font->style & PDF_STYLE_ITALIC);

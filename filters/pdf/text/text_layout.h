@@ -25,14 +25,23 @@ void ApplyWordDelimeterTm(Shape* shape, PdfProc* proc);
 // Runs a word-gap test that waited for the font size, once it is set.
 void ApplyPendingWordDelimeter(Shape* shape, PdfProc* proc);
 
-// Word gaps from glyph geometry (extension VW_OPEN_EXT_WORD_GEOMETRY).
+// Word gaps from glyph geometry (extension VW_OPEN_EXT_WORD_GEOMETRY); glyph
+// positions are kept for it and for accents (VW_OPEN_EXT_ACCENTS).
 bool WordGeometry(const PdfProc* proc);
+bool GlyphGeometry(const PdfProc* proc);
 // The text line matrix: set by BT and Tm, moved by (tx, ty) in text space by
 // Td, TD and T*.
 void SetLineMatrix(Shape* shape, const Matrix* m);
 void MoveLineMatrix(Shape* shape, double tx, double ty);
 // The glyph just shown ends at `end` along the line (text space).
 void NoteGlyphEnd(double end, Shape* shape);
+// Where the next glyph starts, in default user space.
+void PenPoint(const Shape* shape, double out[2]);
+// The move from one point of default user space to another in the current
+// text space, in em: along the baseline, and across it (absolute). False
+// when the text space has collapsed or the font has no size.
+bool MoveInEm(const Shape* shape, const double from[2], const double to[2], double* along,
+              double* across);
 // Before character `code` is sent: a word gap when its glyph starts farther
 // from where the last one ended than the threshold allows.
 void ApplyWordGapFromGeometry(uint16_t code, Shape* shape, PdfProc* proc);

@@ -248,6 +248,10 @@ bool WordGeometry(const PdfProc* proc) {
     return (proc->res.options & VW_OPEN_EXT_WORD_GEOMETRY) != 0;
 }
 
+bool GlyphGeometry(const PdfProc* proc) {
+    return (proc->res.options & (VW_OPEN_EXT_WORD_GEOMETRY | VW_OPEN_EXT_ACCENTS)) != 0;
+}
+
 void SetLineMatrix(Shape* shape, const Matrix* m) {
     shape->work.text_matrix = *m;
 }
@@ -259,29 +263,45 @@ void MoveLineMatrix(Shape* shape, double tx, double ty) {
 }
 
 void NoteGlyphEnd(double end, Shape* shape) {
-    UserPoint(shape, end, shape->work.glyph_end);
-    shape->work.glyph_end_valid = 1;
+    ShapeWorking& k = shape->work;
+    UserPoint(shape, end, k.glyph_end);
+    k.glyph_end_valid = 1;
+    k.gap_tested = 0;
+}
+
+void PenPoint(const Shape* shape, double out[2]) {
+    UserPoint(shape, shape->work.advance, out);
+}
+
+bool MoveInEm(const Shape* shape, const double from[2], const double to[2], double* along,
+              double* across) {
+    double fs = fabs(shape->saved.font_size);
+    if (!(fs > 0.01)) return false;
+    Matrix m = shape->work.text_matrix;
+    ConcatenateMatrix(&m, &shape->saved.ctm);
+    double det = m.a * m.d - m.b * m.c;
+    if (!(fabs(det) > 1e-12)) return false;
+    double dx = to[0] - from[0], dy = to[1] - from[1];
+    *along = (dx * m.d - dy * m.c) / det / fs;
+    *across = fabs((dy * m.a - dx * m.b) / det) / fs;
+    return true;
 }
 
 void ApplyWordGapFromGeometry(uint16_t code, Shape* shape, PdfProc* proc) {
     ShapeWorking& k = shape->work;
-    bool valid = k.glyph_end_valid != 0;
-    k.glyph_end_valid = 0;
-    double fs = fabs(shape->saved.font_size);
-    if (!valid || k.word_separator || code == 32 || !(fs > 0.01)) return;
-    Matrix m = k.text_matrix;
-    ConcatenateMatrix(&m, &shape->saved.ctm);
-    double det = m.a * m.d - m.b * m.c;
-    if (!(fabs(det) > 1e-12)) return;
-    double start[2];
-    UserPoint(shape, k.advance, start);
-    double dx = start[0] - k.glyph_end[0], dy = start[1] - k.glyph_end[1];
-    // The move in text space, in em.
-    double along = (dx * m.d - dy * m.c) / det / fs;
-    double across = fabs((dy * m.a - dx * m.b) / det) / fs;
+    bool tested = k.gap_tested != 0;
+    k.gap_tested = 1;
+    if (!k.glyph_end_valid || tested || k.word_separator || code == 32) return;
+    const double* end = GapReference(code, shape, proc);
+    double start[2], along = 0, across = 0;
+    PenPoint(shape, start);
+    if (!end || !MoveInEm(shape, end, start, &along, &across)) return;
     double gap = along - k.letter_spacing;
     if (across >= kAcrossEm || gap > GapThreshold(&shape->saved.font) || gap < -kBackEm) {
-        HostEmitSpecialChar(proc, PDF_SPECIAL_WORD_GAP);
+        // Before the letter an accent waits for, the gap goes out first.
+        k.held_keep = end != k.glyph_end;
+        HostEmitSpecialChar(proc, SO_CHAR_WORD_GAP);
+        k.held_keep = 0;
         k.word_separator = 1;
     }
 }

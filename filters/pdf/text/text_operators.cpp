@@ -116,9 +116,11 @@ double LetterSpacing(PDFObj* items, uint32_t count, const Shape* shape) {
             move += -Num(item) * 0.001;
         }
     }
+    // Half the moves between strings repeating a glyph make a leader.
+    if (2 * repeats >= n && repeats > 0) return 0;
     // Moves inside strings are Tc alone; enough of them decide by themselves.
     for (uint32_t k = 0; k < inside && n < kMoves; ++k) moves[n++] = tc;
-    if (n < kFewest || 2 * repeats > n) return 0;
+    if (n < kFewest) return 0;
     std::nth_element(moves, moves + n / 2, moves + n);
     double median = moves[n / 2];
     double widest = *std::max_element(moves, moves + n);
@@ -221,7 +223,7 @@ PdfStatus cmdBT(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
     work->line_matrix[3] = 1;
     work->path_mode = PDF_PATH_TEXT_BEGUN;
     work->state_flags |= PDF_STATE_TEXT_BEGUN;
-    if (WordGeometry(proc)) {
+    if (GlyphGeometry(proc)) {
         const Matrix identity{1, 0, 0, 1, 0, 0};
         SetLineMatrix(shape, &identity);
     }
@@ -309,7 +311,7 @@ PdfStatus cmdTr(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
 PdfStatus cmdTd(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
     ShapeWorking* work = &shape->work;
     double tx = Num(&operands[0]), ty = Num(&operands[1]);
-    if (WordGeometry(proc)) MoveLineMatrix(shape, tx, ty);
+    if (GlyphGeometry(proc)) MoveLineMatrix(shape, tx, ty);
     if (work->first_positioning) {
         Matrix ctm = shape->saved.ctm;
         double scale = 1.0;
@@ -352,7 +354,7 @@ PdfStatus cmdTStar(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
     ShapeWorking* work = &shape->work;
     EndShape(shape, proc);
     work->advance = 0;
-    if (WordGeometry(proc)) MoveLineMatrix(shape, 0, work->leading);
+    if (GlyphGeometry(proc)) MoveLineMatrix(shape, 0, work->leading);
     work->line_start[1] -= work->leading * work->text_scale;
     NewLabelAtLineStart(shape, proc);
     return PDF_OK;
@@ -362,7 +364,7 @@ PdfStatus cmdTm(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
     ShapeWorking* work = &shape->work;
     Matrix m{Num(&operands[0]), Num(&operands[1]), Num(&operands[2]),
              Num(&operands[3]), Num(&operands[4]), Num(&operands[5])};
-    if (WordGeometry(proc)) SetLineMatrix(shape, &m);
+    if (GlyphGeometry(proc)) SetLineMatrix(shape, &m);
     EndShape(shape, proc);
     const Matrix* ctm = &shape->saved.ctm;
     if (!isIdentityMatrix(ctm)) {
