@@ -7,8 +7,9 @@ trails mutool by more than 0.02.
 usage: word_agreement.py PDFIMPORT [PDFIMPORT2 ...] [--list FILE] [--strict]
                          [--jobs N] [--cache DIR] [--worst N] [FILE.pdf ...]
   Several pdfimport binaries (before and after a change) give one column
-  each. --list names the files, one path per line (# starts a comment);
-  the default list is scripts/word_agreement_files.txt. Files the machine
+  each. --list names the files, one path per line, or PACKAGE PATH (#
+  starts a comment); the default list is scripts/word_agreement_files.txt,
+  the LuaTeX and XeTeX documents of the packages the tests install. Files the machine
   does not hold are skipped and counted. --strict runs pdfimport without
   its extensions. --cache keeps the peers' text between runs.
 """
@@ -81,12 +82,13 @@ def measure(pdf, binaries, strict, cache):
 
 
 def read_list(path):
+    """Paths, one a line, or PACKAGE PATH lines; # starts a comment."""
     files = []
     with open(path, encoding='utf-8') as f:
         for line in f:
             line = line.split('#', 1)[0].strip()
             if line:
-                files.append(line)
+                files.append(line.split()[-1])
     return files
 
 

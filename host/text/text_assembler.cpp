@@ -20,9 +20,12 @@ bool IsMark(uint32_t cp) {
 // The composition of base and mark, or -1. A dotless i or j under a mark
 // above stands for the letter with its dot (TeX draws í as ı and an acute).
 int32_t Compose(uint32_t base, uint32_t mark) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return -1;
+    static const icu::Normalizer2* const nfc = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+        return U_SUCCESS(status) ? n : nullptr;
+    }();
+    if (!nfc) return -1;
     if ((base == 0x0131 || base == 0x0237) && u_getCombiningClass(mark) == 230)
         base = base == 0x0131 ? 'i' : 'j';
     UChar32 c = nfc->composePair(static_cast<UChar32>(base), static_cast<UChar32>(mark));
@@ -32,6 +35,17 @@ int32_t Compose(uint32_t base, uint32_t mark) {
 bool IsRightToLeft(UChar32 c) {
     UCharDirection d = u_charDirection(c);
     return d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
+}
+
+// Whether UTF-8 text may hold right-to-left characters: the lead bytes of
+// U+0590-U+08FF, of the presentation forms (U+FB1D-U+FEFF) and of the
+// supplementary planes.
+bool MayHoldRightToLeft(const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(p[i]);
+        if ((c >= 0xD6 && c <= 0xE0) || c == 0xEF || c == 0xF0) return true;
+    }
+    return false;
 }
 
 bool IsSpace(char c) {
@@ -172,7 +186,9 @@ void TextAssembler::Finish() {
 void TextAssembler::ReorderLine() {
     std::vector<Run> runs;
     runs.swap(runs_);
-    if (!bidi_ || line_start_ >= text_.size()) return;
+    if (!bidi_ || line_start_ >= text_.size() ||
+        !MayHoldRightToLeft(text_.data() + line_start_, text_.size() - line_start_))
+        return;
     icu::UnicodeString line = icu::UnicodeString::fromUTF8(icu::StringPiece(
         text_.data() + line_start_, static_cast<int32_t>(text_.size() - line_start_)));
     int32_t rtl = 0, ltr = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -154,6 +155,81 @@ TEST(TextAssembler, EveryPageEndsInAFormFeed) {
     cut.Char('B');
     cut.Finish();
     EXPECT_EQ(cut.text(), "A\n\fB\n");
+}
+
+// Text of UTF-16 code units, one Char each.
+void Put(TextAssembler* t, const std::u16string& s) {
+    for (char16_t c : s) t->Char(c);
+}
+
+TEST(TextAssembler, MarksComposeWithTheCharacterBeforeThemWithTheAccentsExtension) {
+    CharsetDecoder d;
+    for (bool on : {false, true}) {
+        TextAssembler t(&d, on ? VW_OPEN_EXT_ACCENTS : 0);
+        t.SelectCharSet(kord::kCharsetWinAnsi);
+        t.Char('e');  // a letter of another character set
+        t.SelectCharSet(kord::kCharsetUtf16);
+        Put(&t, u"\u0301 \u0131\u0301 u\u0308\u0304 \u0131\u0327 x\u030C");
+        t.SpecialChar(SO_CHAR_WORD_GAP);
+        t.Char(0x0301);  // after a gap: nothing to compose with
+        t.Finish();
+        if (on)
+            // A dotless i under a mark above is i; under a cedilla it stays;
+            // a pair Unicode does not compose stays as it is.
+            EXPECT_EQ(t.text(), Utf8(0xE9) + " " + Utf8(0xED) + " " + Utf8(0x1D6) + " " +
+                                    Utf8(0x131) + Utf8(0x327) + " x" + Utf8(0x30C) + " " +
+                                    Utf8(0x301) + "\n");
+        else
+            EXPECT_EQ(t.text(), "e" + Utf8(0x301) + " " + Utf8(0x131) + Utf8(0x301) + " u" +
+                                    Utf8(0x308) + Utf8(0x304) + " " + Utf8(0x131) + Utf8(0x327) +
+                                    " x" + Utf8(0x30C) + " " + Utf8(0x301) + "\n");
+    }
+}
+
+TEST(TextAssembler, RightToLeftLinesInReadingOrderWithTheExtension) {
+    CharsetDecoder d;
+    // "שלום עולם, 2023." drawn as it looks: the whole line from the left
+    // (one run), or each run from the left with the runs in reading order.
+    auto visual = [&](TextAssembler* t) {
+        t->RunAt(100);
+        Put(t, u".2023 ,םלוע םולש");
+    };
+    auto runs = [&](TextAssembler* t) {
+        t->RunAt(300);
+        Put(t, u"םולש");
+        t->SpecialChar(SO_CHAR_WORD_GAP);
+        t->RunAt(250);
+        Put(t, u"םלוע");
+        t->SpecialChar(SO_CHAR_WORD_GAP);
+        t->RunAt(240);
+        Put(t, u",");
+        t->SpecialChar(SO_CHAR_WORD_GAP);
+        t->RunAt(200);
+        Put(t, u"2023");
+        t->RunAt(190);
+        Put(t, u".");
+    };
+    for (auto draw :
+         {std::function<void(TextAssembler*)>(visual), std::function<void(TextAssembler*)>(runs)}) {
+        TextAssembler t(&d, VW_OPEN_EXT_RTL);
+        t.SelectCharSet(kord::kCharsetUtf16);
+        draw(&t);
+        t.SpecialChar(SO_CHAR_LINE_BREAK);
+        // A line of left-to-right text keeps its order, runs and all.
+        t.RunAt(300);
+        Put(&t, u"world");
+        t.SpecialChar(SO_CHAR_WORD_GAP);
+        t.RunAt(100);
+        Put(&t, u"hello (a)");
+        t.Break(SO_BREAK_SECTION);
+        EXPECT_EQ(t.text(), "שלום עולם, 2023.\nworld hello (a)\n\f");
+    }
+    // Without the extension the line stays as drawn.
+    TextAssembler off(&d);
+    off.SelectCharSet(kord::kCharsetUtf16);
+    visual(&off);
+    off.Finish();
+    EXPECT_EQ(off.text(), ".2023 ,םלוע םולש\n");
 }
 
 }  // namespace

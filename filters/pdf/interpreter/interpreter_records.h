@@ -128,8 +128,8 @@ typedef struct ShapeWorking {
     // letter (its code, 0 for none, the character set it came in and its
     // combining mark), where its glyph starts and ends, 1 until its end is
     // known, and the glyph shown before it (start and end) with 1 when there
-    // is one and 1 when that is a letter; the character set the host was last
-    // given for text.
+    // is one in the same word so far and 1 when that is a letter; the
+    // character set the host was last given for text.
     double glyph_start[2];
     uint16_t held_accent;
     uint16_t held_mark;

@@ -152,7 +152,7 @@ void EmitTextChar(uint16_t code, Shape* shape, PdfProc* proc) {
     work->held_charset = charset;
     Copy(start, work->held_start);
     work->held_open = 1;
-    work->held_before_valid = work->glyph_end_valid;
+    work->held_before_valid = work->glyph_end_valid != 0 && work->word_separator == 0;
     work->held_after_letter = work->glyph_end_valid != 0 && IsLetter(work->line.last_char, charset);
     Copy(work->glyph_start, work->held_before);
     Copy(work->glyph_end, work->held_before + 2);
@@ -192,5 +192,9 @@ void FlushHeldAccent(PdfProc* proc) {
     if (code == 0) return;
     work->held_accent = 0;
     work->held_open = 0;
+    // No letter took it: its own word gap was not tested yet.
+    if (WordGeometry(proc) && work->held_before_valid &&
+        IsWordGap(shape, work->held_before + 2, work->held_start))
+        HostEmitSpecialChar(proc, PDF_SPECIAL_WORD_GAP);
     EmitIn(work->held_charset, code, shape, proc);
 }

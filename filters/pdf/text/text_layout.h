@@ -42,6 +42,9 @@ void PenPoint(const Shape* shape, double out[2]);
 // when the text space has collapsed or the font has no size.
 bool MoveInEm(const Shape* shape, const double from[2], const double to[2], double* along,
               double* across);
+// Whether a glyph starting at `start` begins another word than the one that
+// ended at `end` (default user space).
+bool IsWordGap(const Shape* shape, const double end[2], const double start[2]);
 // Before character `code` is sent: a word gap when its glyph starts farther
 // from where the last one ended than the threshold allows.
 void ApplyWordGapFromGeometry(uint16_t code, Shape* shape, PdfProc* proc);

@@ -287,17 +287,22 @@ bool MoveInEm(const Shape* shape, const double from[2], const double to[2], doub
     return true;
 }
 
+bool IsWordGap(const Shape* shape, const double end[2], const double start[2]) {
+    double along = 0, across = 0;
+    if (!MoveInEm(shape, end, start, &along, &across)) return false;
+    double gap = along - shape->work.letter_spacing;
+    return across >= kAcrossEm || gap > GapThreshold(&shape->saved.font) || gap < -kBackEm;
+}
+
 void ApplyWordGapFromGeometry(uint16_t code, Shape* shape, PdfProc* proc) {
     ShapeWorking& k = shape->work;
     bool tested = k.gap_tested != 0;
     k.gap_tested = 1;
     if (!k.glyph_end_valid || tested || k.word_separator || code == 32) return;
     const double* end = GapReference(code, shape, proc);
-    double start[2], along = 0, across = 0;
+    double start[2];
     PenPoint(shape, start);
-    if (!end || !MoveInEm(shape, end, start, &along, &across)) return;
-    double gap = along - k.letter_spacing;
-    if (across >= kAcrossEm || gap > GapThreshold(&shape->saved.font) || gap < -kBackEm) {
+    if (end && IsWordGap(shape, end, start)) {
         // Before the letter an accent waits for, the gap goes out first.
         k.held_keep = end != k.glyph_end;
         HostEmitSpecialChar(proc, SO_CHAR_WORD_GAP);

@@ -70,16 +70,18 @@ PdfStatus PrepareFont(FontRecord* font, PdfProc* proc) {
 // Letter spacing of the text a Tj or TJ shows (its strings and numbers), in
 // em. Letter-spaced text has about the same move between all its letters,
 // from Tc or TJ numbers, and wider moves or spaces between words: the median
-// move between glyphs, when there are enough of them, it is positive and no
-// wider than letters are spaced, and the text has a space character, a move
-// wider than it by a word gap, or follows text of the same letter spacing (a
-// word alone on its line). 0 otherwise: for leaders (one glyph repeated, a
-// dot, at equal moves), for lists of single characters where every move is a
-// space, and for the short strings in which some producers set a word gap
-// with Tc.
+// move between glyphs, when there are enough of them and it is positive and
+// narrow, or no wider than letters are spaced while the text has a space
+// character, a move wider than it by a word gap, or follows text of the same
+// letter spacing (a word alone on its line). 0 otherwise: for leaders (one
+// glyph repeated, a dot, at equal moves), for lists of single characters
+// where every move is a space, and for the short strings in which some
+// producers set a word gap with Tc.
 double LetterSpacing(PDFObj* items, uint32_t count, const Shape* shape) {
     constexpr uint32_t kMoves = 256, kFewest = 4;
-    constexpr double kWidest = 0.35, kWordGap = 0.15, kSame = 0.02;
+    // Moves up to kNarrow are letter spacing by themselves; wider ones up to
+    // kWidest when a word gap, a space or text of that spacing goes with them.
+    constexpr double kNarrow = 0.15, kWidest = 0.35, kWordGap = 0.15, kSame = 0.02;
     const FontRecord* font = &shape->saved.font;
     const double fs = fabs(shape->saved.font_size);
     if (!(fs > 0.01)) return 0;
@@ -126,7 +128,7 @@ double LetterSpacing(PDFObj* items, uint32_t count, const Shape* shape) {
     double widest = *std::max_element(moves, moves + n);
     if (!(median > 0 && median <= kWidest)) return 0;
     bool same = fabs(median - shape->work.last_letter_spacing) < kSame;
-    return space || widest - median > kWordGap || same ? median : 0;
+    return median <= kNarrow || space || widest - median > kWordGap || same ? median : 0;
 }
 
 void SetLetterSpacing(double spacing, ShapeWorking* work) {
