@@ -85,6 +85,9 @@ void TextAssembler::Put(uint32_t cp) {
             text_.resize(last_pos_);
             AppendUtf8(static_cast<uint32_t>(c), &text_);
             last_cp_ = static_cast<uint32_t>(c);
+            // A run that began after the base begins after what replaced it.
+            for (Run& r : runs_)
+                if (r.offset > last_pos_) r.offset = text_.size();
             return;
         }
     }

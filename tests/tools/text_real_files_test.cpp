@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/common/vw_host.h"
 #include "host/text/text_extract.h"
@@ -36,40 +37,40 @@ bool Has(const std::string& text, const char* phrase) {
     return text.find(phrase) != std::string::npos;
 }
 
-TEST(TextRealFiles, LuaTeXWordsOfAFontWithoutASpaceGlyph) {
-    const char* path = "/usr/share/doc/texlive-doc/lualatex/showhyphenation/showhyphenation.pdf";
-    KORD_REQUIRE_REAL_DOCUMENTS({&RealDocumentAt(path)});
-    Texts t = Read(path, 1, 1);
-    EXPECT_TRUE(Has(t.designed, "Thispackageshowsthehyphenationpoints")) << t.designed;
-    EXPECT_TRUE(Has(t.extended, "This package shows the hyphenation points in the document."))
-        << t.extended;
-}
-
-TEST(TextRealFiles, GhostscriptLeadersAreDotsApart) {
-    const char* path = "/usr/share/doc/texlive-doc/dvips/dvips.pdf";
-    KORD_REQUIRE_REAL_DOCUMENTS({&RealDocumentAt(path)});
-    Texts t = Read(path, 3, 3);
-    EXPECT_TRUE(Has(t.designed, "Why use Dvips?......")) << t.designed;
-    EXPECT_TRUE(Has(t.extended, "Why use Dvips?. . . . .")) << t.extended;
-}
-
-TEST(TextRealFiles, TeXAccentsComposeWithTheirLetters) {
-    const char* path = "/usr/share/doc/texlive-doc/latex/coffeestains/coffeestains-fr.pdf";
-    KORD_REQUIRE_REAL_DOCUMENTS({&RealDocumentAt(path)});
-    Texts t = Read(path, 1, 1);
-    EXPECT_TRUE(Has(t.designed, "tr` es color´ ee")) << t.designed;
-    EXPECT_TRUE(Has(t.extended, "très colorée, que l’on admirera")) << t.extended;
-    EXPECT_TRUE(Has(t.extended, "pâle")) << t.extended;
-}
-
-TEST(TextRealFiles, PersianInReadingOrder) {
-    const char* path = "/usr/share/doc/texlive-doc/xelatex/bidi-atbegshi/test-RTL.pdf";
-    KORD_REQUIRE_REAL_DOCUMENTS({&RealDocumentAt(path)});
-    Texts t = Read(path);
-    // The first words of the poem, in the font's presentation forms.
-    const char* opening = "ﮐﻨﻮن ای ﺧﺮدﻣﻨﺪ وﺻﻒ ﺧﺮد";
-    EXPECT_FALSE(Has(t.designed, opening)) << t.designed;
-    EXPECT_TRUE(Has(t.extended, opening)) << t.extended;
+TEST(TextRealFiles, WordsAccentsAndReadingOrder) {
+    struct Case {
+        const char* path;
+        int page;
+        const char* designed;  // in the designed text ("": the extended phrase is not)
+        const char* extended;  // in the text with the extensions
+    } cases[] = {
+        // LuaTeX: an OpenType font without a space glyph.
+        {"/usr/share/doc/texlive-doc/lualatex/showhyphenation/showhyphenation.pdf", 1,
+         "Thispackageshowsthehyphenationpoints",
+         "This package shows the hyphenation points in the document."},
+        // Ghostscript: leaders a dot apart.
+        {"/usr/share/doc/texlive-doc/dvips/dvips.pdf", 3, "Why use Dvips?......",
+         "Why use Dvips?. . . . ."},
+        // pdfTeX with Computer Modern: accents drawn before their letters.
+        {"/usr/share/doc/texlive-doc/latex/coffeestains/coffeestains-fr.pdf", 1, "tr` es color´ ee",
+         "très colorée, que l’on admirera"},
+        {"/usr/share/doc/texlive-doc/latex/coffeestains/coffeestains-fr.pdf", 1, "", "pâle"},
+        // XeTeX: Persian drawn from the left; the poem's first words, in the
+        // font's presentation forms.
+        {"/usr/share/doc/texlive-doc/xelatex/bidi-atbegshi/test-RTL.pdf", 1, "",
+         "ﮐﻨﻮن ای ﺧﺮدﻣﻨﺪ وﺻﻒ ﺧﺮد"},
+    };
+    std::vector<const kord::test::RealDocument*> docs;
+    for (const Case& c : cases) docs.push_back(&RealDocumentAt(c.path));
+    KORD_REQUIRE_REAL_DOCUMENTS(docs);
+    for (const Case& c : cases) {
+        Texts t = Read(c.path, c.page, c.page);
+        if (*c.designed)
+            EXPECT_TRUE(Has(t.designed, c.designed)) << c.path << "\n" << t.designed;
+        else
+            EXPECT_FALSE(Has(t.designed, c.extended)) << c.path << "\n" << t.designed;
+        EXPECT_TRUE(Has(t.extended, c.extended)) << c.path << "\n" << t.extended;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "filters/pdf/graphics/color.h"
 #include "filters/pdf/graphics/transforms.h"
@@ -115,7 +116,8 @@ double LetterSpacing(PDFObj* items, uint32_t count, const Shape* shape) {
             last = item;
             move = 0;
         } else if (item->type == PDF_INTEGER || item->type == PDF_REAL) {
-            move += -Num(item) * 0.001;
+            double v = -Num(item) * 0.001;
+            if (std::isfinite(v)) move += v;
         }
     }
     // Half the moves between strings repeating a glyph make a leader.

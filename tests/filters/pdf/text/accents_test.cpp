@@ -35,10 +35,6 @@ std::string TeXDoc(const std::string& content) {
     return doc.Build();
 }
 
-std::string Line(const std::string& text) {
-    return text.substr(0, text.find('\n'));
-}
-
 TEST(Accents, DrawnBeforeOrAfterTheirLetter) {
     struct Case {
         std::string content, designed, composed;
@@ -59,8 +55,9 @@ TEST(Accents, DrawnBeforeOrAfterTheirLetter) {
     };
     for (const Case& c : cases) {
         std::string pdf = TeXDoc(c.content);
-        EXPECT_EQ(Line(TextOf(pdf, 0)), c.designed) << c.content;
-        EXPECT_EQ(Line(TextOf(pdf, kAccents | VW_OPEN_EXT_WORD_GEOMETRY)), c.composed) << c.content;
+        EXPECT_EQ(FirstLine(TextOf(pdf, 0)), c.designed) << c.content;
+        EXPECT_EQ(FirstLine(TextOf(pdf, kAccents | VW_OPEN_EXT_WORD_GEOMETRY)), c.composed)
+            << c.content;
     }
     // An accent waiting for its letter goes out before a line break.
     std::string pdf = TeXDoc("(a) Tj <13> Tj 0 -12 Td (b) Tj");
@@ -80,8 +77,8 @@ TEST(Accents, SingleByteFontsAndTheirCharacterSets) {
                     widths + "] >>")
         .Page("BT /F1 10 Tf 72 700 Td [(\\302) 360 (e)] TJ ET");
     std::string pdf = doc.Build();
-    EXPECT_EQ(Line(TextOf(pdf, 0)), "´e");
-    EXPECT_EQ(Line(TextOf(pdf, kAccents)), "é");
+    EXPECT_EQ(FirstLine(TextOf(pdf, 0)), "´e");
+    EXPECT_EQ(FirstLine(TextOf(pdf, kAccents)), "é");
     kord::DriveOptions on;
     on.extensions = kAccents;
     kord::DriveResult r = kord::DriveBytes(pdf, on);

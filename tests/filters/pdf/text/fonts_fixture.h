@@ -152,6 +152,11 @@ inline kord::DriveResult DriveFont(const std::string& font, const std::string& c
     return Drive(doc, options);
 }
 
+// The text up to its first newline.
+inline std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
 // The text host's text of a document read with the given extension bits.
 inline std::string TextOf(const std::string& pdf, uint32_t extensions) {
     VwIo* io = KordOpenMemory(pdf.data(), pdf.size());

@@ -59,10 +59,6 @@ std::string HelveticaDoc(const std::string& content) {
     return doc.Build();
 }
 
-std::string Line(const std::string& text) {
-    return text.substr(0, text.find('\n'));
-}
-
 TEST(WordGeometry, IdentityFontsWithoutASpaceGlyph) {
     // Each case: content at 10 pt, the line as designed, and with geometry.
     struct Case {
@@ -85,8 +81,8 @@ TEST(WordGeometry, IdentityFontsWithoutASpaceGlyph) {
     };
     for (const Case& c : cases) {
         std::string pdf = CidFontDoc(c.content);
-        EXPECT_EQ(Line(TextOf(pdf, 0)), c.designed) << c.content;
-        EXPECT_EQ(Line(TextOf(pdf, kGeometry)), c.geometry) << c.content;
+        EXPECT_EQ(FirstLine(TextOf(pdf, 0)), c.designed) << c.content;
+        EXPECT_EQ(FirstLine(TextOf(pdf, kGeometry)), c.geometry) << c.content;
     }
 }
 
@@ -114,8 +110,8 @@ TEST(WordGeometry, LetterSpacingKerningAndMoves) {
     };
     for (const Case& c : cases) {
         std::string pdf = HelveticaDoc("BT /F1 10 Tf 72 700 Td " + c.content + " ET");
-        EXPECT_EQ(Line(TextOf(pdf, 0)), c.designed) << c.content;
-        EXPECT_EQ(Line(TextOf(pdf, kGeometry)), c.geometry) << c.content;
+        EXPECT_EQ(FirstLine(TextOf(pdf, 0)), c.designed) << c.content;
+        EXPECT_EQ(FirstLine(TextOf(pdf, kGeometry)), c.geometry) << c.content;
     }
 }
 
@@ -143,8 +139,8 @@ TEST(WordGeometry, Type3SpaceGlyphsAreSpaces) {
                     "105 /i 109 /m 115 /s /t] >> /CharProcs << >> /Resources << >> >>")
         .Page("BT /F1 10 Tf 72 700 Td (time \\(s\\)) Tj ET");
     std::string pdf = doc.Build();
-    EXPECT_EQ(Line(TextOf(pdf, VW_OPEN_EXT_TYPE3_TEXT)), "time(s)") << "as designed";
-    EXPECT_EQ(Line(TextOf(pdf, VW_OPEN_EXT_TYPE3_TEXT | kGeometry)), "time (s)");
+    EXPECT_EQ(FirstLine(TextOf(pdf, VW_OPEN_EXT_TYPE3_TEXT)), "time(s)") << "as designed";
+    EXPECT_EQ(FirstLine(TextOf(pdf, VW_OPEN_EXT_TYPE3_TEXT | kGeometry)), "time (s)");
 }
 
 }  // namespace
