@@ -99,18 +99,19 @@ double LetterSpacing(PDFObj* items, uint32_t count, const Shape* shape) {
     for (uint32_t i = 0; i < count && n < kMoves; ++i) {
         PDFObj* item = &items[i];
         if (item->type == PDF_STRING) {
-            uint32_t glyphs = item->length / unit;
+            const uint32_t length = PDFObjLength(item);
+            uint32_t glyphs = length / unit;
             if (glyphs == 0) continue;
             const char* text = PDFObjText(item);
             if (last) {
                 moves[n++] = tc + move;
                 const char* previous = PDFObjText(last);
-                if (text && previous && last->length == item->length &&
-                    memcmp(text, previous, item->length) == 0)
+                if (text && previous && PDFObjLength(last) == length &&
+                    memcmp(text, previous, length) == 0)
                     ++repeats;
                 UnlockPDFObj(last);
             }
-            if (text && !cid && memchr(text, ' ', item->length)) space = true;
+            if (text && !cid && memchr(text, ' ', length)) space = true;
             UnlockPDFObj(item);
             inside += glyphs - 1;
             last = item;
@@ -124,12 +125,15 @@ double LetterSpacing(PDFObj* items, uint32_t count, const Shape* shape) {
     if (2 * repeats >= n && repeats > 0) return 0;
     // Moves inside strings are Tc alone; enough of them decide by themselves.
     for (uint32_t k = 0; k < inside && n < kMoves; ++k) moves[n++] = tc;
-    if (n < kFewest) return 0;
+    if (n == 0) return 0;
     std::nth_element(moves, moves + n / 2, moves + n);
     double median = moves[n / 2];
     double widest = *std::max_element(moves, moves + n);
     if (!(median > 0 && median <= kWidest)) return 0;
+    // A few glyphs after text of the same spacing (a short word of a
+    // letter-spaced listing) keep it; they cannot tell by themselves.
     bool same = fabs(median - shape->work.last_letter_spacing) < kSame;
+    if (n < kFewest) return same ? median : 0;
     return median <= kNarrow || space || widest - median > kWordGap || same ? median : 0;
 }
 
