@@ -166,9 +166,9 @@ TEST(TextAssembler, MarksComposeWithTheCharacterBeforeThemWithTheAccentsExtensio
     CharsetDecoder d;
     for (bool on : {false, true}) {
         TextAssembler t(&d, on ? VW_OPEN_EXT_ACCENTS : 0);
-        t.SelectCharSet(kord::kCharsetWinAnsi);
+        t.SelectCharSet(PDF_CHARSET_WIN_ANSI);
         t.Char('e');  // a letter of another character set
-        t.SelectCharSet(kord::kCharsetUtf16);
+        t.SelectCharSet(PDF_CHARSET_UTF16);
         Put(&t, u"\u0301 \u0131\u0301 u\u0308\u0304 \u0131\u0327 x\u030C");
         t.SpecialChar(SO_CHAR_WORD_GAP);
         t.Char(0x0301);  // after a gap: nothing to compose with
@@ -212,7 +212,7 @@ TEST(TextAssembler, RightToLeftLinesInReadingOrderWithTheExtension) {
     for (auto draw :
          {std::function<void(TextAssembler*)>(visual), std::function<void(TextAssembler*)>(runs)}) {
         TextAssembler t(&d, VW_OPEN_EXT_RTL);
-        t.SelectCharSet(kord::kCharsetUtf16);
+        t.SelectCharSet(PDF_CHARSET_UTF16);
         draw(&t);
         t.SpecialChar(SO_CHAR_LINE_BREAK);
         // A line of left-to-right text keeps its order, runs and all.
@@ -226,7 +226,7 @@ TEST(TextAssembler, RightToLeftLinesInReadingOrderWithTheExtension) {
     }
     // Without the extension the line stays as drawn.
     TextAssembler off(&d);
-    off.SelectCharSet(kord::kCharsetUtf16);
+    off.SelectCharSet(PDF_CHARSET_UTF16);
     visual(&off);
     off.Finish();
     EXPECT_EQ(off.text(), ".2023 ,םלוע םולש\n");

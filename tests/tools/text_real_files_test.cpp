@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/common/vw_host.h"
-#include "host/text/text_extract.h"
+#include "host/text/text_sink.h"
 #include "tests/support/real_documents.h"
 
 namespace {
@@ -23,7 +23,7 @@ struct Texts {
 // extension.
 Texts Read(const char* path, int first = 1, int last = 1000) {
     Texts t;
-    kord::TextOptions o;
+    kord::DriveOptions o;
     o.first_page = first;
     o.last_page = last;
     o.extensions = VW_OPEN_EXT_MODERN;  // the files' structure, not their text

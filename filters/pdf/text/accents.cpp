@@ -195,6 +195,6 @@ void FlushHeldAccent(PdfProc* proc) {
     // No letter took it: its own word gap was not tested yet.
     if (WordGeometry(proc) && work->held_before_valid &&
         IsWordGap(shape, work->held_before + 2, work->held_start))
-        HostEmitSpecialChar(proc, PDF_SPECIAL_WORD_GAP);
+        HostEmitSpecialChar(proc, SO_CHAR_WORD_GAP);
     EmitIn(work->held_charset, code, shape, proc);
 }

@@ -10,7 +10,7 @@
 
 #include "host/driver/driver.h"
 #include "host/io/host_io.h"
-#include "host/text/text_extract.h"
+#include "host/text/text_sink.h"
 #include "tests/support/pdf_writer.h"
 
 namespace fonts_test {
@@ -160,7 +160,7 @@ inline std::string FirstLine(const std::string& text) {
 // The text host's text of a document read with the given extension bits.
 inline std::string TextOf(const std::string& pdf, uint32_t extensions) {
     VwIo* io = KordOpenMemory(pdf.data(), pdf.size());
-    kord::TextOptions options;
+    kord::DriveOptions options;
     options.extensions = extensions;
     std::string text;
     kord::ExtractText(io, options, &text);
