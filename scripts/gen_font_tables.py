@@ -98,6 +98,20 @@ uacute ucircumflex udieresis ugrave underscore v w x y yacute ydieresis yen z zc
 zero""".split()
 
 # Rotation set of vertical Shift-JIS text, 31 codes in 36 slots.
+# The names (core/common/vw_records.h) of the character-set ids above.
+CHARSET_NAMES = {
+    0x00000000: "PDF_CHARSET_IDENTITY",
+    0x00020100: "PDF_CHARSET_STANDARD",
+    0x0F050000: "PDF_CHARSET_GB_PC_EUC",
+    0x0F070000: "PDF_CHARSET_CNS_EUC",
+    0x13A40000: "PDF_CHARSET_SHIFT_JIS",
+    0x13A80000: "PDF_CHARSET_GB_EUC",
+    0x13B50000: "PDF_CHARSET_KOREAN",
+    0x13B60000: "PDF_CHARSET_BIG5",
+    0x14B00000: "PDF_CHARSET_UTF16",
+    0x14E40100: "PDF_CHARSET_WIN_ANSI",
+}
+
 ROTATE = [0x8141, 0x8142, 0x8150, 0x8151, 0x815B, 0x815C, 0x815D, 0x8160, 0x8161, 0x8162,
           0x8163, 0x8164] + list(range(0x8169, 0x817B)) + [0x8181]
 
@@ -237,7 +251,7 @@ def main():
     w("    {" + ", ".join(repr(a) if a != int(a) else f"{a:.1f}" for _, _, a, _, _, _ in base14) + "},")
     w("    {")
     for name, cs, two, vert, code in cmaps():
-        w(f'        {{"{name}", 0x{cs:08X}u, {two}, {vert}, {code}}},')
+        w(f'        {{"{name}", {CHARSET_NAMES[cs]}, {two}, {vert}, {code}}},')
     w("    },")
     w("    {")
     for name, s, m, wi in glyph_rows:

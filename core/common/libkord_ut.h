@@ -74,6 +74,17 @@ typedef struct UTFontCodes {
 // time are bounded whatever the bytes; any number of threads may call it.
 int32_t UTFontProgramCodes(const void* data, uint32_t length, UTFontCodes* codes);
 
+// ---- Passwords -------------------------------------------------------------
+// SASLprep (RFC 4013, the stringprep profile for user names and passwords)
+// of length bytes of UTF-8 at input, as a query: unassigned code points are
+// kept. The result, in UTF-8, is *result_length bytes long; its first
+// min(*result_length, capacity) bytes go to output. 0 on success; nonzero
+// when input is not UTF-8 or holds a character the profile prohibits (output
+// and *result_length are then unspecified). The host keeps no copy of the
+// bytes.
+int32_t UTSASLprep(const char* input, uint32_t length, char* output, uint32_t capacity,
+                   uint32_t* result_length);
+
 // Host side: set (or, with set = 0, clear) an option that UTGetGlobalOption
 // reports. Not called by the filter.
 void UTSetGlobalOption(int32_t id, uint32_t value, int32_t set);

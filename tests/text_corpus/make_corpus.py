@@ -443,6 +443,11 @@ def documents(tmp):
     docs.append(('rtl-libreoffice', lambda: libreoffice(
         tmp, 'rtl-libreoffice', 'rtl.html',
         html_page(rtl_html, 'body{font-family:"DejaVu Sans"}', 'he', 'rtl')), rtl))
+    # Chromium draws a right-to-left line from the left in one sweep, where
+    # LibreOffice draws each run from the left but the runs in reading order.
+    docs.append(('rtl-chromium', lambda: chromium(
+        tmp, 'rtl-chromium', html_page(rtl_html, 'body{font-family:"DejaVu Sans"}', 'he', 'rtl')),
+        rtl))
     inner = paragraphs(prose)[:6]
     note = ('This note was set by the document that inserted the page above.')
     docs.append(('inserted-xelatex', lambda: inserted_pages(

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/common/vw_host.h"
-#include "filters/pdf/host_records.h"
+#include "core/common/vw_records.h"
 #include "host/driver/driver.h"
 #include "tests/filters/pdf/graphics/graphics_fixture.h"
 #include "tests/support/commands.h"

@@ -14,8 +14,6 @@ namespace {
 
 constexpr uint32_t kFillGray = 0x808080;    // fills in spaces without a conversion
 constexpr uint32_t kStrokeGray = 0xC0C0C0;  // strokes likewise
-constexpr int32_t kGroupAttributes = 8;
-constexpr int32_t kItemInvisible = 15;
 
 // A label or a path is open (IsTranslateInProgress).
 bool TranslateInProgress(const Shape* shape) {
@@ -178,16 +176,16 @@ void DescribeTextColor(uint32_t color, Shape* shape, PdfProc* proc) {
         case 2:
         case 4:
         case 6:
-            HostSetTaggedValue(proc, kGroupAttributes, kItemInvisible, 0, 0);
+            HostSetTaggedValue(proc, PDF_GROUP_ATTRIBUTE, PDF_ATTRIBUTE_INVISIBLE, 0, 0);
             HostSetTextColor(proc, 0, color);
             break;
         case 3:
-            HostSetTaggedValue(proc, kGroupAttributes, kItemInvisible, 1, 0);
+            HostSetTaggedValue(proc, PDF_GROUP_ATTRIBUTE, PDF_ATTRIBUTE_INVISIBLE, 1, 0);
             break;
         case 1:
         case 5:
         case 7:
-            HostSetTaggedValue(proc, kGroupAttributes, kItemInvisible, 0, 0);
+            HostSetTaggedValue(proc, PDF_GROUP_ATTRIBUTE, PDF_ATTRIBUTE_INVISIBLE, 0, 0);
             HostSetTextColor(proc, 0, 0);
             break;
         default:

@@ -1,18 +1,16 @@
-// Records of the graphics subsystem that stay inside the filter: brush kinds,
-// the matrix, path runs and the path constants.
+// Records of the graphics subsystem that stay inside the filter: the matrix,
+// path runs and the path constants.
 #ifndef FILTERS_PDF_GRAPHICS_GRAPHICS_RECORDS_H
 #define FILTERS_PDF_GRAPHICS_GRAPHICS_RECORDS_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "filters/pdf/host_records.h"
+#include "filters/pdf/objects/object_records.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-enum { PDF_BRUSH_PLAIN = 0, PDF_BRUSH_TILING = 2, PDF_BRUSH_GRADIENT = 6 };
 
 // Row-vector convention: (x, y) maps to (a x + c y + e, b x + d y + f).
 typedef struct Matrix {

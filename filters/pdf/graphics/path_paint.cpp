@@ -62,7 +62,7 @@ void DescribePath(Shape* shape, int clip, int discard, PdfProc* proc) {
         }
         if (w.clip_pending) {
             ++doc->clip_tag_counter;
-            HostBeginTag(proc, PDF_CLIP_TAG_ID, doc->clip_tag_counter, nullptr);
+            HostBeginTag(proc, PDF_TAG_CLIP, doc->clip_tag_counter, nullptr);
         }
         PathGroupHeader group;
         memset(&group, 0, sizeof group);
@@ -82,7 +82,7 @@ void DescribePath(Shape* shape, int clip, int discard, PdfProc* proc) {
     if (discard) DestroyPathList(proc);
     if (w.clip_pending) {
         AddClipTagId(shape, doc->clip_tag_counter);
-        HostEndTag(proc, PDF_CLIP_TAG_ID, doc->clip_tag_counter);
+        HostEndTag(proc, PDF_TAG_CLIP, doc->clip_tag_counter);
         uint32_t mode = PDF_CLIP_APPLY;
         HostSetGraphicAttribute(proc, PDF_ATTR_CLIP_MODE, sizeof mode, &mode);
         w.clip_pending = 0;

@@ -13,8 +13,6 @@
 extern "C" {
 #endif
 
-enum { PDF_ATTR_TRANSFORM = 265 };  // SOSetGraphicAttribute: the transform list
-
 // Replaces a by a x b (first a, then b); b is unchanged and may be a.
 PdfStatus ConcatenateMatrix(Matrix* a, const Matrix* b);
 

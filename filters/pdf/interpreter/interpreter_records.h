@@ -99,9 +99,10 @@ enum {
 
 // The part of Shape that is not saved.
 typedef struct ShapeWorking {
-    // Text matrices: the text matrix, the a b c d of text matrix x CTM over
-    // the text scale, the same after skew removal, the scale, and whether the
-    // two differ by more than 0.001.
+    // Text matrices: the text line matrix (kept for word gaps from glyph
+    // geometry), the a b c d of text matrix x CTM over the text scale, the
+    // same after skew removal, the scale, and whether the two differ by more
+    // than 0.001.
     Matrix text_matrix;
     double line_matrix[4];
     double norm_matrix[4];
@@ -134,6 +135,33 @@ typedef struct ShapeWorking {
     uint16_t clip_pending;  // W or W* seen, clip not reported yet
     PathPoint subpath_start;
     PathPoint current_point;
+    // Word gaps from glyph geometry: where the last glyph ended, in default
+    // user space (after the CTM), 1 once there is one, and 1 when the next
+    // character has tested it; the letter spacing of the text being shown
+    // and the last one found, in em.
+    double glyph_end[2];
+    uint16_t glyph_end_valid;
+    uint16_t gap_tested;
+    double letter_spacing;
+    double last_letter_spacing;
+    // Accents: where the last glyph shown starts; an accent waiting for its
+    // letter (its code, 0 for none, the character set it came in and its
+    // combining mark), where its glyph starts and ends, 1 until its end is
+    // known, and the glyph shown before it (start and end) with 1 when there
+    // is one in the same word so far and 1 when that is a letter; the
+    // character set the host was last given for text.
+    double glyph_start[2];
+    uint16_t held_accent;
+    uint16_t held_mark;
+    uint32_t held_charset;
+    double held_start[2];
+    double held_end[2];
+    uint16_t held_open;
+    double held_before[4];
+    uint16_t held_before_valid;
+    uint16_t held_after_letter;
+    uint16_t held_keep;  // 1 while the gap before the accent's letter is sent
+    uint32_t host_charset;
 } ShapeWorking;
 
 typedef struct Shape {

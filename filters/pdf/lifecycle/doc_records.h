@@ -224,6 +224,10 @@ typedef struct PdfResources {
     List pattern_cells;
     // Cross-reference streams, object streams, table rebuild and AES.
     PdfModern modern;
+    // The passwords of the open record's extension area: the host's bytes,
+    // set during VwStreamOpen only and emptied before it returns.
+    VwOpenPassword user_password;
+    VwOpenPassword owner_password;
 } PdfResources;
 
 struct PdfProc {

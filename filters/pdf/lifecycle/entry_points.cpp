@@ -111,11 +111,11 @@ void VwSetUser(VwUser word1, VwUser word2, PdfProc* proc) {
     proc->user[1] = word2;
 }
 
-int32_t VwGetInfo(void* buffer, int32_t id, PdfProc* /*proc*/) {
+int32_t VwGetInfo(void* buffer, int32_t id, PdfProc* proc) {
     auto* out = static_cast<uint8_t*>(buffer);
     if (!out) return 0;
     switch (static_cast<int16_t>(id)) {
-        case 1:
+        case VW_INFO_DOC_DATA_SIZE:
             PutU16(out, PDF_DOC_DATA_SIZE);
             break;
         case 2:
@@ -146,7 +146,7 @@ int32_t VwGetInfo(void* buffer, int32_t id, PdfProc* /*proc*/) {
         case 10:
             PutU16(out, 0);
             break;
-        case 11:
+        case VW_INFO_SECTION_DATA_SIZE:
             PutU16(out, PDF_SECTION_DATA_SIZE);
             break;
         case 12:
@@ -156,7 +156,7 @@ int32_t VwGetInfo(void* buffer, int32_t id, PdfProc* /*proc*/) {
             PutU32(out, 0);
             break;
         default:
-            return 0;
+            return InspectDocument(buffer, static_cast<int16_t>(id), proc);
     }
     return 1;
 }

@@ -34,6 +34,15 @@ void QueryRefusal(int32_t option, uint32_t bit, PdfProc* proc) {
     if (UTGetGlobalOption(option, &value, &size) == 0 && value != 0) proc->res.options |= bit;
 }
 
+}  // namespace
+
+void QueryRefusedDecoders(PdfProc* proc) {
+    QueryRefusal(UT_OPTION_REFUSE_LZW, VW_OPEN_REFUSE_LZW, proc);
+    QueryRefusal(UT_OPTION_REFUSE_DCT, VW_OPEN_REFUSE_DCT, proc);
+}
+
+namespace {
+
 // The page's state before the section's page box is known.
 void ClearShape(Shape* shape, PdfProc* proc) {
     proc->doc.f.gs_depth = 0;
@@ -116,7 +125,7 @@ PdfStatus GetNextSectionElement(Shape* shape, uint16_t* kind, PdfProc* proc) {
 int32_t VwStreamSection(VwFile, PdfProc* proc) {
     PdfDocFields* doc = &proc->doc.f;
     HostDeclareSectionType(proc, PDF_SECTION_TYPE, 0, 0);
-    HostSetSectionCharSet(proc, PDF_CHARSET_SINGLE_BYTE, 0, 0);
+    HostSetSectionCharSet(proc, PDF_CHARSET_WIN_ANSI, 0, 0);
 
     doc->stream_pos = 0;
     doc->stream_index = 0;
@@ -130,8 +139,7 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
     if (proc->res.props_reported) {
         if (doc->section < UINT16_MAX) ++doc->section;
     } else {
-        QueryRefusal(UT_OPTION_REFUSE_LZW, VW_OPEN_REFUSE_LZW, proc);
-        QueryRefusal(UT_OPTION_REFUSE_DCT, VW_OPEN_REFUSE_DCT, proc);
+        QueryRefusedDecoders(proc);
         doc->section = 0;
         PdfStatus status = ProcessDocProperties(proc);
         if (status != PDF_OK) {
@@ -164,7 +172,7 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
     geometry.value_ffffff1 = 0xFFFFFF;
     geometry.value_ffffff2 = 0xFFFFFF;
     HostDeclarePageGeometry(proc, &geometry);
-    HostSetTaggedValue(proc, 27, 641, 0, 0);
+    HostSetTaggedValue(proc, PDF_GROUP_SECTION, PDF_SECTION_VALUE, 0, 0);
     return fonts;
 }
 

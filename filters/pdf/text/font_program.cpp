@@ -251,7 +251,7 @@ void SetFontCodeText(PDFObj* font, FontRecord* record, PdfProc* proc) {
     tables->code_text = text;
     tables->code_text_read = 1;
     AccountFontTables(tables, proc);
-    record->charset = PDF_CS_UNICODE;
+    record->charset = PDF_CHARSET_UTF16;
     record->ext |= PDF_FONT_EXT_CODE_TEXT;
 }
 

@@ -108,7 +108,7 @@ void BuildRecord(PDFObj* font, FontRecord* record, const char* base_text, PdfPro
     bool widths = SetFontWidths(font, record, proc) == PDF_OK;
     if (!widths) widths = SetFontWidthsAdapted(font, record, base_text, proc) == PDF_OK;
     SetFontCodeText(font, record, proc);
-    if (record->charset == PDF_CS_UNICODE && record->family == 7 &&
+    if (record->charset == PDF_CHARSET_UTF16 && record->family == 7 &&
         strcmp(record->name, "Symbol") == 0)
         strcat(record->name, "Unicode");
     if (widths && !(proc->res.options & VW_OPEN_TEXT_ONLY)) DescribeFontWidths(record, proc);
@@ -122,8 +122,8 @@ void BuildRecord(PDFObj* font, FontRecord* record, const char* base_text, PdfPro
 void MakeDefaultFontRecord(FontRecord* record) {
     memset(record, 0, sizeof *record);
     strcpy(record->name, "Arial");
-    record->charset = PDF_CHARSET_SINGLE_BYTE;
-    record->family = 3;
+    record->charset = PDF_CHARSET_WIN_ANSI;
+    record->family = PDF_FAMILY_SANS_SERIF;
     record->encoding = PDF_ENC_WINANSI;
 }
 

@@ -7,42 +7,32 @@
 #include "filters/pdf/text/text_layout.h"
 #include "filters/pdf/vsd_pdf_fonts.h"
 
-// Font types of the font record.
-enum {
-    PDF_FONT_TYPE0 = 1,
-    PDF_FONT_TYPE1 = 2,
-    PDF_FONT_MMTYPE1 = 3,
-    PDF_FONT_TYPE3 = 4,
-    PDF_FONT_TRUETYPE = 5,
-    PDF_FONT_CID0 = 6,
-    PDF_FONT_CID2 = 7,
-    PDF_FONT_BASE14 = 8,
-};
-
-// Encoding codes and character sets the text code tests for.
-enum : uint32_t {
-    PDF_ENC_STANDARD = 0,
-    PDF_ENC_MACROMAN = 1,
-    PDF_ENC_WINANSI = 2,
-    PDF_ENC_SYMBOL = 3,
-    PDF_ENC_DINGBATS = 4,
-    PDF_ENC_MACEXPERT = 5,
-    PDF_ENC_IDENTITY = 23,
-    PDF_ENC_TOUNICODE = 33,
-    PDF_CS_START = 0x00020100u,
-    PDF_CS_FALLBACK = 0x00030100u,
-    PDF_CS_SYMBOL = 0x20000100u,
-    PDF_CS_DINGBATS = 0x20040100u,
-    PDF_CS_UNICODE = 0x14B00000u,
-};
-
-enum { PDF_FONT_ID_BASE = 0x80000000u, PDF_FAMILY_NO_UNICODE = 0x8000 };
+// Accents (accents.cpp, extension VW_OPEN_EXT_ACCENTS).
+bool Accents(const PdfProc* proc);
+// Sends a character of the current font; with the extension a spacing accent
+// waits for its letter or follows the letter it was drawn over as its
+// combining mark.
+void EmitTextChar(uint16_t code, Shape* shape, PdfProc* proc);
+// Where the glyph before a character ended, for the word-gap test: with
+// accents, the glyph before the accent a letter lies under; none for an
+// accent itself, whose gap is tested at its letter.
+const double* GapReference(uint16_t code, const Shape* shape, const PdfProc* proc);
+// The glyph of an accent waiting ends: drawn over the letter before it, it
+// follows that letter as its mark.
+void AccentEnded(Shape* shape, PdfProc* proc);
+// Sends an accent that waits for its letter as it came.
+void FlushHeldAccent(PdfProc* proc);
 
 // Font record ext bits: a Type 3 font whose Differences name known glyphs,
 // shown as a simple font (extension VW_OPEN_EXT_TYPE3_TEXT); a simple font
 // without ToUnicode whose codes go out as Unicode text, read through glyph
-// names and its embedded program (extension VW_OPEN_EXT_FONT_PROGRAM).
-enum { PDF_FONT_EXT_TYPE3_TEXT = 0x01, PDF_FONT_EXT_CODE_TEXT = 0x02 };
+// names and its embedded program (extension VW_OPEN_EXT_FONT_PROGRAM); the
+// space width is the width of the font's own space glyph, not a default.
+enum {
+    PDF_FONT_EXT_TYPE3_TEXT = 0x01,
+    PDF_FONT_EXT_CODE_TEXT = 0x02,
+    PDF_FONT_EXT_OWN_SPACE = 0x04,
+};
 // Added to a base encoding code: codes whose Differences name is unknown map
 // to 0 (nothing is output), not to themselves.
 enum { PDF_ENC_DROP_UNKNOWN = 0x80 };
@@ -165,6 +155,14 @@ void DestroyFontWidths(void* unused, PdfProc* proc);
 int FindFontWidthsId(const uint32_t key[2], uint32_t* widths_id, uint16_t* count, PdfProc* proc);
 PdfStatus DescribeFontWidths(FontRecord* record, PdfProc* proc);
 void UpdateWidths(uint16_t code, const FontRecord* record, uint16_t half, PdfProc* proc);
+// The pen moves past a glyph w wide (a fraction of the font size): runs,
+// labels and the line's non-space width follow it (the part UpdateWidths
+// shares).
+void AdvancePen(double w, const FontRecord* record, PdfProc* proc);
+// With glyph geometry a CID font whose widths went to Unicode values keeps
+// them by CID too; UpdateWidthsOfGlyph advances by a CID's own width.
+bool KeepsGlyphWidths(const FontRecord* record, PdfProc* proc);
+void UpdateWidthsOfGlyph(uint16_t cid, const FontRecord* record, PdfProc* proc);
 // The 256 widths of a simple font's block, or null.
 uint16_t* FontWidthsOf(const FontRecord* record, PdfProc* proc);
 // Stores a new block of 256 widths; its number (0 when memory ran out).

@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "filters/pdf/host_records.h"
+#include "filters/pdf/objects/object_records.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -164,6 +164,10 @@ typedef struct FontWidthBlock {
     uint16_t* widths;  // simple fonts: 256 widths by code
     WidthPair* pairs;  // CID fonts: code-width pairs sorted by code
     uint32_t pair_count;
+    // CID fonts whose pairs went to Unicode values, read with glyph geometry:
+    // the pairs by CID as W gives them, the glyphs' true advances.
+    WidthPair* glyph_pairs;
+    uint32_t glyph_pair_count;
 } FontWidthBlock;
 
 // Widths-id cache entry: a font whose widths the host already has, 16 bytes.

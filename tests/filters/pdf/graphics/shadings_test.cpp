@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/common/vw_host.h"
-#include "filters/pdf/host_records.h"
+#include "core/common/vw_records.h"
 #include "tests/filters/pdf/graphics/graphics_fixture.h"
 #include "tests/support/pdf_writer.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/common/vw_host.h"
-#include "host/text/text_extract.h"
+#include "host/text/text_sink.h"
 #include "tests/support/commands.h"
 #include "tests/support/font_programs.h"
 #include "tests/support/real_documents.h"
@@ -27,7 +27,7 @@ constexpr uint32_t kWithout = VW_OPEN_EXTENSIONS & ~VW_OPEN_EXT_FONT_PROGRAM;
 // The document's text without white space (word gaps are not what these
 // tests are about).
 std::string Text(const fs::path& pdf, uint32_t extensions) {
-    kord::TextOptions options;
+    kord::DriveOptions options;
     options.extensions = extensions;
     std::string text;
     kord::ExtractTextFile(pdf.string(), options, &text);

@@ -162,7 +162,7 @@ TEST(FontPrograms, CodesTakeTheGlyphsOfTheProgramsOwnEncoding) {
                                             std::string("BT /F1 10 Tf ") + c.text + " Tj ET", kAll);
         EXPECT_EQ(on.fatal_code, 0);
         EXPECT_EQ(Chars(on), c.with);
-        EXPECT_EQ(DeclaredCharset(on), static_cast<long>(PDF_CS_UNICODE));
+        EXPECT_EQ(DeclaredCharset(on), static_cast<long>(PDF_CHARSET_UTF16));
         kord::DriveResult off = DriveProgram(
             c.font, c.key, c.program, std::string("BT /F1 10 Tf ") + c.text + " Tj ET", kWithout);
         EXPECT_EQ(Chars(off), c.without);

@@ -1,52 +1,194 @@
-// Records whose bytes the host sees, and the filter constants it reads: the
-// page geometry, font records and width pairs, colour spaces and gradient
-// brushes, transforms, path points and painting records, text placement,
-// image, embedded-object and frame records. Host-side code includes this
-// header and nothing else of the filter's state.
+// What the PDF filter delivers to a host: the ids, tags, groups and items of
+// its output calls and the records they pass, the status codes of its entry
+// points and fatal reports, the character-set ids it selects, and the words
+// and records of the embedded-object stream a host reads images through.
 //
-// Field order and widths follow the records' definitions; each layout is
-// checked below. Pointer-bearing fields (the widths of a font record, the
-// blocks of an Indexed colour space) take the native width.
-#ifndef FILTERS_PDF_HOST_RECORDS_H
-#define FILTERS_PDF_HOST_RECORDS_H
+// Every record keeps the field order and widths the host sees; the layouts
+// are checked at the end. Pointer-bearing fields (the blocks of an Indexed
+// colour space in an image record) take the native width. C and C++.
+#ifndef CORE_COMMON_VW_RECORDS_H
+#define CORE_COMMON_VW_RECORDS_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "filters/pdf/objects/object_records.h"
+#include "core/common/vw_io.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-// ---- Constants the host reads ------------------------------------------
+// ---- Status codes --------------------------------------------------------
 
-// Host ids the document is described with: the type of every section (also
-// handed back in the open record), the default single-byte character set,
-// the character set of UTF-16 text, and the tags of one document property and
-// of the name of a key outside the property table.
-enum : uint32_t {
-    PDF_SECTION_TYPE = 6,
-    PDF_CHARSET_SINGLE_BYTE = 0x14E40100u,
-    PDF_CHARSET_UTF16 = 0x14B00000u,
-    PDF_TAG_PROPERTY = 0xA0010004u,
-    PDF_TAG_KEY_NAME = 0x201C0000u,
-};
-
-// Embedded-object stream: the routines of the stream object VwDoSpecial hands
-// out sit in I/O-object positions 1, 2, 4, 5, 6 and 7; the host selects what a
-// read returns with these words.
+// Results of the entry points, of the embedded-object stream's routines and
+// the codes of SOReportFatal. 0 is success.
 enum {
-    PDF_SPECIAL_OPEN_KIND = VW_OPEN_SPECIAL,
-    PDF_SPECIAL_SEEK_DATA = 20481,  // seek origin: the image data, from its start
-    PDF_SPECIAL_SELECT_RECORD = 0x1001,
-    PDF_SPECIAL_SELECT_MASK = 0x1002,
-    PDF_SPECIAL_SELECT_DATA = 0x1003,
-    PDF_SPECIAL_SHORT_READ = -9,  // fewer bytes than asked were read
+    PDF_OK = 0,
+    PDF_ERR_END_OF_DATA = 31,
+    PDF_ERR_MEMORY = 13,
+    PDF_ERR_NOT_FOUND = 15,
+    PDF_ERR_STRUCTURE = 18,
+    PDF_ERR_DICT_EMPTY = 25,
+    PDF_ERR_LIST_MEMORY = 30,
+    PDF_ERR_LOCK = 259,
+    PDF_ERR_SYNTAX = 4099,
+    PDF_ERR_MALFORMED = 4100,
+    PDF_ERR_NO_TRAILER = 9,
+    PDF_ERR_NO_KEY = -4,
+    // With the password extension: no password given opens the document, or
+    // none of those given does (VW_STATUS_NEEDS_PASSWORD, _BAD_PASSWORD).
+    PDF_ERR_NEEDS_PASSWORD = -5,
+    PDF_ERR_BAD_PASSWORD = -6,
+    PDF_ERR_REPORTED = -2,  // also: not a file type the filter reads
+    PDF_ERR_NO_PAGES = 136,
+    PDF_ERR_REFUSED_DECODER = 270,
+    PDF_ERR_STACK_FULL = 4106,  // also a fourth nested form
+    PDF_ERR_STACK_EMPTY = 4107,
+    // Codes of single subsystems.
+    PDF_ERR_NO_CONVERSION = 14,  // colour space without an RGB conversion
+    PDF_ERR_NOT_MAPPED = 4102,   // CMap syntax error or code without a mapping
+    PDF_ERR_OUTSIDE_CODE_SPACE = 4103,
+    PDF_ERR_NOT_CACHED = 4104,  // font not in the font cache
+    PDF_ERR_COEFFICIENT = 974,  // text matrix coefficient above 65535
 };
 
-// Sizes of the two regions the host saves and restores.
-enum { PDF_DOC_DATA_SIZE = 5672, PDF_SECTION_DATA_SIZE = 40 };
+// ---- Sections and character sets -----------------------------------------
+
+// The type of every section (SODeclareSectionType, also handed back in the
+// open record), and the tagged value that follows a section's page geometry.
+enum {
+    PDF_SECTION_TYPE = 6,
+    PDF_GROUP_SECTION = 27,
+    PDF_SECTION_VALUE = 641,
+};
+
+// Character-set ids of SOSelectCharSet, SOSetSectionCharSet and the font
+// records.
+enum {
+    PDF_CHARSET_IDENTITY = 0x00000000,  // Identity CMaps: codes are glyph ids
+    PDF_CHARSET_STANDARD = 0x00020100,  // StandardEncoding, MacRoman and MacExpert codes
+    PDF_CHARSET_FALLBACK = 0x00030100,  // codes of a font without a usable encoding
+    PDF_CHARSET_WIN_ANSI = 0x14E40100,  // WinAnsi, PDFDocEncoding; the default single-byte set
+    PDF_CHARSET_UTF16 = 0x14B00000,     // UTF-16 code units
+    PDF_CHARSET_SHIFT_JIS = 0x13A40000,
+    PDF_CHARSET_BIG5 = 0x13B60000,
+    PDF_CHARSET_CNS_EUC = 0x0F070000,
+    PDF_CHARSET_GB_EUC = 0x13A80000,
+    PDF_CHARSET_GB_PC_EUC = 0x0F050000,
+    PDF_CHARSET_KOREAN = 0x13B50000,
+    // CID collections: codes are CIDs.
+    PDF_CHARSET_JAPAN1 = 0x17D10000,
+    PDF_CHARSET_JAPAN1_V = 0x17D20000,
+    PDF_CHARSET_GB1 = 0x17D40000,
+    PDF_CHARSET_CNS1 = 0x17D50000,
+    PDF_CHARSET_CNS1_V = 0x17D60000,
+    PDF_CHARSET_KOREA1 = 0x17D70000,
+    // The two symbol fonts' own codes.
+    PDF_CHARSET_SYMBOL = 0x20000100,
+    PDF_CHARSET_DINGBATS = 0x20040100,
+};
+
+// ---- Tags and document properties ----------------------------------------
+
+// Tags of SOBeginTag and SOEndTag: one document property (the record points
+// at its property id), the name of a key outside the property table, an
+// announced image (index: the image's), a clip path (index: the tag number
+// that SOSetGraphicAttribute 272 re-selects).
+#define PDF_TAG_PROPERTY 0xA0010004u
+#define PDF_TAG_KEY_NAME 0x201C0000u
+#define PDF_TAG_IMAGE 0xA0090000u
+#define PDF_TAG_CLIP 0xA0150000u
+
+// Property ids of the document information entries. Keys outside the table
+// get PDF_PROPERTY_OTHER, the next such key one more, and their name in a
+// PDF_TAG_KEY_NAME range.
+enum {
+    PDF_PROPERTY_KEYWORDS = 2,
+    PDF_PROPERTY_AUTHOR = 4,
+    PDF_PROPERTY_SUBJECT = 5,
+    PDF_PROPERTY_TITLE = 6,
+    PDF_PROPERTY_CREATION_DATE = 23,
+    PDF_PROPERTY_CREATOR = 38,
+    PDF_PROPERTY_PRODUCER = 40,
+    PDF_PROPERTY_MOD_DATE = 46,
+    PDF_PROPERTY_OTHER = 62,
+};
+
+// ---- Tagged values (SOSetTaggedValue group, item, v1, v2) ----------------
+
+enum {
+    // Character style: item, v1 1 on or 0 off.
+    PDF_GROUP_ATTRIBUTE = 8,
+    PDF_ATTRIBUTE_BOLD = 2,
+    PDF_ATTRIBUTE_ITALIC = 3,
+    PDF_ATTRIBUTE_SMALL_CAPS = 6,
+    PDF_ATTRIBUTE_ALL_CAPS = 9,
+    PDF_ATTRIBUTE_SUBSCRIPT = 10,
+    PDF_ATTRIBUTE_SUPERSCRIPT = 11,
+    PDF_ATTRIBUTE_INVISIBLE = 15,
+    PDF_ATTRIBUTE_CAPS_OFF = 17,
+    // The font size in points is the item.
+    PDF_GROUP_FONT_SIZE = 9,
+    // Character spacing: item expand or condense, v1 the amount.
+    PDF_GROUP_SPACING = 62,
+    PDF_SPACING_EXPAND = 1,
+    PDF_SPACING_CONDENSE = 2,
+    // The widths id of the selected font is the item.
+    PDF_GROUP_WIDTHS = 170,
+    // Where an announced image's bytes are, inside its PDF_TAG_IMAGE range:
+    // from the file (v1 offset, v2 length of JPEG bytes), the first of two
+    // filters of such bytes (v1 its code), or through the embedded-object
+    // stream (v1 object type, v2 image index). Group 194 ends the list.
+    PDF_GROUP_IMAGE_DATA = 193,
+    PDF_IMAGE_DATA_FROM_FILE = 8,
+    PDF_IMAGE_DATA_THROUGH_STREAM = 256,
+    PDF_IMAGE_DATA_FIRST_FILTER = 8192,
+    PDF_GROUP_IMAGE_END = 194,
+};
+
+// ---- Graphic objects and attributes --------------------------------------
+
+// Items of SOSetGraphicAttribute (A) and SOEmitGraphicObject (O), with the
+// record each passes.
+enum {
+    PDF_ATTR_PEN = 257,           // A PenRecord
+    PDF_ATTR_BRUSH = 258,         // A BrushRecord
+    PDF_ATTR_FILL_RULE = 259,     // A uint32 PDF_FILL_*
+    PDF_ATTR_TRANSFORM = 265,     // A TransformList, 4 + 40 * count bytes
+    PDF_ATTR_CLIP_MODE = 266,     // A uint32 PDF_CLIP_*
+    PDF_ATTR_CLIP_SELECT = 272,   // A ClipSelectRecord
+    PDF_ATTR_LABEL_BEGIN = 1024,  // A none: a text label starts
+    PDF_ATTR_LABEL_END = 1025,    // A none: the label ends
+    PDF_OBJ_RUN = 775,            // O PathRunHeader: a run of points starts
+    PDF_OBJ_RUN_END = 776,        // O none
+    PDF_OBJ_GROUP = 778,          // O PathGroupHeader: a path starts
+    PDF_OBJ_GROUP_END = 779,      // O none
+    PDF_OBJ_PAINT = 781,          // O uint32 PDF_PAINT_*: the path is painted
+    PDF_OBJ_TEXT_AT_POINT = 786,  // O TextAtPointRecord: the next label's point
+    PDF_OBJ_POINTS = 787,         // O PathPoint[], at most 128
+    PDF_OBJ_CHAR_BOX = 804,       // O CharacterBoxRecord
+    PDF_OBJ_CHAR_BOX_MARK = 805,  // O none, around a character box
+    PDF_OBJ_RUN_CLOSED = 818,     // O none: the run closes its subpath
+};
+
+enum { PDF_CLIP_REMOVE = 0, PDF_CLIP_APPLY = 17 };
+enum { PDF_RUN_POLYLINE = 1, PDF_RUN_BEZIER = 3 };
+enum { PDF_PAINT_STROKE = 1, PDF_PAINT_FILL = 2, PDF_PAINT_BOTH = 3 };
+enum { PDF_FILL_EVEN_ODD = 1, PDF_FILL_NONZERO = 2 };
+// Pen style bits of PenRecord.
+enum {
+    PDF_PEN_DASH_MASK = 0x000F,
+    PDF_PEN_DASHED = 0x0001,
+    PDF_PEN_CAP_MASK = 0x0F00,
+    PDF_PEN_CAP_BUTT = 0x0200,
+    PDF_PEN_CAP_SQUARE = 0x0100,  // round otherwise
+    PDF_PEN_JOIN_MASK = 0xF000,
+    PDF_PEN_JOIN_MITER = 0x2000,
+    PDF_PEN_JOIN_BEVEL = 0x1000,  // round otherwise
+};
+// Brush styles of BrushRecord: a plain colour, a tiling pattern, a gradient
+// (brush_value: the brush id SOCreateBrush handed back).
+enum { PDF_BRUSH_PLAIN = 0, PDF_BRUSH_TILING = 2, PDF_BRUSH_GRADIENT = 6 };
 
 // ---- Page geometry ------------------------------------------------------
 
@@ -62,10 +204,76 @@ typedef struct PageGeometryRecord {
     uint32_t zero2;
 } PageGeometryRecord;
 
+// ---- Where a stream's bytes are -------------------------------------------
+
+enum { PDF_MAX_FILTERS = 4 };
+
+// A stream's encoded bytes in the document file and the decoding layers
+// that deliver them: filter codes (VW_FILTER_*) and their parameter words,
+// in the order they are applied.
+typedef struct StreamProps {
+    uint32_t data_offset;
+    uint32_t length;
+    uint8_t filter_count;
+    uint8_t codes[7];
+    uint32_t params[PDF_MAX_FILTERS][3];
+} StreamProps;
+
 // ---- Fonts ----------------------------------------------------------------
 
+// Font ids of SODeclareFont and SOSelectFontById: the declared-font index
+// plus this base.
+#define PDF_FONT_ID_BASE 0x80000000u
+
+// Font types of the font record.
+enum {
+    PDF_FONT_TYPE0 = 1,
+    PDF_FONT_TYPE1 = 2,
+    PDF_FONT_MMTYPE1 = 3,
+    PDF_FONT_TYPE3 = 4,
+    PDF_FONT_TRUETYPE = 5,
+    PDF_FONT_CID0 = 6,
+    PDF_FONT_CID2 = 7,
+    PDF_FONT_BASE14 = 8,
+};
+
+// Font families of the font record, and the flag of a multi-byte font
+// without a Unicode mapping.
+enum {
+    PDF_FAMILY_NO_DESCRIPTOR = 1,
+    PDF_FAMILY_SERIF = 2,
+    PDF_FAMILY_SANS_SERIF = 3,
+    PDF_FAMILY_FIXED_PITCH = 4,
+    PDF_FAMILY_SCRIPT = 5,
+    PDF_FAMILY_SYMBOLIC = 7,
+    PDF_FAMILY_NO_UNICODE = 0x8000,
+};
+
+// Style bits of the font record.
+enum {
+    PDF_STYLE_BOLD = 0x01,
+    PDF_STYLE_ITALIC = 0x02,
+    PDF_STYLE_SMALL_CAPS = 0x04,
+    PDF_STYLE_ALL_CAPS = 0x10,
+    PDF_STYLE_SUPERSCRIPT = 0x20,
+    PDF_STYLE_SUBSCRIPT = 0x40,
+};
+
+// Encoding codes of the font record (the CMaps of two-byte fonts have codes
+// of their own, 7 and up).
+enum {
+    PDF_ENC_STANDARD = 0,
+    PDF_ENC_MACROMAN = 1,
+    PDF_ENC_WINANSI = 2,
+    PDF_ENC_SYMBOL = 3,
+    PDF_ENC_DINGBATS = 4,
+    PDF_ENC_MACEXPERT = 5,
+    PDF_ENC_IDENTITY = 23,
+    PDF_ENC_TOUNICODE = 33,
+};
+
 // One code-width pair: the elements of a CID font's width list and of the
-// width table handed to the host, 8 bytes.
+// width table of SODeclareFontWidths, 8 bytes.
 typedef struct WidthPair {
     uint32_t code;
     uint32_t width;  // 1/1000 em
@@ -90,27 +298,25 @@ typedef struct FontWidthsCid {
     uint16_t dw;          // default width, 1000 unless DW says otherwise
 } FontWidthsCid;
 
-// One font of the page font list and of the font cache; also the record the
-// host receives when a font is declared or selected by record.
+// The record of SODeclareFont and SOSelectFontByRecord; also one font of the
+// filter's page font list and font cache. A host reads the fields up to
+// width_pairs; ext, declared and the widths are the filter's own.
 typedef struct FontRecord {
     // Naming: the host's name (from BaseFont, "Type3" for Type 3 fonts) and
     // the key in the Font resource dictionary, both zero-terminated.
     char name[32];
     char resource[16];
     // Character set and host font classification.
-    uint32_t charset;  // host character-set id
-    uint16_t family;   // 1 no descriptor, 2 serif, 3 sans serif, 4 fixed pitch, 5 script,
-                       // 7 symbolic; | 0x8000 multi-byte without Unicode mapping
-    uint8_t style;     // 0x01 bold, 0x02 italic, 0x04 small caps, 0x10 all caps,
-                       // 0x20 superscript, 0x40 subscript
-    uint8_t ext;       // filter-internal: bit 0 a Type 3 font shown as a simple font
+    uint32_t charset;  // PDF_CHARSET_*
+    uint16_t family;   // PDF_FAMILY_*, | PDF_FAMILY_NO_UNICODE
+    uint8_t style;     // PDF_STYLE_* bits
+    uint8_t ext;       // filter's own: bit 0 a Type 3 font shown as a simple font
     // How codes are read.
     uint16_t two_byte;       // codes go through a CMap or CID collection
     uint16_t has_tounicode;  // a ToUnicode stream exists
     uint16_t vertical;       // vertical writing
-    uint32_t encoding;       // encoding code
-    uint32_t font_type;      // 1 Type0, 2 Type1, 3 MMType1, 4 Type3, 5 TrueType,
-                             // 6 CIDFontType0, 7 CIDFontType2, 8 standard 14
+    uint32_t encoding;       // PDF_ENC_* or a CMap's code
+    uint32_t font_type;      // PDF_FONT_*
     StreamProps tounicode;   // where the ToUnicode CMap is
     // Object keys (number, generation): an indirect Encoding dictionary with
     // Differences, or 0; the font dictionary, key of the font and widths caches.
@@ -119,7 +325,7 @@ typedef struct FontRecord {
     // Widths: the space width, the host's width-table id and the number of
     // pairs declared with it, and the slot in the page font list.
     uint16_t space_width;  // 1/1000 em, default 500
-    uint16_t declared;     // 1 + the font's entry in the declared-font table, 0: none
+    uint16_t declared;     // filter's own: 1 + the declared-font entry, 0: none
     uint32_t widths_id;
     uint16_t index;
     uint16_t width_pairs;
@@ -159,7 +365,9 @@ enum { PDF_CS_NAME_SIZE = 96 };  // resource name kept by an Indexed record, wit
 // Parameters of an Indexed space. The base record and the palette live in an
 // entry of the document's colour-block table, named by its number and serial
 // so that copies of the record (q levels, saved positions) never hold a
-// pointer; LockCsIndexed sets the two pointers, UnlockCsIndexed clears them.
+// pointer; the filter sets the two pointers while the record is in use (an
+// image record read through the embedded-object stream: until the stream is
+// closed).
 typedef struct CsIndexed {
     uint32_t block;    // 1 + entry of the colour-block table; 0 none
     uint32_t serial;   // the entry's serial when the record took it
@@ -228,7 +436,7 @@ struct ColorSpace {
     } params;
 };
 
-// Gradient brush record handed to the host when a brush is created, 20 bytes.
+// Gradient brush record of SOCreateBrush, 20 bytes.
 typedef struct GradientBrushRecord {
     uint32_t style;  // 0 axial (type 2), 1 radial (type 3), 0x80000002 others
     uint32_t word2;  // 0 axial, 50 otherwise
@@ -236,6 +444,8 @@ typedef struct GradientBrushRecord {
     uint32_t word4;  // 0
     uint32_t word5;  // 0xFFFFFFFF
 } GradientBrushRecord;
+
+enum { PDF_GRADIENT_AXIAL = 0, PDF_GRADIENT_RADIAL = 1 };
 
 // ---- Transforms and paths -----------------------------------------------
 
@@ -255,6 +465,8 @@ typedef struct TransformEntry {
     int32_t angle;     // tenths of a degree
 } TransformEntry;
 
+// Flags of the entries the filter sends: the reset, the page rotation (angle
+// and offsets), the page transform and a full matrix.
 enum {
     PDF_TRANSFORM_RESET = 1,
     PDF_TRANSFORM_ROTATION = 14,
@@ -277,47 +489,47 @@ typedef struct PathPoint {
 } PathPoint;
 
 // Host records of path painting, 32-bit fields.
-typedef struct PenRecord {  // attribute 257
-    uint32_t pen_style;     // zero-extended
+typedef struct PenRecord {  // PDF_ATTR_PEN
+    uint32_t pen_style;     // PDF_PEN_* bits, zero-extended
     int32_t width_x;
     int32_t width_y;
-    uint32_t color;
+    uint32_t color;  // 0x00BBGGRR
 } PenRecord;
 
-typedef struct BrushRecord {  // attribute 258
-    uint32_t brush_style;     // zero-extended
-    uint32_t color;
+typedef struct BrushRecord {  // PDF_ATTR_BRUSH
+    uint32_t brush_style;     // PDF_BRUSH_*, zero-extended
+    uint32_t color;           // 0x00BBGGRR
     uint32_t brush_value;
 } BrushRecord;
 
-typedef struct PathGroupHeader {  // object 778
+typedef struct PathGroupHeader {  // PDF_OBJ_GROUP
     uint32_t size;                // 24
     int32_t crop_box[4];          // as the section data stores it
     uint32_t zero;
 } PathGroupHeader;
 
-typedef struct PathRunHeader {  // object 775
-    uint32_t kind;              // 1 polyline, 3 Bezier
+typedef struct PathRunHeader {  // PDF_OBJ_RUN
+    uint32_t kind;              // PDF_RUN_*
     uint32_t count;             // points
 } PathRunHeader;
 
-// Clip re-selection by tag number (attribute 272).
+// Clip re-selection by tag number (PDF_ATTR_CLIP_SELECT).
 typedef struct ClipSelectRecord {
     uint32_t tag;
-    uint32_t mode;  // 17
+    uint32_t mode;  // PDF_CLIP_APPLY
 } ClipSelectRecord;
 
 // ---- Text placement -----------------------------------------------------
 
 // Host records of text placement, 32-bit signed fields.
-typedef struct TextAtPointRecord {  // object 786, 16 bytes
+typedef struct TextAtPointRecord {  // PDF_OBJ_TEXT_AT_POINT, 16 bytes
     int32_t x;
     int32_t y;
     int32_t value24;  // 24
     int32_t zero;
 } TextAtPointRecord;
 
-typedef struct CharacterBoxRecord {  // object 804, 40 bytes
+typedef struct CharacterBoxRecord {  // PDF_OBJ_CHAR_BOX, 40 bytes
     int32_t left;
     int32_t top;
     int32_t right;
@@ -378,7 +590,7 @@ typedef struct ImageRecord {
     StreamProps mask;
 } ImageRecord;
 
-// Embedded-object record handed to the host, 160 bytes, 32-bit fields.
+// Embedded-object record of SOEmitEmbeddedObject, 160 bytes, 32-bit fields.
 typedef struct EmbeddedObjectGroup {
     uint32_t words[5];  // 0, 0, 1, 0, 0
 } EmbeddedObjectGroup;
@@ -407,8 +619,8 @@ typedef struct EmbeddedObjectRecord {
     uint32_t zero136[6];
 } EmbeddedObjectRecord;
 
-// Frame of an embedded object, 188 bytes, 32-bit fields, in page
-// coordinates of the displayed page (y downwards, rotation applied).
+// Frame of an embedded object (SOEmitFrame), 188 bytes, 32-bit fields, in
+// page coordinates of the displayed page (y downwards, rotation applied).
 enum { PDF_FRAME_RECORD_SIZE = 188 };
 
 typedef struct FrameRecord {
@@ -427,6 +639,87 @@ typedef struct FrameRecord {
     uint32_t value1b;  // 1
     uint32_t zero104[21];
 } FrameRecord;
+
+// ---- Embedded-object stream ------------------------------------------------
+
+// VwDoSpecial hands out a stream object shaped like a host I/O object
+// (positions 1, 2, 4, 5, 6 and 7). The host opens it with kind
+// PDF_SPECIAL_OPEN_KIND and flags 1, then selects what a read returns with
+// the word the read's last argument points at.
+enum {
+    PDF_SPECIAL_OPEN_KIND = VW_OPEN_SPECIAL,
+    PDF_SPECIAL_SEEK_DATA = 20481,  // seek origin: the image data, from its start
+    PDF_SPECIAL_SELECT_RECORD = 0x1001,
+    PDF_SPECIAL_SELECT_MASK = 0x1002,
+    PDF_SPECIAL_SELECT_DATA = 0x1003,
+    PDF_SPECIAL_SHORT_READ = -9,  // fewer bytes than asked were read
+};
+
+// Sizes of the two regions the host saves and restores (information items
+// 1 and 11 report them too).
+enum { PDF_DOC_DATA_SIZE = 5672, PDF_SECTION_DATA_SIZE = 40 };
+
+// ---- Inspection (VwGetInfo items, vw_host.h) ------------------------------
+
+// VW_INFO_DOCUMENT: the open document.
+typedef struct VwDocumentInfo {
+    uint32_t size;              // in: sizeof(VwDocumentInfo)
+    uint32_t page_count;        // pages of the page list
+    int32_t version;            // digit after "%PDF-1." in the first 1024 bytes; 9 when none is
+    uint32_t flags;             // VW_DOCUMENT_*
+    uint32_t font_count;        // font records built so far (VW_INFO_FONT)
+    uint32_t xref_count;        // entries of the cross-reference table (VW_INFO_XREF_ENTRY)
+    int32_t offset_correction;  // added to table offsets that miss their object by it
+} VwDocumentInfo;
+
+enum {
+    VW_DOCUMENT_ENCRYPTED = 1u << 0,  // the trailer names an encryption dictionary
+    VW_DOCUMENT_REPAIRED = 1u << 1,   // the cross-reference table was rebuilt by scanning
+};
+
+// VW_INFO_FONT: font record `index` of the font cache, in the order the
+// filter built them.
+typedef struct VwFontInfo {
+    uint32_t size;      // in: sizeof(VwFontInfo)
+    uint32_t index;     // in
+    uint32_t embedded;  // 1: a font program in its descriptor, or a Type 3 font's glyphs
+    uint32_t font_id;   // the id it was declared under (PDF_FONT_ID_BASE + n), 0: none
+    FontRecord record;
+} VwFontInfo;
+
+// VW_INFO_XREF_ENTRY: entry `number` of the cross-reference table.
+typedef struct VwXrefInfo {
+    uint32_t size;    // in: sizeof(VwXrefInfo)
+    uint32_t number;  // in
+    uint32_t kind;    // VW_XREF_*
+    uint32_t offset;  // in-file entries: where "number generation obj" is (or the
+                      // offset plus the document's offset correction)
+    uint32_t generation;
+} VwXrefInfo;
+
+enum { VW_XREF_FREE = 0, VW_XREF_IN_FILE = 1, VW_XREF_IN_OBJECT_STREAM = 2 };
+
+// VW_INFO_OPEN_OBJECT: stream object `number generation` opened with its
+// decoding layers as the filter opens content streams, the refused decoders
+// of the host's options included. `io` reads the decoded data (its getinfo
+// answers as its last layer does) and closes every layer; the host closes it
+// before VwStreamClose.
+typedef struct VwObjectStream {
+    uint32_t size;        // in: sizeof(VwObjectStream)
+    uint32_t number;      // in
+    uint32_t generation;  // in
+    uint32_t result;      // VW_OBJECT_*
+    int32_t status;       // the failing step's status, 0 when opened
+    VwIo* io;             // the decoded data; null unless opened
+} VwObjectStream;
+
+enum {
+    VW_OBJECT_OPENED = 0,
+    VW_OBJECT_NOT_FOUND = 1,       // no such object could be read
+    VW_OBJECT_NOT_A_STREAM = 2,    // it is another kind of object
+    VW_OBJECT_BAD_DICTIONARY = 3,  // its stream dictionary is unusable
+    VW_OBJECT_CANNOT_OPEN = 4,     // its data could not be opened
+};
 
 // ==== Extensions: graphics ===============================================
 //
@@ -585,6 +878,17 @@ typedef struct PdfExtImageTransform {
 #ifdef __cplusplus
 }  // extern "C"
 
+static_assert(sizeof(StreamProps) == 64, "stream properties size");
+static_assert(sizeof(PageGeometryRecord) == 48, "page geometry record size");
+static_assert(offsetof(PageGeometryRecord, value72) == 20 &&
+                  offsetof(PageGeometryRecord, value_ffffff1) == 32 &&
+                  offsetof(PageGeometryRecord, zero2) == 44,
+              "page geometry record layout");
+static_assert(sizeof(ColorSpace) == PDF_COLOR_SPACE_SIZE, "colour-space record size");
+static_assert(sizeof(CsIndexed) <= PDF_COLOR_SPACE_SIZE - 16, "Indexed parameters fit");
+static_assert(offsetof(ColorSpace, type) == 8 && offsetof(ColorSpace, params) == 16 &&
+                  sizeof(((ColorSpace*)nullptr)->params.cal_rgb) <= PDF_COLOR_SPACE_SIZE - 16,
+              "colour-space record layout");
 static_assert(sizeof(PdfExtGradientStop) == 8 && sizeof(PdfExtGradient) == 152 + 8 * 256 &&
                   offsetof(PdfExtGradient, coords) == 16 &&
                   offsetof(PdfExtGradient, matrix) == 64 && offsetof(PdfExtGradient, bbox) == 112 &&
@@ -605,8 +909,6 @@ static_assert(sizeof(PdfExtTextRender) == 24 && offsetof(PdfExtTextRender, strok
 static_assert(sizeof(PdfExtImageTransform) == 56 && offsetof(PdfExtImageTransform, matrix) == 8,
               "image-transform extension record layout");
 
-static_assert(sizeof(ColorSpace) == PDF_COLOR_SPACE_SIZE, "colour-space record size");
-static_assert(sizeof(CsIndexed) <= PDF_COLOR_SPACE_SIZE - 16, "Indexed parameters fit");
 static_assert(sizeof(CsTint) <= PDF_COLOR_SPACE_SIZE - 16 && offsetof(CsTint, components) == 0,
               "Separation and DeviceN parameters fit");
 static_assert(sizeof(ImageRecord) == PDF_IMAGE_RECORD_SIZE, "image record size");
@@ -618,16 +920,6 @@ static_assert(offsetof(ImageRecord, cs) == 8 && offsetof(ImageRecord, bits) == 1
                   offsetof(ImageRecord, d.inl.content) == 432 &&
                   offsetof(ImageRecord, data) == 496 && offsetof(ImageRecord, mask) == 560,
               "image record layout");
-
-// Host-visible records.
-static_assert(sizeof(PageGeometryRecord) == 48, "page geometry record size");
-static_assert(offsetof(PageGeometryRecord, value72) == 20 &&
-                  offsetof(PageGeometryRecord, value_ffffff1) == 32 &&
-                  offsetof(PageGeometryRecord, zero2) == 44,
-              "page geometry record layout");
-static_assert(offsetof(ColorSpace, type) == 8 && offsetof(ColorSpace, params) == 16 &&
-                  sizeof(((ColorSpace*)nullptr)->params.cal_rgb) <= PDF_COLOR_SPACE_SIZE - 16,
-              "colour-space record layout");
 static_assert(offsetof(ImageRecord, cs.type) == 16 && offsetof(ImageRecord, components) == 170 &&
                   offsetof(ImageRecord, width) == 172 && offsetof(ImageRecord, height) == 176 &&
                   offsetof(ImageRecord, mask_components) == 345 &&
@@ -666,8 +958,7 @@ static_assert(offsetof(TransformList, entries) == 4 && sizeof(TransformList) == 
               "transform list layout");
 static_assert(sizeof(PathPoint) == 8, "path point size");
 static_assert(sizeof(WidthPair) == 8, "width pair size");
-// The font record up to its widths is the same on every host; the widths
-// hold a pointer or a List and take the native width.
+// The font record up to its widths is the same on every host.
 static_assert(offsetof(FontRecord, resource) == 32 && offsetof(FontRecord, charset) == 48 &&
                   offsetof(FontRecord, family) == 52 && offsetof(FontRecord, style) == 54 &&
                   offsetof(FontRecord, two_byte) == 56 &&
@@ -681,9 +972,6 @@ static_assert(offsetof(FontRecord, resource) == 32 && offsetof(FontRecord, chars
                   offsetof(FontRecord, width_pairs) == 162 && offsetof(FontRecord, spare3) == 164 &&
                   offsetof(FontRecord, widths) == 168,
               "font record layout");
-
-// Internal records with fixed widths.
-
 #endif
 
-#endif  // FILTERS_PDF_HOST_RECORDS_H
+#endif  // CORE_COMMON_VW_RECORDS_H
