@@ -177,6 +177,8 @@ enum {
     VW_INFO_FONT = 1001,         // VwFontInfo: one record of the font cache
     VW_INFO_XREF_ENTRY = 1002,   // VwXrefInfo: one entry of the cross-reference table
     VW_INFO_OPEN_OBJECT = 1003,  // VwObjectStream: a stream object opened with its layers
+    VW_INFO_PAGE = 1004,         // VwPageInfo: one page's boxes and rotation
+    VW_INFO_FONT_FILE = 1005,    // VwFontFileInfo: how a font record's dictionary is written
 };
 
 // The open record: word 0 in the host's option flags, out 6; word 1 out the

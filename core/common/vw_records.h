@@ -670,6 +670,10 @@ typedef struct VwDocumentInfo {
     uint32_t font_count;        // font records built so far (VW_INFO_FONT)
     uint32_t xref_count;        // entries of the cross-reference table (VW_INFO_XREF_ENTRY)
     int32_t offset_correction;  // added to table offsets that miss their object by it
+    // The catalog's Metadata stream (number, generation), 0 0 when it has
+    // none. A host built before this field passes the smaller size and gets
+    // the fields above.
+    uint32_t metadata[2];
 } VwDocumentInfo;
 
 enum {
@@ -686,6 +690,48 @@ typedef struct VwFontInfo {
     uint32_t font_id;   // the id it was declared under (PDF_FONT_ID_BASE + n), 0: none
     FontRecord record;
 } VwFontInfo;
+
+// VW_INFO_FONT_FILE: what font record `index` (as VW_INFO_FONT) was built
+// from, as its dictionary has it.
+typedef struct VwFontFileInfo {
+    uint32_t size;         // in: sizeof(VwFontFileInfo)
+    uint32_t index;        // in
+    uint32_t subtype;      // PDF_FONT_* of Subtype; a Type 0 font: its descendant's; 0 unknown
+    uint32_t program;      // VW_FONT_PROGRAM_*
+    uint32_t differences;  // 1: the Encoding dictionary has Differences
+    uint32_t spare;
+    char base_font[128];  // BaseFont with its subset prefix, cut to 127 bytes; "" none
+    char encoding[64];    // the Encoding name, a dictionary's BaseEncoding; "" none
+} VwFontFileInfo;
+
+// The glyphs a font carries: its descriptor's font file (a Type 0 font's
+// descendant's), by key and FontFile3 Subtype, or a Type 3 font's procedures.
+enum {
+    VW_FONT_PROGRAM_NONE = 0,
+    VW_FONT_PROGRAM_TYPE1 = 1,       // FontFile
+    VW_FONT_PROGRAM_TRUETYPE = 2,    // FontFile2
+    VW_FONT_PROGRAM_TYPE1C = 3,      // FontFile3 /Type1C
+    VW_FONT_PROGRAM_CID_TYPE0C = 4,  // FontFile3 /CIDFontType0C
+    VW_FONT_PROGRAM_OPENTYPE = 5,    // FontFile3 /OpenType
+    VW_FONT_PROGRAM_OTHER = 6,       // FontFile3 of another Subtype
+    VW_FONT_PROGRAM_TYPE3 = 7,       // CharProcs
+};
+
+// VW_INFO_PAGE: page `index` (0-based) of the page list, its boxes as
+// written (inherited ones included; the CropBox is the MediaBox when there
+// is none, a MediaBox missing or unusable is Letter) and its Rotate.
+typedef struct VwPageInfo {
+    uint32_t size;        // in: sizeof(VwPageInfo)
+    uint32_t index;       // in
+    int32_t rotate;       // degrees, 0 90 180 270
+    uint32_t flags;       // VW_PAGE_*
+    double media_box[4];  // left bottom right top, normalised
+    double crop_box[4];
+} VwPageInfo;
+
+enum {
+    VW_PAGE_HAS_CROP_BOX = 1u << 0,  // the page (or an ancestor) has a CropBox
+};
 
 // VW_INFO_XREF_ENTRY: entry `number` of the cross-reference table.
 typedef struct VwXrefInfo {

@@ -20,23 +20,11 @@
 #include <thread>
 
 #include "core/common/vw_host.h"
+#include "host/io/host_io.h"
 #include "tools/pdfimport/password_options.h"
 #include "tools/pdfimport/status_text.h"
 
 namespace pdfimport {
-
-void Usage() {
-    std::fprintf(stderr,
-                 "usage: pdfimport info|trace|text|fonts [options] FILE.pdf...\n"
-                 "       pdfimport stream [options] FILE.pdf NUM [GEN]\n"
-                 "       pdfimport images|svg [options] FILE.pdf -o DIR\n"
-                 "       pdfimport --version\n"
-                 "options: --text-only --refuse-lzw --refuse-dct --interface N\n"
-                 "         --yield-at-objects --replay K --no-images --pages A-B --jobs N\n"
-                 "         --strict --no-annotations -o FILE|DIR --json --list\n"
-                 "         --password PW -upw PW -opw PW --password-file FILE|-\n"
-                 "         (or the password in PDFIMPORT_PASSWORD)\n");
-}
 
 bool ParseInt(const std::string& text, long min, long max, int* out) {
     if (text.empty()) return false;
@@ -48,87 +36,36 @@ bool ParseInt(const std::string& text, long min, long max, int* out) {
     return true;
 }
 
-namespace {
-
-// "A-B", "A" (that page only) or "A-" (from A on); pages count from 1.
-bool ParsePages(const std::string& text, int* first, int* last) {
-    size_t dash = text.find('-');
-    if (dash == std::string::npos) {
-        if (!ParseInt(text, 1, INT_MAX, first)) return false;
-        *last = *first;
-        return true;
-    }
-    if (!ParseInt(text.substr(0, dash), 1, INT_MAX, first)) return false;
-    std::string rest = text.substr(dash + 1);
-    if (rest.empty()) {
-        *last = INT_MAX;
-        return true;
-    }
-    return ParseInt(rest, 1, INT_MAX, last) && *last >= *first;
+const std::string* StandardInput() {
+    static std::once_flag once;
+    static std::string bytes;
+    static int error = 0;
+    std::call_once(once, [] {
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) bytes.append(buf, n);
+        if (std::ferror(stdin)) error = errno != 0 ? errno : EIO;
+    });
+    errno = error;
+    return error == 0 ? &bytes : nullptr;
 }
 
-}  // namespace
+kord::DriveResult DriveInput(const std::string& file, const kord::DriveOptions& options,
+                             kord::Sink& sink) {
+    if (file != "-") return kord::DriveFile(file, options, sink);
+    const std::string* bytes = StandardInput();
+    if (!bytes) {
+        kord::DriveResult r;
+        r.open_errno = errno;
+        return r;
+    }
+    return kord::DriveBytes(*bytes, options, sink);
+}
 
-bool ParseArgs(int argc, char** argv, Args* a) {
-    if (argc < 2) return false;
-    int i = 1;
-    std::string first = argv[1];
-    if (first.empty() || first[0] != '-') {
-        a->command = first;
-        i = 2;
-    }
-    for (; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](std::string* v) {
-            if (i + 1 >= argc) return false;
-            *v = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (int taken = TakePasswordOption(argc, argv, &i, &a->drive.passwords)) {
-            if (taken < 0) return false;
-        } else if (arg == "--text-only") {
-            a->drive.text_only = true;
-        } else if (arg == "--refuse-lzw") {
-            a->drive.refuse_lzw = true;
-        } else if (arg == "--refuse-dct") {
-            a->drive.refuse_dct = true;
-        } else if (arg == "--yield-at-objects") {
-            a->drive.yield_at_objects = true;
-        } else if (arg == "--no-images") {
-            a->drive.no_images = true;
-        } else if (arg == "--strict") {
-            a->strict = true;
-        } else if (arg == "--no-annotations") {
-            a->no_annotations = true;
-        } else if (arg == "--json") {
-            a->json = true;
-        } else if (arg == "--list") {
-            a->list = true;
-        } else if (arg == "--version") {
-            a->version = true;
-        } else if (arg == "--interface") {
-            if (!value(&v) || !ParseInt(v, 0, INT_MAX, &a->drive.interface_version)) return false;
-        } else if (arg == "--replay") {
-            if (!value(&v) || !ParseInt(v, 1, INT_MAX, &a->drive.replay)) return false;
-        } else if (arg == "--pages") {
-            if (!value(&v) || !ParsePages(v, &a->drive.first_page, &a->drive.last_page))
-                return false;
-        } else if (arg == "--jobs") {
-            if (!value(&v) || !ParseInt(v, 1, 256, &a->jobs)) return false;
-        } else if (arg == "-o") {
-            if (!value(&a->output) || a->output.empty()) return false;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return false;
-        } else {
-            a->operands.push_back(arg);
-        }
-    }
-    TakePasswordFromEnvironment(&a->drive.passwords);
-    a->drive.extensions = a->strict ? 0 : VW_OPEN_EXTENSIONS;
-    if (a->no_annotations) a->drive.extensions &= ~static_cast<uint32_t>(VW_OPEN_EXT_ANNOTATIONS);
-    // Without a command only --version makes sense.
-    return !a->command.empty() || a->version;
+VwIo* OpenInput(const std::string& file) {
+    if (file != "-") return KordOpenFile(file.c_str());
+    const std::string* bytes = StandardInput();
+    return bytes ? KordOpenMemory(bytes->data(), bytes->size()) : nullptr;
 }
 
 void WriteAll(std::string_view s) {

@@ -4,6 +4,7 @@
 #ifndef TOOLS_PDFIMPORT_CLI_H
 #define TOOLS_PDFIMPORT_CLI_H
 
+#include <climits>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -20,6 +21,12 @@ constexpr int kOk = 0;
 constexpr int kFatal = 1;       // the filter reported a fatal error for a file
 constexpr int kCannotOpen = 2;  // a file that cannot be opened, or wrong arguments
 
+// Pages first to last, 1-based.
+struct PageRange {
+    int first = 1;
+    int last = INT_MAX;
+};
+
 struct Args {
     std::string command;
     std::vector<std::string> operands;
@@ -29,15 +36,29 @@ struct Args {
     bool json = false;         // --json
     bool list = false;         // --list
     bool strict = false;       // --strict: no extension bits
-    bool version = false;      // --version
+    bool version = false;      // -v, --version
+    bool help = false;         // -h, --help, or the help command (command: its subject)
+    // --pages, or -f/-l: the ranges in the order given, empty for all
+    // pages; drive.first_page and last_page hold the first range.
+    std::vector<PageRange> pages;
+    int first = 0, last = 0;      // -f N, -l N; 0 when not given
+    bool no_page_breaks = false;  // -nopgbrk
+    std::string encoding;         // -enc NAME, empty for UTF-8
+    std::string eol = "\n";       // -eol unix|dos|mac
+    bool meta = false;            // --meta
+    bool iso_dates = false;       // --iso-dates
     // --no-annotations: annotation appearances are left out
     bool no_annotations = false;
 };
 
-// Parses argv into `a`; false for arguments that do not parse (the caller
-// prints the usage and exits with kCannotOpen).
+// Parses argv into `a`; false for arguments that do not parse, after the
+// message naming the option or value and the command's usage line (the
+// caller exits with kCannotOpen).
 bool ParseArgs(int argc, char** argv, Args* a);
+// The short usage line on standard error.
 void Usage();
+// The help on standard output: the commands, or one command's options.
+void PrintHelp(const std::string& command);
 // A decimal integer in [min, max].
 bool ParseInt(const std::string& text, long min, long max, int* out);
 
@@ -70,6 +91,17 @@ using FileWork = std::function<void(const std::string& file, size_t index, FileO
 // worst exit status. A file whose work runs out of memory gets that message
 // and exit status 1; the other files go on.
 int ForEachFile(const std::vector<std::string>& files, int jobs, const FileWork& work);
+
+// An input FILE of "-" is standard input, read whole on first use: the
+// format needs a seekable file. Its bytes, or null with errno set when it
+// cannot be read.
+const std::string* StandardInput();
+// Drives the document `file` ("-" standard input) into `sink`.
+kord::DriveResult DriveInput(const std::string& file, const kord::DriveOptions& options,
+                             kord::Sink& sink);
+// Opens `file` ("-" standard input) as the host's file object; null with
+// errno set when it cannot be.
+VwIo* OpenInput(const std::string& file);
 
 // Writes all of `s` to standard output.
 void WriteAll(std::string_view s);

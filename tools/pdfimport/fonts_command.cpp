@@ -84,7 +84,7 @@ void ListFonts(const std::string& file, const Args& a, FileOutput& o) {
             "charset    enc byte uni emb  id   widths\n");
     kord::FontListSink fonts(
         [&](const kord::FontRow& row) { o.Print(a.json ? JsonRow(row) : TextRow(row)); });
-    kord::DriveResult r = kord::DriveFile(file, a.drive, fonts);
+    kord::DriveResult r = DriveInput(file, a.drive, fonts);
     Judge(file, r, &o);
     CheckPageRange(file, r, a.drive.first_page, &o);
 }

@@ -58,7 +58,7 @@ void Extract(const std::string& file, const std::string& dir, const Args& a, Fil
         }
         o.Print(Line(image, e, written.path));
     });
-    kord::DriveResult r = kord::DriveFile(file, a.drive, images);
+    kord::DriveResult r = DriveInput(file, a.drive, images);
     Judge(file, r, &o);
     CheckPageRange(file, r, a.drive.first_page, &o);
 }

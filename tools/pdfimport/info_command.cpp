@@ -60,7 +60,7 @@ void Info(const std::string& file, const kord::DriveOptions& base, FileOutput& o
         }
         VwDocumentInfo info{};
     } props;
-    kord::DriveResult r = kord::DriveFile(file, options, props);
+    kord::DriveResult r = DriveInput(file, options, props);
 
     Judge(file, r, &o);
     std::string json = "{\"file\": " + kord::JsonQuoteUtf8(file);

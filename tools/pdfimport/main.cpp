@@ -16,9 +16,10 @@
 int main(int argc, char** argv) {
     using namespace pdfimport;
     Args a;
-    if (!ParseArgs(argc, argv, &a)) {
-        Usage();
-        return kCannotOpen;
+    if (!ParseArgs(argc, argv, &a)) return kCannotOpen;
+    if (a.help) {
+        PrintHelp(a.command);
+        return kOk;
     }
     if (a.version) {
         std::printf("pdfimport %s\n", KORD_VERSION);

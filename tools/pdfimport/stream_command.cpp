@@ -80,7 +80,7 @@ int RunStreamCommand(const Args& a) {
         !t.free_proc || !t.get_info)
         return Fail(file, "the filter's routine table is incomplete", kCannotOpen);
 
-    VwIo* io = KordOpenFile(file.c_str());
+    VwIo* io = OpenInput(file);
     if (io == nullptr) return Fail(file, CannotOpen(errno), kCannotOpen);
     PdfProc* proc = t.alloc_proc();
     if (proc == nullptr) {

@@ -55,7 +55,7 @@ void Svg(const std::string& file, const std::string& dir, const Args& a, FileOut
             o.exit = kCannotOpen;
     });
     kord::TeeSink sinks({&builder, &images});
-    kord::DriveResult r = kord::DriveFile(file, a.drive, sinks);
+    kord::DriveResult r = DriveInput(file, a.drive, sinks);
     Judge(file, r, &o);
     CheckPageRange(file, r, a.drive.first_page, &o);
 }

@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "host/text/text_sink.h"
 #include "tools/pdfimport/commands.h"
+#include "tools/pdfimport/text_output.h"
 
 namespace pdfimport {
 
@@ -18,8 +20,26 @@ constexpr int kProgressPages = 5;
 
 std::mutex g_stderr;
 
+bool TextRange(const std::string& file, const kord::DriveOptions& base, TextOutput& out,
+               FileOutput& o);
+
 void Text(const std::string& file, const Args& a, FileOutput& o) {
-    kord::DriveOptions options = kord::TextOptions(a.drive);
+    TextOutput out(a.encoding, a.eol, !a.no_page_breaks);
+    // Each range of a --pages list is read in turn.
+    const std::vector<PageRange> ranges =
+        a.pages.empty() ? std::vector<PageRange>{PageRange{}} : a.pages;
+    for (const PageRange& range : ranges) {
+        kord::DriveOptions base = a.drive;
+        base.first_page = range.first;
+        base.last_page = range.last;
+        if (!TextRange(file, base, out, o)) break;
+    }
+}
+
+// The text of one range of pages; false when the file cannot be read.
+bool TextRange(const std::string& file, const kord::DriveOptions& base, TextOutput& out,
+               FileOutput& o) {
+    kord::DriveOptions options = kord::TextOptions(base);
     if (isatty(STDERR_FILENO)) {
         options.progress = [&file](int done, int total) {
             if (total <= kProgressPages) return;
@@ -28,15 +48,16 @@ void Text(const std::string& file, const Args& a, FileOutput& o) {
                          done >= total ? "\n" : "");
         };
     }
-    kord::TextSink text([&](std::string_view page) { o.Print(page); },
+    kord::TextSink text([&](std::string_view page) { o.Print(out.Convert(page)); },
                         [](const std::string& message) {
                             std::lock_guard<std::mutex> guard(g_stderr);
                             std::fprintf(stderr, "pdfimport: %s\n", message.c_str());
                         },
                         options.extensions);
-    kord::DriveResult r = kord::DriveFile(file, options, text);
+    kord::DriveResult r = DriveInput(file, options, text);
     Judge(file, r, &o);
-    CheckPageRange(file, r, a.drive.first_page, &o);
+    CheckPageRange(file, r, base.first_page, &o);
+    return r.opened && r.open_status == 0;
 }
 
 }  // namespace
@@ -46,8 +67,10 @@ int RunTextCommand(const Args& a) {
         Usage();
         return kCannotOpen;
     }
+    if (!TextOutput(a.encoding, a.eol, true).ok())
+        return Fail(a.encoding, "no such encoding (see iconv --list)", kCannotOpen);
     auto work = [&](const std::string& f, size_t, FileOutput& o) { Text(f, a, o); };
-    if (a.output.empty()) return ForEachFile(a.operands, a.jobs, work);
+    if (a.output.empty() || a.output == "-") return ForEachFile(a.operands, a.jobs, work);
 
     // The text goes where standard output would, in argument order.
     if (!std::freopen(a.output.c_str(), "wb", stdout))

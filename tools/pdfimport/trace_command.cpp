@@ -16,7 +16,7 @@ void Trace(const std::string& file, const kord::DriveOptions& options, bool labe
         o.Print(line);
     });
     trace.read_images = !options.no_images;
-    kord::DriveResult r = kord::DriveFile(file, options, trace);
+    kord::DriveResult r = DriveInput(file, options, trace);
     Judge(file, r, &o);
     CheckPageRange(file, r, options.first_page, &o);
 }

@@ -160,6 +160,8 @@ typedef struct PdfResources {
     // Page list.
     PDFObjList pages;
     uint32_t page_count;
+    // The catalog's Metadata stream reference (number, generation), 0 0: none.
+    uint32_t metadata[2];
     // Fonts: the page font list (slot 0 the default font), the font cache
     // that owns all width storage, and the page whose fonts are loaded.
     List page_fonts;

@@ -2,6 +2,7 @@
 // beside what it delivers (its structure, its font records, its
 // cross-reference entries), and any stream object opened with its decoding
 // layers behind an object shaped like a host I/O object.
+#include <stddef.h>
 #include <string.h>
 
 #include "filters/pdf/lifecycle/doc_records.h"
@@ -23,10 +24,12 @@ Record* Item(void* buffer) {
     return r->size >= sizeof(Record) ? r : nullptr;
 }
 
-int32_t Document(VwDocumentInfo* out, PdfProc* proc) {
+// Fills as much of the record as the host's size word covers.
+int32_t Document(VwDocumentInfo* host, PdfProc* proc) {
     const PdfResources& res = proc->res;
-    const uint32_t size = out->size;
-    memset(out, 0, sizeof *out);
+    VwDocumentInfo record{};
+    VwDocumentInfo* out = &record;
+    const uint32_t size = host->size;
     out->size = size;
     out->page_count = res.page_count;
     out->version = res.version;
@@ -35,26 +38,76 @@ int32_t Document(VwDocumentInfo* out, PdfProc* proc) {
     out->font_count = res.font_cache.count;
     out->xref_count = res.xref.count;
     out->offset_correction = res.offset_correction;
+    out->metadata[0] = res.metadata[0];
+    out->metadata[1] = res.metadata[1];
+    memcpy(host, &record, size < sizeof record ? size : sizeof record);
     return 1;
 }
 
-bool HasKey(PDFObj* dict, const char* key, PdfProc* proc) {
-    return IsDictEntryPresent(dict, key, proc) == PDF_OK;
+// A name's text into `out` (cut to fit), "" for any other object.
+void CopyName(PDFObj* name, char* out, size_t size) {
+    const char* text = name->type == PDF_NAME ? PDFObjText(name) : nullptr;
+    out[0] = 0;
+    if (text) {
+        strncpy(out, text, size - 1);
+        out[size - 1] = 0;
+    }
 }
 
-// Whether the font object carries its glyphs: a font file in its descriptor
-// (or its descendant's), or glyph procedures for a Type 3 font. The file
-// position is kept, so the call may come between any two output calls.
-bool IsEmbedded(const FontRecord& r, PdfProc* proc) {
-    if (r.font_type == PDF_FONT_TYPE3) return true;
-    if (r.font_obj[0] == 0) return false;
+// PDF_FONT_* of a Subtype name, 0 for another.
+uint32_t SubtypeOf(PDFObj* subtype) {
+    static const struct {
+        const char* name;
+        uint32_t type;
+    } kTypes[] = {{"Type0", PDF_FONT_TYPE0},       {"Type1", PDF_FONT_TYPE1},
+                  {"MMType1", PDF_FONT_MMTYPE1},   {"Type3", PDF_FONT_TYPE3},
+                  {"TrueType", PDF_FONT_TRUETYPE}, {"CIDFontType0", PDF_FONT_CID0},
+                  {"CIDFontType2", PDF_FONT_CID2}};
+    const char* text = subtype->type == PDF_NAME ? PDFObjText(subtype) : nullptr;
+    for (const auto& t : kTypes)
+        if (text && strcmp(text, t.name) == 0) return t.type;
+    return 0;
+}
+
+// VW_FONT_PROGRAM_* of a font descriptor.
+uint32_t ProgramOf(PDFObj* descriptor, PdfProc* proc) {
+    PDFObj file{}, subtype{};
+    uint32_t program = VW_FONT_PROGRAM_NONE;
+    if (IsDictEntryPresent(descriptor, "FontFile", proc) == PDF_OK) {
+        program = VW_FONT_PROGRAM_TYPE1;
+    } else if (IsDictEntryPresent(descriptor, "FontFile2", proc) == PDF_OK) {
+        program = VW_FONT_PROGRAM_TRUETYPE;
+    } else if (IsDictEntryPresent(descriptor, "FontFile3", proc) == PDF_OK) {
+        program = VW_FONT_PROGRAM_OTHER;
+        if (GetDictObj(descriptor, "FontFile3", &file, proc) == PDF_OK &&
+            GetDictObj(&file, "Subtype", &subtype, proc) == PDF_OK && subtype.type == PDF_NAME) {
+            const char* text = PDFObjText(&subtype);
+            if (strcmp(text, "Type1C") == 0) program = VW_FONT_PROGRAM_TYPE1C;
+            if (strcmp(text, "CIDFontType0C") == 0) program = VW_FONT_PROGRAM_CID_TYPE0C;
+            if (strcmp(text, "OpenType") == 0) program = VW_FONT_PROGRAM_OPENTYPE;
+        }
+    }
+    FreePDFObj(&subtype, proc);
+    FreePDFObj(&file, proc);
+    return program;
+}
+
+// How the font dictionary of record `r` is written: Subtype (a Type 0
+// font's descendant's), program, BaseFont and Encoding. The file position
+// is kept, so the call may come between any two output calls.
+void ReadFontFile(const FontRecord& r, VwFontFileInfo* out, PdfProc* proc) {
+    if (r.font_obj[0] == 0) {
+        out->subtype = r.font_type == PDF_FONT_BASE14 ? uint32_t{PDF_FONT_TYPE1} : r.font_type;
+        if (r.font_type == PDF_FONT_TYPE3) out->program = VW_FONT_PROGRAM_TYPE3;
+        return;
+    }
     VwIo* file = proc->res.file;
     int32_t position = file ? VwBlockTell(file) : 0;
-    PDFObj ref{}, font{}, descriptor{}, descendants{}, descendant{};
+    PDFObj ref{}, font{}, descriptor{}, descendants{}, descendant{}, subtype{}, base{}, encoding{},
+        base_encoding{};
     ref.type = PDF_REFERENCE;
     ref.value.ref.number = r.font_obj[0];
     ref.value.ref.generation = r.font_obj[1];
-    bool embedded = false;
     if (GetObjByRef(&proc->res.xref, &ref, &font, proc) == PDF_OK) {
         PDFObj* holder = &font;
         if (GetDictObj(&font, "DescendantFonts", &descendants, proc) == PDF_OK &&
@@ -65,17 +118,28 @@ bool IsEmbedded(const FontRecord& r, PdfProc* proc) {
                             proc) == PDF_OK)
                 holder = &descendant;
         }
-        if (GetDictObj(holder, "FontDescriptor", &descriptor, proc) == PDF_OK)
-            embedded = HasKey(&descriptor, "FontFile", proc) ||
-                       HasKey(&descriptor, "FontFile2", proc) ||
-                       HasKey(&descriptor, "FontFile3", proc);
+        if (GetDictObj(holder, "Subtype", &subtype, proc) == PDF_OK)
+            out->subtype = SubtypeOf(&subtype);
+        if (GetDictObj(&font, "BaseFont", &base, proc) == PDF_OK)
+            CopyName(&base, out->base_font, sizeof out->base_font);
+        if (GetDictObj(&font, "Encoding", &encoding, proc) == PDF_OK) {
+            if (encoding.type == PDF_DICTIONARY) {
+                out->differences = IsDictEntryPresent(&encoding, "Differences", proc) == PDF_OK;
+                if (GetDictObj(&encoding, "BaseEncoding", &base_encoding, proc) == PDF_OK)
+                    CopyName(&base_encoding, out->encoding, sizeof out->encoding);
+            } else {
+                CopyName(&encoding, out->encoding, sizeof out->encoding);
+            }
+        }
+        if (out->subtype == PDF_FONT_TYPE3)
+            out->program = VW_FONT_PROGRAM_TYPE3;
+        else if (GetDictObj(holder, "FontDescriptor", &descriptor, proc) == PDF_OK)
+            out->program = ProgramOf(&descriptor, proc);
     }
-    FreePDFObj(&descriptor, proc);
-    FreePDFObj(&descendant, proc);
-    FreePDFObj(&descendants, proc);
-    FreePDFObj(&font, proc);
+    PDFObj* held[] = {&base_encoding, &encoding,   &base,        &subtype,
+                      &descriptor,    &descendant, &descendants, &font};
+    for (PDFObj* o : held) FreePDFObj(o, proc);
     if (file) VwBlockSeek(file, position, 0);
-    return embedded;
 }
 
 // The id the font was declared to the host under, 0 when it was not.
@@ -95,8 +159,84 @@ int32_t Font(VwFontInfo* out, PdfProc* proc) {
     if (!records || out->index >= cache.count) return 0;
     const FontRecord& record = records[out->index];
     out->record = record;
-    out->embedded = IsEmbedded(record, proc) ? 1 : 0;
+    VwFontFileInfo file{};
+    ReadFontFile(record, &file, proc);
+    out->embedded = file.program != VW_FONT_PROGRAM_NONE ? 1 : 0;
     out->font_id = DeclaredId(record, proc);
+    return 1;
+}
+
+int32_t FontFile(VwFontFileInfo* out, PdfProc* proc) {
+    const List& cache = proc->res.font_cache;
+    const auto* records = static_cast<const FontRecord*>(cache.block);
+    if (!records || out->index >= cache.count) return 0;
+    const uint32_t size = out->size, index = out->index;
+    memset(out, 0, sizeof *out);
+    out->size = size;
+    out->index = index;
+    ReadFontFile(records[index], out, proc);
+    return 1;
+}
+
+// Entry `i` of a box array as a number; false for another object.
+bool BoxNumber(PDFObjList* list, uint32_t i, double* out) {
+    const PDFObj& o = static_cast<const PDFObj*>(list->block)[i];
+    if (o.type == PDF_INTEGER)
+        *out = o.value.integer;
+    else if (o.type == PDF_REAL)
+        *out = o.value.real;
+    else
+        return false;
+    return true;
+}
+
+// The box of `key` (inherited) normalised into box; false when the page
+// has no usable one.
+bool PageBox(PDFObj* page, const char* key, double box[4], PdfProc* proc) {
+    PDFObj array{};
+    bool ok = GetInheritDictObj(page, key, &array, proc) == PDF_OK && array.type == PDF_ARRAY;
+    double v[4] = {};
+    if (ok) {
+        PDFObjList* list = PDFObjArray(&array);
+        ok = list && list->count == 4 && list->block;
+        for (uint32_t i = 0; ok && i < 4; ++i) ok = BoxNumber(list, i, &v[i]);
+        if (list) UnlockPDFObj(&array);
+    }
+    FreePDFObj(&array, proc);
+    if (!ok) return false;
+    box[0] = v[0] < v[2] ? v[0] : v[2];
+    box[1] = v[1] < v[3] ? v[1] : v[3];
+    box[2] = v[0] < v[2] ? v[2] : v[0];
+    box[3] = v[1] < v[3] ? v[3] : v[1];
+    return true;
+}
+
+int32_t Page(VwPageInfo* out, PdfProc* proc) {
+    if (out->index >= proc->res.page_count) return 0;
+    const uint32_t size = out->size, index = out->index;
+    memset(out, 0, sizeof *out);
+    out->size = size;
+    out->index = index;
+    VwIo* file = proc->res.file;
+    int32_t position = file ? VwBlockTell(file) : 0;
+    PDFObj page{}, rotate{};
+    if (GetPageObj(&page, index, proc) == PDF_OK) {
+        static const double kLetter[4] = {0, 0, 612, 792};
+        if (!PageBox(&page, "MediaBox", out->media_box, proc))
+            memcpy(out->media_box, kLetter, sizeof kLetter);
+        if (PageBox(&page, "CropBox", out->crop_box, proc))
+            out->flags |= VW_PAGE_HAS_CROP_BOX;
+        else
+            memcpy(out->crop_box, out->media_box, sizeof out->crop_box);
+        if (GetInheritDictObj(&page, "Rotate", &rotate, proc) == PDF_OK &&
+            rotate.type == PDF_INTEGER) {
+            int32_t r = rotate.value.integer % 360;
+            out->rotate = r < 0 ? r + 360 : r;
+        }
+    }
+    FreePDFObj(&rotate, proc);
+    FreePDFObj(&page, proc);
+    if (file) VwBlockSeek(file, position, 0);
     return 1;
 }
 
@@ -222,10 +362,18 @@ int32_t InspectDocument(void* buffer, int32_t id, PdfProc* proc) {
     if (!buffer || !proc) return 0;
     switch (id) {
         case VW_INFO_DOCUMENT:
-            if (auto* r = Item<VwDocumentInfo>(buffer)) return Document(r, proc);
+            // Hosts built before `metadata` pass the smaller record.
+            if (static_cast<uint32_t*>(buffer)[0] >= offsetof(VwDocumentInfo, metadata))
+                return Document(static_cast<VwDocumentInfo*>(buffer), proc);
             return 0;
         case VW_INFO_FONT:
             if (auto* r = Item<VwFontInfo>(buffer)) return Font(r, proc);
+            return 0;
+        case VW_INFO_FONT_FILE:
+            if (auto* r = Item<VwFontFileInfo>(buffer)) return FontFile(r, proc);
+            return 0;
+        case VW_INFO_PAGE:
+            if (auto* r = Item<VwPageInfo>(buffer)) return Page(r, proc);
             return 0;
         case VW_INFO_XREF_ENTRY:
             if (auto* r = Item<VwXrefInfo>(buffer)) return XrefEntryInfo(r, proc);

@@ -96,9 +96,21 @@ PdfStatus PageCountHint(const PDFObj* count, uint32_t* hint) {
     return PDF_OK;
 }
 
+// Where the catalog's Metadata stream is, for the host's inspection.
+void NoteMetadata(PDFObj* root, PdfProc* proc) {
+    PDFObj entry{};
+    proc->res.metadata[0] = proc->res.metadata[1] = 0;
+    if (GetDictEntry(root, "Metadata", &entry, proc) == PDF_OK && entry.type == PDF_REFERENCE) {
+        proc->res.metadata[0] = entry.value.ref.number;
+        proc->res.metadata[1] = entry.value.ref.generation;
+    }
+    FreePDFObj(&entry, proc);
+}
+
 PdfStatus LoadPageList(PDFObj* trailer, PdfProc* proc) {
     PDFObj root{}, pages{}, count{};
     PdfStatus status = GetDictObj(trailer, "Root", &root, proc);
+    if (status == PDF_OK) NoteMetadata(&root, proc);
     if (status == PDF_OK) status = GetDictObj(&root, "Pages", &pages, proc);
     if (status == PDF_OK) status = GetDictObj(&pages, "Count", &count, proc);
     uint32_t hint = 0;

@@ -3,6 +3,7 @@
 // stream objects opened with their decoding layers.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -49,12 +50,147 @@ TEST(Inspection, TheDocumentItemGivesPagesVersionTableAndFonts) {
     ASSERT_EQ(Inspect(VW_INFO_DOCUMENT, &info, d.proc), 1);
     EXPECT_GT(info.font_count, 0u);
 
-    // A record smaller than the item's is left alone.
+    // A record smaller than the item's first form is left alone; one of
+    // that form (a host built before the metadata field) gets its fields
+    // and nothing past them.
     VwDocumentInfo small{};
-    small.size = sizeof small - 1;
+    small.size = offsetof(VwDocumentInfo, metadata) - 1;
     small.page_count = 77;
     EXPECT_EQ(VwGetInfo(&small, VW_INFO_DOCUMENT, d.proc), 0);
     EXPECT_EQ(small.page_count, 77u);
+    VwDocumentInfo old{};
+    old.size = offsetof(VwDocumentInfo, metadata);
+    old.metadata[0] = 77;
+    EXPECT_EQ(VwGetInfo(&old, VW_INFO_DOCUMENT, d.proc), 1);
+    EXPECT_EQ(old.page_count, 3u);
+    EXPECT_EQ(old.metadata[0], 77u);
+    EXPECT_EQ(info.metadata[0], 0u) << "no Metadata in the catalog";
+}
+
+TEST(Inspection, TheDocumentItemNamesTheCatalogsMetadataStream) {
+    PdfWriter w;
+    w.Object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>");
+    w.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    w.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+    w.Stream(4, "/Type /Metadata /Subtype /XML", "<x:xmpmeta/>");
+    w.Trailer("/Root 1 0 R");
+    Doc d(w.Build());
+    ASSERT_EQ(d.Open(), 0);
+    VwDocumentInfo info{};
+    ASSERT_EQ(Inspect(VW_INFO_DOCUMENT, &info, d.proc), 1);
+    EXPECT_EQ(info.metadata[0], 4u);
+    EXPECT_EQ(info.metadata[1], 0u);
+}
+
+// Page items: the boxes as written, inherited from the page tree, normalised;
+// the defaults for what a page lacks; Rotate brought into 0 to 359.
+TEST(Inspection, PageItemsGiveTheBoxesAndRotation) {
+    PdfWriter w;
+    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.Object(2,
+             "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 595.5 842] "
+             "/Rotate 90 >>");
+    w.Object(3, "<< /Type /Page /Parent 2 0 R /CropBox [500 800 10.25 20] /Rotate -90 >>");
+    w.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 x 1] >>");
+    w.Object(5, "<< /Type /Page /Parent 2 0 R >>");
+    w.Trailer("/Root 1 0 R");
+    Doc d(w.Build());
+    ASSERT_EQ(d.Open(), 0);
+    struct Case {
+        int32_t rotate;
+        uint32_t flags;
+        double media[4], crop[4];
+    } cases[] = {
+        {270, VW_PAGE_HAS_CROP_BOX, {0, 0, 595.5, 842}, {10.25, 20, 500, 800}},
+        {90, 0, {0, 0, 612, 792}, {0, 0, 612, 792}},  // an unusable MediaBox is Letter
+        {90, 0, {0, 0, 595.5, 842}, {0, 0, 595.5, 842}},
+    };
+    for (uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        VwPageInfo page{};
+        page.index = i;
+        ASSERT_EQ(Inspect(VW_INFO_PAGE, &page, d.proc), 1);
+        EXPECT_EQ(page.rotate, cases[i].rotate);
+        EXPECT_EQ(page.flags, cases[i].flags);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(page.media_box[k], cases[i].media[k]) << k;
+            EXPECT_EQ(page.crop_box[k], cases[i].crop[k]) << k;
+        }
+    }
+    VwPageInfo past{};
+    past.index = 3;
+    EXPECT_EQ(Inspect(VW_INFO_PAGE, &past, d.proc), 0);
+}
+
+// Font-file items: Subtype (a Type 0 font's descendant's), the program by
+// its key and FontFile3 Subtype, BaseFont with its subset prefix, Encoding.
+TEST(Inspection, FontFileItemsSayHowEachFontIsWritten) {
+    PdfWriter w = PdfWriter::SimpleDocument(
+        1, "BT /F1 9 Tf (a) Tj /F2 9 Tf (b) Tj /F3 9 Tf <0001> Tj /F4 9 Tf (c) Tj ET",
+        "/Resources << /Font << /F1 20 0 R /F2 21 0 R /F3 22 0 R /F4 23 0 R >> >>");
+    w.Object(20,
+             "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Minion /FontDescriptor 30 0 R "
+             "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [32 /space] >> >>");
+    w.Object(21,
+             "<< /Type /Font /Subtype /TrueType /BaseFont /Helvetica "
+             "/Encoding /MacRomanEncoding >>");
+    w.Object(22,
+             "<< /Type /Font /Subtype /Type0 /BaseFont /KLMNOP+Mincho /Encoding /Identity-H "
+             "/DescendantFonts [24 0 R] >>");
+    w.Object(23, "<< /Type /Font /Subtype /Type1 /BaseFont /Open /FontDescriptor 31 0 R >>");
+    w.Object(24,
+             "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /KLMNOP+Mincho "
+             "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+             "/FontDescriptor 32 0 R >>");
+    w.Object(30,
+             "<< /Type /FontDescriptor /FontName /ABCDEF+Minion /Flags 32 /FontFile3 40 0 R >>");
+    w.Object(31, "<< /Type /FontDescriptor /FontName /Open /Flags 32 /FontFile3 41 0 R >>");
+    w.Object(32, "<< /Type /FontDescriptor /FontName /KLMNOP+Mincho /Flags 4 /FontFile3 42 0 R >>");
+    w.Stream(40, "/Subtype /Type1C", "x");
+    w.Stream(41, "/Subtype /OpenType", "x");
+    w.Stream(42, "/Subtype /CIDFontType0C", "x");
+    Doc d(w.Build());
+    ASSERT_EQ(d.Open(), 0);
+    ASSERT_EQ(VwStreamSection(&d.file->io, d.proc), 0);
+    ASSERT_EQ(VwStreamRead(&d.file->io, d.proc), 0);
+
+    struct Want {
+        uint32_t subtype, program, differences;
+        std::string base_font, encoding;
+    };
+    const std::map<std::string, Want> want = {
+        {"F1", {PDF_FONT_TYPE1, VW_FONT_PROGRAM_TYPE1C, 1, "ABCDEF+Minion", "WinAnsiEncoding"}},
+        {"F2", {PDF_FONT_TRUETYPE, VW_FONT_PROGRAM_NONE, 0, "Helvetica", "MacRomanEncoding"}},
+        {"F3", {PDF_FONT_CID0, VW_FONT_PROGRAM_CID_TYPE0C, 0, "KLMNOP+Mincho", "Identity-H"}},
+        {"F4", {PDF_FONT_TYPE1, VW_FONT_PROGRAM_OPENTYPE, 0, "Open", ""}},
+    };
+    VwDocumentInfo info{};
+    ASSERT_EQ(Inspect(VW_INFO_DOCUMENT, &info, d.proc), 1);
+    std::map<std::string, Want> got;
+    for (uint32_t i = 0; i < info.font_count; ++i) {
+        VwFontInfo font{};
+        font.index = i;
+        ASSERT_EQ(Inspect(VW_INFO_FONT, &font, d.proc), 1);
+        VwFontFileInfo file{};
+        file.index = i;
+        ASSERT_EQ(Inspect(VW_INFO_FONT_FILE, &file, d.proc), 1);
+        EXPECT_EQ(font.embedded, file.program != VW_FONT_PROGRAM_NONE ? 1u : 0u);
+        got[font.record.resource] = {file.subtype, file.program, file.differences, file.base_font,
+                                     file.encoding};
+    }
+    for (const auto& [resource, w] : want) {
+        SCOPED_TRACE(resource);
+        ASSERT_EQ(got.count(resource), 1u);
+        const Want& g = got[resource];
+        EXPECT_EQ(g.subtype, w.subtype);
+        EXPECT_EQ(g.program, w.program);
+        EXPECT_EQ(g.differences, w.differences);
+        EXPECT_EQ(g.base_font, w.base_font);
+        EXPECT_EQ(g.encoding, w.encoding);
+    }
+    VwFontFileInfo past{};
+    past.index = info.font_count;
+    EXPECT_EQ(Inspect(VW_INFO_FONT_FILE, &past, d.proc), 0);
 }
 
 TEST(Inspection, FontItemsFollowTheFontCacheWithTheirProgram) {
