@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "host/driver/driver.h"
@@ -18,7 +19,17 @@ struct FontRow {
     FontRecord record{};
     bool embedded = false;  // a font program (or Type 3 glyph procedures) in the file
     long font_id = -1;      // declared font id, -1 when not declared
+    VwFontFileInfo file{};  // how its dictionary is written (zero when not told)
 };
+
+// The row in pdffonts' names: the font type ("Type 1C", "CID TrueType", ...),
+// the encoding ("WinAnsi", "Custom", "Builtin", "Identity-H", ...), the
+// name with its subset prefix ("[none]" without one), and whether the name
+// has a subset prefix.
+std::string FontTypeName(const FontRow& row);
+std::string FontEncodingName(const FontRow& row);
+std::string FontName(const FontRow& row);
+bool IsSubset(const FontRow& row);
 
 class FontListSink : public Sink {
   public:

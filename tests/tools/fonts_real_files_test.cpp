@@ -16,6 +16,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -194,26 +195,28 @@ class FontsRealFiles : public testing::Test {
         std::printf("\n");
         for (const auto& [object, text] : fonts) std::printf("    %5ld %s\n", object, text.c_str());
 
-        // pdfimport fonts lists the font objects pdffonts lists.
+        // pdfimport fonts lists the fonts pdffonts lists, in its columns and
+        // names, one row per JSON line.
         std::string rows =
             Capture(std::string(KORD_PDFIMPORT) + " fonts --json '" + pdf.string() + "'");
         std::string table = Capture(std::string(KORD_PDFIMPORT) + " fonts '" + pdf.string() + "'");
-        EXPECT_EQ(table.rfind("page resource        object    name", 0), 0u) << "header line";
+        EXPECT_EQ(table.rfind("name                                 type              encoding", 0),
+                  0u)
+            << "header line";
         EXPECT_EQ(std::count(table.begin(), table.end(), '\n'),
-                  std::count(rows.begin(), rows.end(), '\n') + 1)
+                  std::count(rows.begin(), rows.end(), '\n') + 2)
             << "one row per JSON line";
-        std::set<long> ours, theirs;
-        static const std::regex object(R"re("object": \[(\d+), )re");
-        for (auto it = std::sregex_iterator(rows.begin(), rows.end(), object);
-             it != std::sregex_iterator(); ++it)
-            ours.insert(std::stol((*it)[1]));
         if (HaveTool("pdffonts")) {
+            auto sorted_rows = [](const std::string& listing) {
+                std::istringstream in(listing);
+                std::multiset<std::string> lines;
+                std::string line;
+                for (int n = 0; std::getline(in, line); ++n)
+                    if (n >= 2) lines.insert(line);
+                return lines;
+            };
             std::string list = Capture("pdffonts '" + pdf.string() + "' 2>/dev/null");
-            static const std::regex id(R"( +(\d+) +0\n)");
-            for (auto it = std::sregex_iterator(list.begin(), list.end(), id);
-                 it != std::sregex_iterator(); ++it)
-                theirs.insert(std::stol((*it)[1]));
-            EXPECT_EQ(ours, theirs);
+            EXPECT_EQ(sorted_rows(table), sorted_rows(list)) << table << list;
         }
     }
 
