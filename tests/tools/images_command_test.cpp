@@ -196,11 +196,12 @@ TEST_F(ImagesCommand, EveryKindOfImageAgainstThePeer) {
     for (std::string l; std::getline(in, l);) json.push_back(l);
     ASSERT_EQ(json.size(), images.size() + 1) << lines;
     EXPECT_EQ(json[0],
-              "{\"page\": 1, \"index\": 0, \"width\": 5, \"height\": 3, \"colorspace\": "
-              "\"gray\", \"bpc\": 8, \"filter\": \"image\", \"file\": \"" +
+              "{\"file\": \"" + pdf_path +
+                  "\", \"page\": 1, \"index\": 0, \"width\": 5, \"height\": 3, "
+                  "\"colorspace\": \"gray\", \"bpc\": 8, \"filter\": \"image\", \"path\": \"" +
                   out + "/p1-0.png\"}");
     EXPECT_NE(json[5].find("\"colorspace\": \"mask\", \"bpc\": 1"), std::string::npos) << json[5];
-    EXPECT_NE(json[9].find("\"filter\": \"jpeg\", \"file\": \"" + out + "/p10-9.jpg\""),
+    EXPECT_NE(json[9].find("\"filter\": \"jpeg\", \"path\": \"" + out + "/p10-9.jpg\""),
               std::string::npos)
         << json[9];
     EXPECT_NE(json[10].find("\"page\": 10, \"index\": 10, \"width\": 3, \"height\": 2"),
@@ -260,7 +261,7 @@ TEST_F(ImagesCommand, ListWritesNothingAndBadImagesAreReported) {
     std::ofstream(pdf_path, std::ios::binary) << Document(images);
     const std::string list = Shell(std::string(KORD_PDFIMPORT) + " images --list " + pdf_path);
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 6) << list;
-    EXPECT_EQ(list.find("\"file\": \""), std::string::npos) << "no file with --list";
+    EXPECT_EQ(list.find("\"path\": \""), std::string::npos) << "no path with --list";
 
     const std::string out = dir_ + "/out";
     const std::string lines =

@@ -39,8 +39,9 @@ TEST_F(PdfImport, InfoPrintsThePropertiesAsUtf8InReportedOrder) {
     Output o = Run("info " + path);
     EXPECT_EQ(o.exit, 0) << o.err;
     EXPECT_EQ(o.out, "{\"file\": \"" + path +
-                         "\", \"pages\": 2, \"version\": \"1.4\", \"encrypted\": false, "
-                         "\"properties\": {\"Title\": \"Caf\xC3\xA9 \xE2\x80\xA2\xCB\x98\", "
+                         "\", \"pages\": 2, \"page_size\": [612, 792], \"version\": \"1.4\", "
+                         "\"encrypted\": false, \"repaired\": false, \"properties\": {\"Title\": "
+                         "\"Caf\xC3\xA9 \xE2\x80\xA2\xCB\x98\", "
                          "\"MyKey\": \"a\\\"b\", \"Author\": \"A\xF0\x9F\x98\x80\", "
                          "\"Producer\": \"p\"}, \"status\": 0}\n");
     EXPECT_EQ(o.err, "");
@@ -51,8 +52,9 @@ TEST_F(PdfImport, InfoOfADocumentWithoutInfoHasNoProperties) {
     std::string path = Write("plain.pdf", w.Build());
     Output o = Run("info " + path);
     EXPECT_EQ(o.exit, 0);
-    EXPECT_NE(o.out.find("\"pages\": 1, \"version\": \"1.4\", \"encrypted\": false, "
-                         "\"properties\": {}, \"status\": 0}"),
+    EXPECT_NE(o.out.find("\"pages\": 1, \"page_size\": [612, 792], \"version\": \"1.4\", "
+                         "\"encrypted\": false, \"repaired\": false, \"properties\": {}, "
+                         "\"status\": 0}"),
               std::string::npos)
         << o.out;
 }

@@ -18,11 +18,12 @@ namespace {
 // file.
 constexpr uint64_t kImageLimit = uint64_t{1} << 30;
 
-std::string Line(const kord::AnnouncedImage& a, const kord::EmbeddedImage& e,
-                 const std::string& file) {
+std::string Line(const std::string& input, const kord::AnnouncedImage& a,
+                 const kord::EmbeddedImage& e, const std::string& file) {
     const ImageRecord& r = e.record;
-    std::string s =
-        "{\"page\": " + std::to_string(a.page) + ", \"index\": " + std::to_string(a.index);
+    std::string s = "{\"file\": " + kord::JsonQuoteUtf8(input) +
+                    ", \"page\": " + std::to_string(a.page) +
+                    ", \"index\": " + std::to_string(a.index);
     if (e.has_record) {
         s += ", \"width\": " + std::to_string(r.width) +
              ", \"height\": " + std::to_string(r.height) + ", \"colorspace\": \"" +
@@ -32,7 +33,7 @@ std::string Line(const kord::AnnouncedImage& a, const kord::EmbeddedImage& e,
         s += ", \"width\": null, \"height\": null, \"colorspace\": null, \"bpc\": null, "
              "\"filter\": null";
     }
-    s += ", \"file\": " + (file.empty() ? std::string("null") : kord::JsonQuoteUtf8(file)) + "}\n";
+    s += ", \"path\": " + (file.empty() ? std::string("null") : kord::JsonQuoteUtf8(file)) + "}\n";
     return s;
 }
 
@@ -56,7 +57,7 @@ void Extract(const std::string& file, const std::string& dir, const Args& a, Fil
                          written.why + "\n";
             if (written.write_failed) o.exit = kCannotOpen;
         }
-        o.Print(Line(image, e, written.path));
+        o.Print(Line(file, image, e, written.path));
     });
     kord::DriveResult r = DriveInput(file, a.drive, images);
     Judge(file, r, &o);

@@ -67,6 +67,7 @@ int RunTextCommand(const Args& a) {
         Usage();
         return kCannotOpen;
     }
+    if (!a.encoding.empty()) PrepareTransliteration();
     if (!TextOutput(a.encoding, a.eol, true).ok())
         return Fail(a.encoding, "no such encoding (see iconv --list)", kCannotOpen);
     auto work = [&](const std::string& f, size_t, FileOutput& o) { Text(f, a, o); };

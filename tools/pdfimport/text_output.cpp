@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstring>
 #include <utility>
 
 namespace pdfimport {
@@ -11,6 +13,14 @@ std::string IconvName(const std::string& encoding) {
     if (strcasecmp(encoding.c_str(), "Latin1") == 0) return "ISO-8859-1//TRANSLIT";
     if (strcasecmp(encoding.c_str(), "ASCII7") == 0) return "ASCII//TRANSLIT";
     return encoding + "//TRANSLIT";
+}
+
+void PrepareTransliteration() {
+    // iconv transliterates by the character type of the locale: the
+    // environment's, else C.UTF-8 (the C locale has no transliterations).
+    const char* ctype = std::setlocale(LC_CTYPE, "");
+    if (!ctype || std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 TextOutput::TextOutput(const std::string& encoding, std::string eol, bool page_breaks)

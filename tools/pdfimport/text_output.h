@@ -40,6 +40,10 @@ class TextOutput {
     std::string pending_;  // the start of a character cut at a piece's end
 };
 
+// Sets the locale's character type that iconv's transliteration follows;
+// called once, before any thread starts.
+void PrepareTransliteration();
+
 // The iconv name of a -enc name: Latin1 and ASCII7 as pdftotext has them.
 std::string IconvName(const std::string& encoding);
 
