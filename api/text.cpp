@@ -1,0 +1,92 @@
+// The text of pages, a page as SVG, and the structured text of a page.
+#include <string>
+#include <string_view>
+
+#include "api/document.h"
+#include "host/svg/svg_builder.h"
+#include "host/text/text_sink.h"
+
+using pdfimport_api::Fail;
+using pdfimport_api::Guard;
+
+namespace {
+
+// Reads the text of the pages first ... last into `output`, which answers
+// true to stop.
+template <typename Output>
+pdfimport_status ReadText(pdfimport_document* doc, int first, int last, Output&& output) {
+    kord::DriveOptions options;
+    if (pdfimport_status s = pdfimport_api::PageRange(doc, first, last, &options)) return s;
+    pdfimport_api::StoppableTee sinks;
+    kord::TextSink text(
+        [&](std::string_view page) {
+            if (!sinks.stop && output(page)) sinks.stop = true;
+        },
+        {}, options.extensions);
+    sinks.Add(&text);
+    return pdfimport_api::Judge(doc->name,
+                                kord::DriveFile(doc->path, kord::TextOptions(options), sinks));
+}
+
+}  // namespace
+
+extern "C" {
+
+pdfimport_status pdfimport_text(pdfimport_document* document, int first_page, int last_page,
+                                char* buffer, size_t size, size_t* length) {
+    if (!document) return Fail(PDFIMPORT_ERR_ARGUMENT, "pdfimport_text", "a null document");
+    return Guard(document->name, [&] {
+        std::string all;
+        const pdfimport_status s =
+            ReadText(document, first_page, last_page, [&](std::string_view page) {
+                all += page;
+                return false;
+            });
+        if (s != PDFIMPORT_OK && s != PDFIMPORT_ERR_DAMAGED) return s;
+        // What a damaged document gave is handed out with its status.
+        const pdfimport_status copied = pdfimport_api::CopyOut(all, buffer, size, length);
+        return copied != PDFIMPORT_OK ? copied : s;
+    });
+}
+
+pdfimport_status pdfimport_text_cb(pdfimport_document* document, int first_page, int last_page,
+                                   pdfimport_text_fn callback, void* user) {
+    if (!document || !callback)
+        return Fail(PDFIMPORT_ERR_ARGUMENT, "pdfimport_text_cb", "a null argument");
+    return Guard(document->name, [&] {
+        return ReadText(document, first_page, last_page, [&](std::string_view page) {
+            return callback(page.data(), page.size(), user) != 0;
+        });
+    });
+}
+
+pdfimport_status pdfimport_page_svg(pdfimport_document* document, int page, char* buffer,
+                                    size_t size, size_t* length) {
+    if (!document) return Fail(PDFIMPORT_ERR_ARGUMENT, "pdfimport_page_svg", "a null document");
+    if (page < 1) return Fail(PDFIMPORT_ERR_ARGUMENT, document->name, "pages are counted from 1");
+    return Guard(document->name, [&] {
+        kord::DriveOptions options;
+        if (pdfimport_status s = pdfimport_api::PageRange(document, page, page, &options)) return s;
+        std::string svg;
+        kord::SvgBuilder builder([&](int at, std::string&& text) {
+            if (at == page) svg = std::move(text);
+        });
+        if (pdfimport_status s = pdfimport_api::Judge(
+                document->name, kord::DriveFile(document->path, options, builder)))
+            return s;
+        return pdfimport_api::CopyOut(svg, buffer, size, length);
+    });
+}
+
+// The structured text comes with the host's structured-text sink, which
+// this build does not have yet.
+pdfimport_status pdfimport_page_json(pdfimport_document* document, int page, char* buffer,
+                                     size_t size, size_t* length) {
+    (void)page;
+    if (length) *length = 0;
+    if (buffer && size > 0) buffer[0] = 0;
+    return Fail(PDFIMPORT_ERR_NOT_AVAILABLE, document ? document->name : "pdfimport_page_json",
+                "the structured text is not available in this build");
+}
+
+}  // extern "C"
