@@ -64,9 +64,18 @@ pdfimport_status pdfimport_page_svg(pdfimport_document* document, int page, char
                                     size_t size, size_t* length) {
     if (!document) return Fail(PDFIMPORT_ERR_ARGUMENT, "pdfimport_page_svg", "a null document");
     if (page < 1) return Fail(PDFIMPORT_ERR_ARGUMENT, document->name, "pages are counted from 1");
+    if (page > document->info.page_count)
+        return Fail(PDFIMPORT_ERR_RANGE, document->name,
+                    "page " + std::to_string(page) + " is past the last page (" +
+                        std::to_string(document->info.page_count) + ")");
     return Guard(document->name, [&] {
+        // The pages before it in the document's range are read too: images
+        // are counted through the document, and the page links them by the
+        // names pdfimport_images gives them.
         kord::DriveOptions options;
-        if (pdfimport_status s = pdfimport_api::PageRange(document, page, page, &options)) return s;
+        const int first = document->first_page < page ? document->first_page : page;
+        if (pdfimport_status s = pdfimport_api::PageRange(document, first, page, &options))
+            return s;
         std::string svg;
         kord::SvgBuilder builder([&](int at, std::string&& text) {
             if (at == page) svg = std::move(text);

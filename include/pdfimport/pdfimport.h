@@ -145,9 +145,11 @@ typedef int (*pdfimport_text_fn)(const char* text, size_t length, void* user);
 pdfimport_status pdfimport_text_cb(pdfimport_document* document, int first_page, int last_page,
                                    pdfimport_text_fn callback, void* user);
 
-/* One page as SVG, the bytes pdfimport svg writes to p{page}.svg; its
- * images are linked by the names pdfimport_image.name gives. Buffer and
- * *length as for pdfimport_text. */
+/* One page as SVG, the bytes pdfimport svg writes to p{page}.svg for the
+ * open range. Its images are linked by the names pdfimport_image.name
+ * gives; since images are counted through the document, the pages from the
+ * open range's first page up to this one are read. Buffer and *length as
+ * for pdfimport_text. */
 pdfimport_status pdfimport_page_svg(pdfimport_document* document, int page, char* buffer,
                                     size_t size, size_t* length);
 
