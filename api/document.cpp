@@ -15,6 +15,7 @@
 #include "core/common/vw_host.h"
 #include "core/common/vw_records.h"
 #include "host/info/property_sink.h"
+#include "host/text/text_sink.h"
 
 pdfimport_document::~pdfimport_document() {
     if (memory_fd >= 0) close(memory_fd);
@@ -225,6 +226,23 @@ pdfimport_status PageRange(const pdfimport_document* doc, int first, int last,
     options->first_page = first;
     options->last_page = last;
     return PDFIMPORT_OK;
+}
+
+pdfimport_status ReadPages(const pdfimport_document* doc, int first, int last, kord::Sink& sink,
+                           const bool& stop, bool text) {
+    kord::DriveOptions options;
+    if (pdfimport_status s = PageRange(doc, first, last, &options)) return s;
+    // The sink, stopped when the caller's callback asks.
+    class Stoppable : public kord::TeeSink {
+      public:
+        Stoppable(kord::Sink* sink, const bool& stop) : TeeSink({sink}), stop_(stop) {}
+        bool Stopped() const override { return stop_ || TeeSink::Stopped(); }
+
+      private:
+        const bool& stop_;
+    } stoppable(&sink, stop);
+    return Judge(doc->name, kord::DriveFile(doc->path, text ? kord::TextOptions(options) : options,
+                                            stoppable));
 }
 
 pdfimport_status CopyOut(const std::string& text, char* buffer, size_t size, size_t* length) {

@@ -53,13 +53,11 @@ pdfimport_status PageRange(const pdfimport_document* doc, int first, int last,
 // buffer is too small.
 pdfimport_status CopyOut(const std::string& text, char* buffer, size_t size, size_t* length);
 
-// The sinks of a read, which the caller's callback can stop.
-class StoppableTee : public kord::TeeSink {
-  public:
-    using TeeSink::TeeSink;
-    bool Stopped() const override { return stop || TeeSink::Stopped(); }
-    bool stop = false;
-};
+// Reads pages first ... last (0: the open range's bounds) into `sink`;
+// `stop`, which the caller's callback sets, stops the reading. With `text`
+// the read is a text run (kord::TextOptions).
+pdfimport_status ReadPages(const pdfimport_document* doc, int first, int last, kord::Sink& sink,
+                           const bool& stop, bool text = false);
 
 // Runs `call`, turning an exception into a status: nothing of C++ leaves
 // the library.

@@ -67,13 +67,9 @@ pdfimport_status pdfimport_fonts(pdfimport_document* document, int first_page, i
     if (!document || !callback)
         return Fail(PDFIMPORT_ERR_ARGUMENT, "pdfimport_fonts", "a null argument");
     return Guard(document->name, [&] {
-        kord::DriveOptions options;
-        if (pdfimport_status s =
-                pdfimport_api::PageRange(document, first_page, last_page, &options))
-            return s;
-        pdfimport_api::StoppableTee sinks;
+        bool stop = false;
         kord::FontListSink fonts([&](const kord::FontRow& row) {
-            if (sinks.stop) return;
+            if (stop) return;
             const FontRecord& r = row.record;
             pdfimport_font f{};
             f.page = row.page;
@@ -89,11 +85,9 @@ pdfimport_status pdfimport_fonts(pdfimport_document* document, int first_page, i
             f.embedded = row.embedded;
             f.font_id = row.font_id;
             f.widths_id = r.widths_id;
-            if (callback(&f, user) != 0) sinks.stop = true;
+            if (callback(&f, user) != 0) stop = true;
         });
-        sinks.Add(&fonts);
-        return pdfimport_api::Judge(document->name,
-                                    kord::DriveFile(document->path, options, sinks));
+        return pdfimport_api::ReadPages(document, first_page, last_page, fonts, stop);
     });
 }
 
@@ -105,13 +99,9 @@ pdfimport_status pdfimport_images(pdfimport_document* document, int first_page, 
         return Fail(PDFIMPORT_ERR_ARGUMENT, document->name, "unknown image flags");
     const bool want_bytes = (flags & PDFIMPORT_IMAGE_BYTES) != 0;
     return Guard(document->name, [&] {
-        kord::DriveOptions options;
-        if (pdfimport_status s =
-                pdfimport_api::PageRange(document, first_page, last_page, &options))
-            return s;
-        pdfimport_api::StoppableTee sinks;
+        bool stop = false;
         kord::ImageSink images([&](kord::Document& doc, const kord::AnnouncedImage& a) {
-            if (sinks.stop) return;
+            if (stop) return;
             kord::EmbeddedImage e;
             kord::ReadEmbeddedImage(doc.do_special(), doc.proc(), a.object_type, a.index,
                                     want_bytes && !a.direct ? kImageLimit : 0, &e);
@@ -151,11 +141,9 @@ pdfimport_status pdfimport_images(pdfimport_document* document, int first_page, 
                     m.error = why.c_str();
                 }
             }
-            if (callback(&m, user) != 0) sinks.stop = true;
+            if (callback(&m, user) != 0) stop = true;
         });
-        sinks.Add(&images);
-        return pdfimport_api::Judge(document->name,
-                                    kord::DriveFile(document->path, options, sinks));
+        return pdfimport_api::ReadPages(document, first_page, last_page, images, stop);
     });
 }
 

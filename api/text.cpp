@@ -15,17 +15,13 @@ namespace {
 // true to stop.
 template <typename Output>
 pdfimport_status ReadText(pdfimport_document* doc, int first, int last, Output&& output) {
-    kord::DriveOptions options;
-    if (pdfimport_status s = pdfimport_api::PageRange(doc, first, last, &options)) return s;
-    pdfimport_api::StoppableTee sinks;
+    bool stop = false;
     kord::TextSink text(
         [&](std::string_view page) {
-            if (!sinks.stop && output(page)) sinks.stop = true;
+            if (!stop && output(page)) stop = true;
         },
-        {}, options.extensions);
-    sinks.Add(&text);
-    return pdfimport_api::Judge(doc->name,
-                                kord::DriveFile(doc->path, kord::TextOptions(options), sinks));
+        {}, doc->drive.extensions);
+    return pdfimport_api::ReadPages(doc, first, last, text, stop, true);
 }
 
 }  // namespace
@@ -72,16 +68,13 @@ pdfimport_status pdfimport_page_svg(pdfimport_document* document, int page, char
         // The pages before it in the document's range are read too: images
         // are counted through the document, and the page links them by the
         // names pdfimport_images gives them.
-        kord::DriveOptions options;
         const int first = document->first_page < page ? document->first_page : page;
-        if (pdfimport_status s = pdfimport_api::PageRange(document, first, page, &options))
-            return s;
         std::string svg;
         kord::SvgBuilder builder([&](int at, std::string&& text) {
             if (at == page) svg = std::move(text);
         });
-        if (pdfimport_status s = pdfimport_api::Judge(
-                document->name, kord::DriveFile(document->path, options, builder)))
+        const bool never = false;
+        if (pdfimport_status s = pdfimport_api::ReadPages(document, first, page, builder, never))
             return s;
         return pdfimport_api::CopyOut(svg, buffer, size, length);
     });

@@ -128,6 +128,21 @@ static int collect_text(const char* text, size_t length, void* user) {
 
 /* ---- Text, info and the open options -------------------------------- */
 
+/* The document's text is what `pdfimport text ARGS text.pdf` prints; closes
+ * the document. */
+static void check_text_as(pdfimport_document* doc, const char* args) {
+    char command[2048];
+    Bytes want, got;
+    if (!doc) return;
+    snprintf(command, sizeof command, "text %s '%s'", args, path_of("text.pdf"));
+    want = pdfimport_prints(command);
+    got = text_of(doc, 0, 0);
+    CHECK(same(&want, &got));
+    free(want.data);
+    free(got.data);
+    pdfimport_close(doc);
+}
+
 static void test_text(void) {
     static const struct {
         int first, last;
@@ -183,29 +198,13 @@ static void test_text(void) {
         /* The open options: a page range as the default of every call, and
          * the strict mode. */
         pdfimport_options o = PDFIMPORT_OPTIONS_INIT;
-        Bytes want, got;
         o.first_page = 2;
         o.last_page = 2;
-        doc = open_path("text.pdf", &o);
-        snprintf(args, sizeof args, "text --pages 2 '%s'", path_of("text.pdf"));
-        want = pdfimport_prints(args);
-        got = text_of(doc, 0, 0);
-        CHECK(same(&want, &got));
-        free(want.data);
-        free(got.data);
-        pdfimport_close(doc);
-
+        check_text_as(open_path("text.pdf", &o), "--pages 2");
         o.first_page = 0;
         o.last_page = 0;
         o.strict = 1;
-        doc = open_memory("text.pdf", &o);
-        snprintf(args, sizeof args, "text --strict '%s'", path_of("text.pdf"));
-        want = pdfimport_prints(args);
-        got = text_of(doc, 0, 0);
-        CHECK(same(&want, &got));
-        free(want.data);
-        free(got.data);
-        pdfimport_close(doc);
+        check_text_as(open_memory("text.pdf", &o), "--strict");
 
         o.strict = 0;
         o.first_page = 4;

@@ -51,23 +51,20 @@ std::string ImageDocument(const std::string& jpeg) {
     PdfWriter w;
     w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.Object(2, "<< /Type /Pages /Kids [10 0 R 20 0 R] /Count 2 >>");
+    // Page `page` and its content draw the image `dict` `data` in `cm`.
+    auto image_page = [&](uint32_t page, const std::string& cm, const std::string& dict,
+                          const std::string& data) {
+        w.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
+                           std::to_string(page + 1) + " 0 R /Resources << /XObject << /Im " +
+                           std::to_string(page + 2) + " 0 R >> >> >>");
+        w.Stream(page + 1, "", "q " + cm + " cm /Im Do Q");
+        w.Stream(page + 2, "/Type /XObject /Subtype /Image /BitsPerComponent 8 " + dict, data);
+    };
     std::string gray;
     for (int i = 0; i < 12; ++i) gray += static_cast<char>(i * 20);
-    const char* page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents ";
-    w.Object(10, std::string(page) + "11 0 R /Resources << /XObject << /Im 12 0 R >> >> >>");
-    w.Stream(11, "", "q 100 0 0 75 10 10 cm /Im Do Q");
-    w.Stream(12,
-             "/Type /XObject /Subtype /Image /Width 4 /Height 3 /BitsPerComponent 8 "
-             "/ColorSpace /DeviceGray",
-             gray);
-    {
-        w.Object(20, std::string(page) + "21 0 R /Resources << /XObject << /Im 22 0 R >> >> >>");
-        w.Stream(21, "", "q 160 0 0 80 10 10 cm /Im Do Q");
-        w.Stream(22,
-                 "/Type /XObject /Subtype /Image /Width 16 /Height 8 /BitsPerComponent 8 "
-                 "/ColorSpace /DeviceRGB /Filter /DCTDecode",
-                 jpeg);
-    }
+    image_page(10, "100 0 0 75 10 10", "/Width 4 /Height 3 /ColorSpace /DeviceGray", gray);
+    image_page(20, "160 0 0 80 10 10",
+               "/Width 16 /Height 8 /ColorSpace /DeviceRGB /Filter /DCTDecode", jpeg);
     w.Trailer("/Root 1 0 R");
     return w.Build();
 }
