@@ -245,12 +245,13 @@ pdfimport_status ReadPages(const pdfimport_document* doc, int first, int last, k
                                             stoppable));
 }
 
-pdfimport_status CopyOut(const std::string& text, char* buffer, size_t size, size_t* length) {
+pdfimport_status CopyOut(const std::string& name, const std::string& text, char* buffer,
+                         size_t size, size_t* length) {
     if (length) *length = text.size();
     if (!buffer) return PDFIMPORT_OK;
     if (size <= text.size()) {
         if (size > 0) buffer[0] = 0;
-        return Fail(PDFIMPORT_ERR_BUFFER_TOO_SMALL, "buffer",
+        return Fail(PDFIMPORT_ERR_BUFFER_TOO_SMALL, name,
                     std::to_string(text.size() + 1) + " bytes are needed, " + std::to_string(size) +
                         " given");
     }

@@ -51,7 +51,8 @@ pdfimport_status PageRange(const pdfimport_document* doc, int first, int last,
 // Copies `text` with its terminating zero into the caller's buffer, as the
 // text calls describe; leaves the thread's message as it is unless the
 // buffer is too small.
-pdfimport_status CopyOut(const std::string& text, char* buffer, size_t size, size_t* length);
+pdfimport_status CopyOut(const std::string& name, const std::string& text, char* buffer,
+                         size_t size, size_t* length);
 
 // Reads pages first ... last (0: the open range's bounds) into `sink`;
 // `stop`, which the caller's callback sets, stops the reading. With `text`

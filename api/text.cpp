@@ -40,7 +40,8 @@ pdfimport_status pdfimport_text(pdfimport_document* document, int first_page, in
             });
         if (s != PDFIMPORT_OK && s != PDFIMPORT_ERR_DAMAGED) return s;
         // What a damaged document gave is handed out with its status.
-        const pdfimport_status copied = pdfimport_api::CopyOut(all, buffer, size, length);
+        const pdfimport_status copied =
+            pdfimport_api::CopyOut(document->name, all, buffer, size, length);
         return copied != PDFIMPORT_OK ? copied : s;
     });
 }
@@ -76,7 +77,7 @@ pdfimport_status pdfimport_page_svg(pdfimport_document* document, int page, char
         const bool never = false;
         if (pdfimport_status s = pdfimport_api::ReadPages(document, first, page, builder, never))
             return s;
-        return pdfimport_api::CopyOut(svg, buffer, size, length);
+        return pdfimport_api::CopyOut(document->name, svg, buffer, size, length);
     });
 }
 

@@ -183,7 +183,8 @@ static void test_text(void) {
         CHECK_STATUS(pdfimport_text(doc, 0, 0, buffer, length, &short_length),
                      PDFIMPORT_ERR_BUFFER_TOO_SMALL);
         CHECK(short_length == length && buffer[0] == 0);
-        CHECK(strstr(pdfimport_last_error(), "bytes are needed") != NULL);
+        CHECK(strstr(pdfimport_last_error(), "text.pdf: ") &&
+              strstr(pdfimport_last_error(), "bytes are needed, "));
         free(buffer);
     }
     /* Page ranges past the document, backwards or negative. */
