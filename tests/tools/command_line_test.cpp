@@ -92,6 +92,10 @@ TEST_F(CommandLine, AFileOfDashIsStandardInputAndDashOutputStandardOutput) {
     ASSERT_NE(text.find("three"), std::string::npos) << text;
     EXPECT_EQ(Run("text -", "", f).out, text);
     EXPECT_EQ(Run("text - -o -", "", f).out, text);
+    // As pdftotext: a last - after a file is standard output.
+    Output last = Run("text " + f + " -");
+    EXPECT_EQ(last.exit, 0) << last.err;
+    EXPECT_EQ(last.out, text);
     Output info = Run("info -", "", f);
     EXPECT_EQ(info.exit, 0) << info.err;
     EXPECT_EQ(info.out.rfind("{\"file\": \"-\", \"pages\": 3,", 0), 0u) << info.out;

@@ -331,6 +331,12 @@ bool ParseArgs(int argc, char** argv, Args* a) {
             return Wrong(a->command, "a list of pages is for text and info; " + a->command +
                                          " takes one range");
     }
+    // "text FILE.pdf -" as pdftotext has it: the text on standard output.
+    if (bit == kText && a->operands.size() >= 2 && a->operands.back() == "-" &&
+        a->operands.front() != "-" && a->output.empty()) {
+        a->operands.pop_back();
+        a->output = "-";
+    }
     const size_t files = a->operands.size();
     if (bit == kStream ? files < 2 || files > 3 : files == 0)
         return Wrong(a->command, "no input file");
