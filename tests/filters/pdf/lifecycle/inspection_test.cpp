@@ -33,6 +33,19 @@ int32_t Inspect(int32_t id, Record* r, PdfProc* proc) {
     return VwGetInfo(r, id, proc);
 }
 
+// Calls fn(index, font) for every font record the document has built.
+template <typename Fn>
+void ForEachFont(PdfProc* proc, Fn fn) {
+    VwDocumentInfo info{};
+    ASSERT_EQ(Inspect(VW_INFO_DOCUMENT, &info, proc), 1);
+    for (uint32_t i = 0; i < info.font_count; ++i) {
+        VwFontInfo font{};
+        font.index = i;
+        ASSERT_EQ(Inspect(VW_INFO_FONT, &font, proc), 1) << i;
+        fn(i, font);
+    }
+}
+
 TEST(Inspection, TheDocumentItemGivesPagesVersionTableAndFonts) {
     PdfWriter w = PdfWriter::SimpleDocument(3, "BT /F1 12 Tf (x) Tj ET",
                                             "/Resources << /Font << /F1 20 0 R >> >>");
@@ -164,20 +177,17 @@ TEST(Inspection, FontFileItemsSayHowEachFontIsWritten) {
         {"F3", {PDF_FONT_CID0, VW_FONT_PROGRAM_CID_TYPE0C, 0, "KLMNOP+Mincho", "Identity-H"}},
         {"F4", {PDF_FONT_TYPE1, VW_FONT_PROGRAM_OPENTYPE, 0, "Open", ""}},
     };
-    VwDocumentInfo info{};
-    ASSERT_EQ(Inspect(VW_INFO_DOCUMENT, &info, d.proc), 1);
     std::map<std::string, Want> got;
-    for (uint32_t i = 0; i < info.font_count; ++i) {
-        VwFontInfo font{};
-        font.index = i;
-        ASSERT_EQ(Inspect(VW_INFO_FONT, &font, d.proc), 1);
+    uint32_t count = 0;
+    ForEachFont(d.proc, [&](uint32_t i, const VwFontInfo& font) {
+        count = i + 1;
         VwFontFileInfo file{};
         file.index = i;
         ASSERT_EQ(Inspect(VW_INFO_FONT_FILE, &file, d.proc), 1);
         EXPECT_EQ(font.embedded, file.program != VW_FONT_PROGRAM_NONE ? 1u : 0u);
         got[font.record.resource] = {file.subtype, file.program, file.differences, file.base_font,
                                      file.encoding};
-    }
+    });
     for (const auto& [resource, w] : want) {
         SCOPED_TRACE(resource);
         ASSERT_EQ(got.count(resource), 1u);
@@ -189,7 +199,7 @@ TEST(Inspection, FontFileItemsSayHowEachFontIsWritten) {
         EXPECT_EQ(g.encoding, w.encoding);
     }
     VwFontFileInfo past{};
-    past.index = info.font_count;
+    past.index = count;
     EXPECT_EQ(Inspect(VW_INFO_FONT_FILE, &past, d.proc), 0);
 }
 
@@ -207,20 +217,17 @@ TEST(Inspection, FontItemsFollowTheFontCacheWithTheirProgram) {
     ASSERT_EQ(VwStreamSection(&d.file->io, d.proc), 0);
     ASSERT_EQ(VwStreamRead(&d.file->io, d.proc), 0);
 
-    VwDocumentInfo info{};
-    ASSERT_EQ(Inspect(VW_INFO_DOCUMENT, &info, d.proc), 1);
     std::map<std::string, uint32_t> embedded;
-    for (uint32_t i = 0; i < info.font_count; ++i) {
-        VwFontInfo font{};
-        font.index = i;
-        ASSERT_EQ(Inspect(VW_INFO_FONT, &font, d.proc), 1) << i;
+    uint32_t count = 0;
+    ForEachFont(d.proc, [&](uint32_t i, const VwFontInfo& font) {
+        count = i + 1;
         embedded[font.record.resource] = font.embedded;
         EXPECT_TRUE(font.font_id == 0 || (font.font_id & PDF_FONT_ID_BASE) != 0) << font.font_id;
-    }
+    });
     EXPECT_EQ(embedded["F1"], 1u);
     EXPECT_EQ(embedded["F2"], 0u);
     VwFontInfo past{};
-    past.index = info.font_count;
+    past.index = count;
     EXPECT_EQ(Inspect(VW_INFO_FONT, &past, d.proc), 0);
 }
 
