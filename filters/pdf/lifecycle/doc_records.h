@@ -85,6 +85,11 @@ typedef struct PdfHeap {
     void* head;
     uint32_t blocks;
     uint64_t bytes;
+    // Work done since the document was opened: bytes handed out (by
+    // allocation or growth), and resizes passed on to the system (each may
+    // move and copy the block).
+    uint64_t handed_out;
+    uint64_t moves;
     uint64_t limit;      // 0: no limit other than the process's
     int32_t fail_after;  // > 0: that many more allocations succeed
 } PdfHeap;
