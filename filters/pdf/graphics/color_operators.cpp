@@ -98,13 +98,15 @@ PdfStatus SetPatternBrush(PDFObj* name, Shape* shape, PdfProc* proc) {
     VwIo* file = proc->res.file;
     uint32_t position = 0;
     const bool kept = file && file->tell && file->tell(file, &position) == 0;
-    PDFObj patterns, pattern, value;
-    memset(&patterns, 0, sizeof patterns);
+    PDFObj pattern, value;
     memset(&pattern, 0, sizeof pattern);
     memset(&value, 0, sizeof value);
-    PdfStatus status = GetObjFromResources("Pattern", &patterns, proc);
+    PdfResourceCategory patterns;
+    PdfStatus status = BorrowResourceCategory("Pattern", &patterns, proc);
     const char* key = name && name->type == PDF_NAME ? PDFObjText(name) : nullptr;
-    if (status == PDF_OK) status = key ? Lookup(&patterns, key, &pattern, proc) : PDF_ERR_NOT_FOUND;
+    if (status == PDF_OK)
+        status = key ? GetResourceEntry(&patterns, key, &pattern, proc) : PDF_ERR_NOT_FOUND;
+    ReleaseResourceCategory(&patterns, proc);
     if (name) UnlockPDFObj(name);
     if (status == PDF_OK) status = Lookup(&pattern, "PatternType", &value, proc);
     if (status == PDF_OK) {
@@ -124,7 +126,6 @@ PdfStatus SetPatternBrush(PDFObj* name, Shape* shape, PdfProc* proc) {
     }
     FreePDFObj(&value, proc);
     FreePDFObj(&pattern, proc);
-    FreePDFObj(&patterns, proc);
     if (kept) file->seek(file, VW_SEEK_SET, static_cast<int32_t>(position));
     return status;
 }

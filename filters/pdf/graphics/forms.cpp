@@ -108,6 +108,7 @@ PdfStatus DoForm(PDFObj* form, Shape* shape, PdfProc* proc) {
     FreePDFObj(&value, proc);
 
     res->form_slots[slot] = reinterpret_cast<uintptr_t>(form);
+    res->form_serials[slot] = PdfNewOwnerSerial(proc);
     res->form_fonts_first[slot] = fonts_added ? first_font : res->page_fonts.count;
     shape->work.state_flags |= PDF_STATE_IN_FORM;
 
@@ -129,6 +130,7 @@ PdfStatus DoForm(PDFObj* form, Shape* shape, PdfProc* proc) {
                     proc);
 
     res->form_slots[slot] = 0;
+    res->form_serials[slot] = 0;
     res->form_fonts_first[slot] = 0;
     if (slot == 0) shape->work.state_flags &= ~PDF_STATE_IN_FORM;
     CopyStackedInfoToShape(shape, saved_shape);

@@ -163,6 +163,7 @@ bool LoadAnnotation(uint32_t number, Matrix* ctm, uint32_t* count, PdfProc* proc
         return false;
     }
     MovePDFObj(&state->appearance, &appearance, proc);
+    state->serial = PdfNewOwnerSerial(proc);
     state->loaded = number;
     state->page = page;
     PDFObj resources{};

@@ -76,6 +76,7 @@ typedef struct PdfAnnotState {
     uint16_t page;
     uint16_t fonts_added;
     uint32_t fonts_first;
+    uint32_t serial;  // of this copy of the appearance (PdfNewOwnerSerial)
 } PdfAnnotState;
 
 // Blocks handed out by the document's allocator are chained here, so that a
@@ -109,8 +110,10 @@ typedef struct PdfResources {
     List xref;
     int32_t offset_correction;
     int16_t entry_format;  // -1 undecided, 0 fixed, 1 free-form
-    // Objects already parsed, served as copies.
+    // Objects already parsed, served as copies, and key indexes of large
+    // dictionaries among them.
     PdfObjCache obj_cache;
+    PdfKeyIndexes key_indexes;
     // Page list.
     PDFObjList pages;
     uint32_t page_count;
@@ -118,6 +121,10 @@ typedef struct PdfResources {
     // that owns all width storage, and the page whose fonts are loaded.
     List page_fonts;
     List font_cache;
+    // Their indexes: page font slots by resource name, font cache records
+    // by font object, each over the list's first elements as they stand.
+    PdfHashIndex page_font_index;
+    PdfHashIndex font_cache_index;
     uint16_t loaded_fonts_page;  // 0xFFFF: none
     // The open content stream.
     StreamRecord content;
@@ -150,6 +157,7 @@ typedef struct PdfResources {
     // slot per nested form, nonzero while it runs.
     HandleArray form_stack;
     uintptr_t form_slots[PDF_FORM_SLOTS];
+    uint32_t form_serials[PDF_FORM_SLOTS];  // of each running form's copy of its stream
     // The page font list's length before each running form's fonts.
     uint32_t form_fonts_first[PDF_FORM_SLOTS];
     // The content stream each running form replaced, closed at close when a

@@ -109,13 +109,50 @@ PdfStatus GetStreamLength(PDFObj* stream, int32_t* length, PdfProc* proc);
 // Resolutions use the cache from now on (once the document is open).
 void EnableObjCache(PdfProc* proc);
 
+// ---- Hash indexes (hash_index.cpp) -----------------------------------------
+enum : uint32_t { PDF_HASH_END = 0xFFFFFFFFu };
+// FNV-1a hash of n bytes.
+uint32_t PdfHashBytes(const void* bytes, size_t n);
+// Files position index->count under hash; false when memory runs out (the
+// index is then as it was).
+bool PdfHashIndexPush(PdfHashIndex* index, uint32_t hash, PdfProc* proc);
+// Takes the newest position out.
+void PdfHashIndexPop(PdfHashIndex* index);
+// The positions filed under hash, in ascending order, one per call, from a
+// cursor that starts at 0; PDF_HASH_END after the last.
+uint32_t PdfHashIndexNext(const PdfHashIndex* index, uint32_t hash, uint32_t* cursor);
+void PdfHashIndexFree(PdfHashIndex* index, PdfProc* proc);
+
 // ---- Resources (resources.cpp) --------------------------------------------
+// A serial no object that held dictionaries had before (object_cache.cpp):
+// the cache gives one to each object it stores, a running form or an
+// annotation appearance takes one for its own copy of its stream, so that
+// key indexes built over its dictionaries are known to belong to it.
+uint32_t PdfNewOwnerSerial(PdfProc* proc);
+
 // The named category's dictionary (or other object) from the resources in
 // force: the innermost running form's, else the appearance's of the
 // annotation being read, else the current page's. A category
 // that is absent gives 0 and an empty result; a page without a Resources
 // dictionary gives the lookup status.
 PdfStatus GetObjFromResources(const char* category, PDFObj* out, PdfProc* proc);
+
+// The same category found in place: dict points at it (an empty object when
+// the category is absent) until the next object is resolved, and the
+// objects the lookup had to parse itself are kept here until the release.
+typedef struct PdfResourceCategory {
+    PDFObj* dict;
+    uint32_t owner;  // serial of what holds dict (PdfNewOwnerSerial), 0: none
+    PDFObj page;
+    PDFObj held[3];
+} PdfResourceCategory;
+// Status as GetObjFromResources; release the record on every path.
+PdfStatus BorrowResourceCategory(const char* category, PdfResourceCategory* found, PdfProc* proc);
+// Entry name of the category, resolved, as GetDictObj gives it from a copy
+// of the category; a large category is searched through a key index.
+PdfStatus GetResourceEntry(PdfResourceCategory* found, const char* name, PDFObj* out,
+                           PdfProc* proc);
+void ReleaseResourceCategory(PdfResourceCategory* found, PdfProc* proc);
 
 // ---- Header, cross-reference and trailer (xref.cpp) -----------------------
 int32_t GetPDFVersion(VwIo* file);

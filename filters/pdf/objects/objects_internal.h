@@ -50,7 +50,20 @@ PdfStatus BorrowPageObj(uint32_t index, PDFObj* owned, PDFObj** result, PdfProc*
 PdfStatus BorrowPageEntry(uint32_t index, const char* key, PDFObj* page_owned, PDFObj* owned,
                           PDFObj** result, PdfProc* proc);
 
+// Follows start through references as GetDictObj does, borrowing the
+// objects the cache holds. start is owned, or points at an object that stays
+// valid; *result ends at start, at a cached object or at owned.
+PdfStatus PdfResolveBorrowed(PDFObj* start, PDFObj* owned, PDFObj** result, PdfProc* proc);
+// The entry GetDictEntry would copy, in place (null with GetDictEntry's
+// status when there is none). owner is the serial of what holds dict
+// (PdfNewOwnerSerial), 0 when nothing does: a large dictionary with an owner
+// is searched through a key index kept for it.
+PDFDictEntry* PdfLookUpEntry(PDFObj* dict, const char* key, uint32_t owner, PdfStatus* status,
+                             PdfProc* proc);
+
 // ---- The document's cache of parsed objects (object_cache.cpp) ----------
+// The serial of the cached object obj, or 0 when obj is not one.
+uint32_t PdfCachedObjSerial(const PDFObj* obj, const PdfProc* proc);
 // True when a resolution with this table and context may use the cache.
 bool ObjCacheUsable(const List* xref, const PdfProc* proc, const PdfParseContext* ctx);
 // The cached object number/generation, or null.
