@@ -195,7 +195,7 @@ enum {
     // The bits this build implements; pdfimport sets them unless --strict.
     VW_OPEN_EXTENSIONS = VW_OPEN_EXT_MODERN | VW_OPEN_EXT_TYPE3_TEXT | VW_OPEN_EXT_TOLERANT |
                          VW_OPEN_EXT_COLOR | VW_OPEN_EXT_CMAP_TOKENS | VW_OPEN_EXT_FORM_FONTS |
-                         VW_OPEN_EXT_ANNOTATIONS,
+                         VW_OPEN_EXT_ANNOTATIONS | VW_OPEN_EXT_MANY_PAGES,
 };
 
 // File-type ids of the two types the filter serves.

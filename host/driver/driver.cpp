@@ -108,10 +108,10 @@ class Run {
         if (Open()) {
             if (o_.on_open) o_.on_open(proc_);
             // The reference host peeks at the open document for its page
-            // count, so that a skipped last page ends the loop. The section
-            // number is 16 bits wide, so no more than 65535 sections are read.
+            // count, so that a skipped last page ends the loop.
             result_.page_count = proc_->res.page_count;
-            page_count_ = std::min<uint32_t>(proc_->res.page_count, UINT16_MAX);
+            page_count_ = ReadablePages(proc_->res.page_count, o_.extensions);
+            result_.readable_pages = page_count_;
             ReadDocument();
             if (saved_ && bail_out_ == 0) Replay();
         }
@@ -398,6 +398,11 @@ DriveResult DriveIo(VwIo* io, const DriveOptions& options) {
 }
 
 }  // namespace
+
+uint32_t ReadablePages(uint32_t page_count, uint32_t extensions) {
+    if (extensions & VW_OPEN_EXTENSIONS & VW_OPEN_EXT_MANY_PAGES) return page_count;
+    return std::min<uint32_t>(page_count, UINT16_MAX);
+}
 
 void ApplyHostOptions(const DriveOptions& o) {
     UTSetGlobalOption(UT_OPTION_REFUSE_LZW, 1, o.refuse_lzw ? 1 : 0);

@@ -56,12 +56,20 @@ struct DriveResult {
     // although no error was reported, 0 if none.
     int32_t unreported_status = 0;
     uint32_t page_count = 0;  // pages of the open document
+    // Pages the filter's sections reach: all of them, or without the
+    // many-pages extension at most 65535 (the section number is 16 bits).
+    uint32_t readable_pages = 0;
     // The host ran out of memory (std::bad_alloc) and the document was
     // abandoned there.
     bool out_of_memory = false;
     // Streams whose decoding failed while the filter read them, once each.
     std::vector<StreamFailure> stream_failures;
 };
+
+// Pages of a document of `page_count` pages that the filter's sections
+// reach with these extension bits: the designed section number is 16 bits
+// wide, so without VW_OPEN_EXT_MANY_PAGES no more than 65535.
+uint32_t ReadablePages(uint32_t page_count, uint32_t extensions);
 
 // Sets the process-wide host options of `options` (the refused decoders);
 // DriveFile and DriveBytes do so before each document.

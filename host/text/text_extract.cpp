@@ -122,7 +122,8 @@ DriveResult ExtractText(VwIo* file, const TextOptions& o, std::string* text) {
     r.open_status = guard([&] { return VwStreamOpen(io, VW_TYPE_PDF, 0, &open, proc); });
     if (r.open_status == 0 && bail_out == 0) {
         r.page_count = proc->res.page_count;
-        uint32_t pages = std::min<uint32_t>(proc->res.page_count, UINT16_MAX);
+        const uint32_t pages = ReadablePages(proc->res.page_count, o.extensions);
+        r.readable_pages = pages;
         int first = std::max(o.first_page, 1);
         int last = static_cast<int>(
             std::min<uint32_t>(pages, static_cast<uint32_t>(std::max(o.last_page, 0))));

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -52,6 +53,43 @@ TEST_F(TextCommand, LinesParagraphsAndPages) {
               "Page 2 begins\nand goes on.\n\nSecond paragraph\n\f");
     // Pages without text (an image, nothing) give their form feeds alone.
     EXPECT_EQ(Run(Write("blank.pdf", PdfWriter::SimpleDocument(2).Build())).out, "\f\f");
+}
+
+// 65537 pages sharing one content stream, but the last shows "last".
+std::string ManyPages() {
+    constexpr int kPages = 65537;
+    PdfWriter w;
+    std::string kids;
+    for (int i = 0; i < kPages; ++i) {
+        kids += std::to_string(10 + i) + " 0 R ";
+        w.Object(10 + i, std::string("<< /Type /Page /Parent 2 0 R /Contents ") +
+                             (i + 1 == kPages ? "5" : "4") + " 0 R >>");
+    }
+    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.Object(2, "<< /Type /Pages /Count " + std::to_string(kPages) + " /Kids [" + kids +
+                    "] /Resources << /Font << /F1 3 0 R >> >> >>");
+    w.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    w.Stream(4, "", "BT /F1 12 Tf 72 700 Td (p) Tj ET");
+    w.Stream(5, "", "BT /F1 12 Tf 72 700 Td (last) Tj ET");
+    w.Trailer("/Root 1 0 R");
+    return w.Build();
+}
+
+// The designed section number is 16 bits: as designed the text stops after
+// page 65535, and pdfimport says so; with the extension every page is read.
+TEST_F(TextCommand, DocumentsOfMoreThan65535Pages) {
+    std::string file = Write("many.pdf", ManyPages());
+    Output all = Run(file);
+    EXPECT_EQ(all.exit, 0) << all.err;
+    EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\f'), 65537);
+    EXPECT_EQ(all.out.substr(all.out.size() - 9), "p\n\flast\n\f");
+
+    Output strict = Run("--strict " + file);
+    EXPECT_EQ(strict.exit, 1);
+    EXPECT_EQ(std::count(strict.out.begin(), strict.out.end(), '\f'), 65535);
+    EXPECT_EQ(strict.out.find("last"), std::string::npos);
+    EXPECT_NE(strict.err.find("only the first 65535 of 65537 pages were read"), std::string::npos)
+        << strict.err;
 }
 
 TEST_F(TextCommand, FilesInArgumentOrderPagesAndOutputFile) {

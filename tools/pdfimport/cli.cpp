@@ -261,6 +261,12 @@ void Judge(const std::string& file, const kord::DriveResult& r, FileOutput* o) {
     } else if (r.read_limit) {
         report("the document did not end after " + std::to_string(r.read_calls) + " read calls",
                kFatal);
+    } else if (r.readable_pages < r.page_count) {
+        report("only the first " + std::to_string(r.readable_pages) + " of " +
+                   std::to_string(r.page_count) +
+                   " pages were read: the designed section number stops at 65535 (read every "
+                   "page without --strict)",
+               kFatal);
     }
 }
 

@@ -20,7 +20,7 @@ namespace {
 struct SavedContent {
     StreamProps props;
     uint16_t valid;
-    uint16_t page;
+    uint32_t page;
     uint16_t index;
     uint32_t position;
     uint32_t file_position;

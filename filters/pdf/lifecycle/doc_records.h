@@ -27,7 +27,7 @@ enum {
 
 typedef struct PdfDocFields {
     // Resume position.
-    uint16_t section;      // 0-based section (page) number
+    uint16_t section;      // 0-based section (page) number (its low 16 bits, see section_wide)
     uint32_t stream_pos;   // position in the decoded content stream
     int16_t stream_index;  // content stream of the page's Contents
     // Graphics and text state of the page being read.
@@ -48,9 +48,13 @@ typedef struct PdfDocFields {
     // annotation is (stream_pos then counts in it), PDF_ANNOTS_DONE once all
     // are read.
     uint32_t annotation;
+    // With VW_OPEN_EXT_MANY_PAGES, the section number in full (a document may
+    // have more than 65535 pages); 0 and unused otherwise. It lies in what
+    // was spare space of the document data.
+    uint32_t section_wide;
 } PdfDocFields;
 
-enum { PDF_ANNOTS_DONE = 0xFFFFFFFFu };
+enum { PDF_ANNOTS_DONE = 0xFFFFFFFFu, PDF_NO_PAGE = 0xFFFFFFFFu };
 
 // Region 1: saved and restored by the host as opaque bytes.
 typedef union PdfDocData {
@@ -73,7 +77,7 @@ typedef struct PdfSectionData {
 typedef struct PdfAnnotState {
     PDFObj appearance;
     uint32_t loaded;  // its number (as in PdfDocFields), 0: none
-    uint16_t page;
+    uint32_t page;
     uint16_t fonts_added;
     uint32_t fonts_first;
     uint32_t serial;  // of this copy of the appearance (PdfNewOwnerSerial)
@@ -125,13 +129,18 @@ typedef struct PdfResources {
     // by font object, each over the list's first elements as they stand.
     PdfHashIndex page_font_index;
     PdfHashIndex font_cache_index;
-    uint16_t loaded_fonts_page;  // 0xFFFF: none
+    uint32_t loaded_fonts_page;  // PDF_NO_PAGE: none
     // The open content stream.
     StreamRecord content;
     uint16_t content_valid;  // page and index below name the open stream
-    uint16_t content_page;
+    uint32_t content_page;
     uint16_t content_index;
     StreamProps content_props;
+    // The command parser's window over it, kept from one command to the next
+    // (a window made afresh for each command would seek and read its 1024
+    // bytes again), with the properties of the stream it was filled from.
+    InputStream content_window;
+    StreamProps content_window_props;
     // The loaded Differences map, and every font's ToUnicode CMap,
     // Differences map and encoding fallback (FontTables), kept per font.
     FontDifferences differences;
@@ -193,6 +202,13 @@ static_assert(sizeof(PdfDocFields) <= PDF_DOC_DATA_SIZE, "document data overflow
 static_assert(sizeof(PdfSectionData) <= PDF_SECTION_DATA_SIZE, "section data overflows");
 static_assert(sizeof(((PdfProc*)nullptr)->section) == PDF_SECTION_DATA_SIZE, "section data size");
 static_assert(offsetof(PdfProc, section) == PDF_DOC_DATA_SIZE, "regions are consecutive");
+
+// The section (page) being read, 0-based: the designed 16-bit number, or with
+// VW_OPEN_EXT_MANY_PAGES the full one.
+inline uint32_t PdfCurrentSection(const PdfProc* proc) {
+    return (proc->res.options & VW_OPEN_EXT_MANY_PAGES) ? proc->doc.f.section_wide
+                                                        : proc->doc.f.section;
+}
 #endif
 
 #endif  // FILTERS_PDF_LIFECYCLE_DOC_RECORDS_H

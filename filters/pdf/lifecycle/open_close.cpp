@@ -195,7 +195,7 @@ int32_t VwStreamOpen(VwFile file, int32_t type_id, int32_t /*ignored*/, void* op
     ClearDocument(proc);
     proc->res.file = file;
     proc->res.props_reported = 0;
-    proc->res.loaded_fonts_page = 0xFFFF;
+    proc->res.loaded_fonts_page = PDF_NO_PAGE;
     proc->res.entry_format = -1;
 
     PdfStatus status = PDF_OK;

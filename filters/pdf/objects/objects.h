@@ -9,9 +9,18 @@
 // ---- Input window (input_stream.cpp) --------------------------------------
 PdfStatus IOSetInputStreamPos(InputStream* stream, int32_t offset);
 uint32_t IOGetInputStreamPos(const InputStream* stream);
-PdfStatus IOGetChar(InputStream* stream, uint8_t* byte);
-PdfStatus IOLookChar(InputStream* stream, uint8_t* byte);
 int IOFillInputStreamBuf(InputStream* stream);
+// Bytes are taken from the window in line; only a refill is a call.
+inline PdfStatus IOGetChar(InputStream* stream, uint8_t* byte) {
+    if (stream->cursor >= stream->end && !IOFillInputStreamBuf(stream)) return PDF_ERR_END_OF_DATA;
+    *byte = *stream->cursor++;
+    return PDF_OK;
+}
+inline PdfStatus IOLookChar(InputStream* stream, uint8_t* byte) {
+    if (stream->cursor >= stream->end && !IOFillInputStreamBuf(stream)) return PDF_ERR_END_OF_DATA;
+    *byte = *stream->cursor;
+    return PDF_OK;
+}
 int32_t IOGetBuffer(InputStream* stream, void* dest, uint32_t count, uint32_t* got);
 InputStream* CopyInputStreamContent(InputStream* dest, const InputStream* src);
 
@@ -167,7 +176,7 @@ PdfStatus MakeObjKey(uint32_t number, uint32_t generation, uint8_t key[21], PdfP
 // ---- Page tree (page_tree.cpp) --------------------------------------------
 PdfStatus ParsePagesSubTree(PDFObjList* pages, PDFObj* node, PdfProc* proc);
 PdfStatus GetPageObj(PDFObj* out, uint32_t index, PdfProc* proc);
-PdfStatus GetPageInfo(uint16_t index, PdfProc* proc);
+PdfStatus GetPageInfo(uint32_t index, PdfProc* proc);
 // Entry n of page index's Annots array, resolved, in out; *count is the
 // array's length (0 when the page has no Annots array).
 PdfStatus GetPageAnnot(uint32_t index, uint32_t n, PDFObj* out, uint32_t* count, PdfProc* proc);
@@ -182,6 +191,6 @@ PdfStatus GetStreamProp(PDFObj* stream, StreamProps* props, PdfProc* proc);
 PdfStatus OpenStream(const StreamProps* props, StreamRecord* record, VwIo* file, PdfProc* proc);
 void CloseStream(StreamRecord* record, PdfProc* proc);
 PdfStatus OpenPageStream(PDFObj* stream, StreamRecord* record, PdfProc* proc);
-PdfStatus OpenPageStreamN(uint16_t page, uint16_t index, PdfProc* proc);
+PdfStatus OpenPageStreamN(uint32_t page, uint16_t index, PdfProc* proc);
 
 #endif

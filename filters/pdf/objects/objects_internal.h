@@ -3,6 +3,8 @@
 #ifndef FILTERS_PDF_OBJECTS_OBJECTS_INTERNAL_H
 #define FILTERS_PDF_OBJECTS_OBJECTS_INTERNAL_H
 
+#include <string.h>
+
 #include "filters/pdf/objects/objects.h"
 
 // Deepest nesting of arrays, dictionaries and Length resolutions in one parse.
@@ -77,6 +79,9 @@ PdfCacheSlot* StoreCachedObj(uint32_t number, uint32_t generation, PDFObj* obj, 
 // are not "g R" (an integer, then the keyword R); false when they may be, or
 // when the window ends before that is certain.
 bool PdfSurelyNoGenerationAndR(const InputStream* stream);
+// True when the bytes already in the window show that the next token is not
+// the keyword "stream".
+bool PdfSurelyNoStreamKeyword(const InputStream* stream);
 
 // Positioned reads (modern_io.cpp). Up to count bytes at offset of file; the
 // number read, -1 when the offset cannot be reached. A short read near the
@@ -89,7 +94,14 @@ uint32_t PdfFileSize(VwIo* file);
 uint32_t PdfTableBound(VwIo* file);
 
 // True when the object is the keyword with this text.
-bool PdfIsKeyword(PDFObj* obj, const char* text);
+// The length field (characters + 1) settles most comparisons in line.
+inline bool PdfIsKeyword(PDFObj* obj, const char* text) {
+    if (obj->type != PDF_KEYWORD) return false;
+    const size_t n = strlen(text);
+    if (obj->length != n + 1) return false;
+    const char* own = PDFObjText(obj);
+    return own && memcmp(own, text, n) == 0;
+}
 
 // Releases what the entries of a dictionary list own, then the list.
 void PdfDestroyDictEntryList(PDFDictEntryList* list, PdfProc* proc);

@@ -131,7 +131,7 @@ PdfStatus BorrowResourceCategory(const char* category, PdfResourceCategory* foun
         FreeHeld(found, proc);
     }
     PDFObj* page = nullptr;
-    PdfStatus status = BorrowPageObj(proc->doc.f.section, &found->page, &page, proc);
+    PdfStatus status = BorrowPageObj(PdfCurrentSection(proc), &found->page, &page, proc);
     if (status == PDF_OK) {
         const uint32_t owner = page == &found->page ? 0 : PdfCachedObjSerial(page, proc);
         status = CategoryIn(Borrowed{page, owner}, category, found, proc);
