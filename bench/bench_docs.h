@@ -184,7 +184,13 @@ inline std::string Clips(int n) {
 
 // Pages under intermediate Pages nodes of 50 kids, each page showing the
 // same content through the fonts and XObjects that `resources` (objects
-// from 5 on, the caller's) give on each node. Page p is object 1000000 + p.
+// 5 to 9, the caller's) give on each node. Objects are numbered densely:
+// the nodes from 10, then page p is SharedPage(pages, p); the caller's own
+// objects start at SharedPage(pages, pages).
+inline int SharedPage(int pages, int p) {
+    return 10 + (pages + 49) / 50 + p;
+}
+
 inline test::PdfWriter SharedPages(int pages, const std::string& content,
                                    const std::string& resources) {
     test::PdfWriter w;
@@ -193,13 +199,13 @@ inline test::PdfWriter SharedPages(int pages, const std::string& content,
     w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.Stream(3, "/Filter /FlateDecode", Deflate(content));
     for (int g = 0; g < groups; ++g) {
-        const int node = 100 + g;
+        const int node = 10 + g;
         root_kids += std::to_string(node) + " 0 R ";
         std::string kids;
         int in_group = 0;
         for (int p = g * 50; p < pages && p < (g + 1) * 50; ++p, ++in_group) {
-            kids += std::to_string(1000000 + p) + " 0 R ";
-            w.Object(1000000 + p,
+            kids += std::to_string(SharedPage(pages, p)) + " 0 R ";
+            w.Object(SharedPage(pages, p),
                      "<< /Type /Page /Parent " + std::to_string(node) + " 0 R /Contents 3 0 R >>");
         }
         w.Object(node, "<< /Type /Pages /Parent 2 0 R /Count " + std::to_string(in_group) +
@@ -224,15 +230,17 @@ inline std::string TextOnEveryPage(int pages) {
 // image p (its content is its own) and shows a word.
 inline std::string PagesSharingResources(int n) {
     test::PdfWriter w = SharedPages(n, "", "5 0 R");
+    const int contents = SharedPage(n, n), images = contents + n;
     std::string names;
     for (int p = 0; p < n; ++p) {
-        names += "/I" + std::to_string(p) + " " + std::to_string(3000000 + p) + " 0 R ";
-        w.Object(1000000 + p, "<< /Type /Page /Parent " + std::to_string(100 + p / 50) +
-                                  " 0 R /Contents " + std::to_string(2000000 + p) + " 0 R >>");
-        w.Stream(2000000 + p, "",
+        names += "/I" + std::to_string(p) + " " + std::to_string(images + p) + " 0 R ";
+        w.Object(SharedPage(n, p), "<< /Type /Page /Parent " + std::to_string(10 + p / 50) +
+                                       " 0 R /Contents " + std::to_string(contents + p) +
+                                       " 0 R >>");
+        w.Stream(contents + p, "",
                  "q 10 0 0 10 0 0 cm /I" + std::to_string(p) +
                      " Do Q BT /F1 10 Tf 72 720 Td (page) Tj ET");
-        w.Stream(3000000 + p, kTinyImage, "\x80");
+        w.Stream(images + p, kTinyImage, "\x80");
     }
     w.Object(5, "<< /XObject << " + names + ">> /Font << /F1 6 0 R >> >>");
     w.Object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");

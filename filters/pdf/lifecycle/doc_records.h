@@ -157,6 +157,7 @@ typedef struct PdfResources {
     uint16_t* cur_widths[2];
     uint32_t cur_widths_key[2];
     List widths_cache;
+    PdfHashIndex widths_cache_index;  // its entries by font object
     // Width storage of every font record (FontWidthBlock); records keep the
     // entry's number, so saved document data carries no pointer into it.
     List width_blocks;

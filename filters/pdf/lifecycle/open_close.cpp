@@ -166,6 +166,7 @@ void ReleaseDocument(PdfProc* proc) {
     memset(&res->page_font_index, 0, sizeof res->page_font_index);
     memset(&res->font_cache_index, 0, sizeof res->font_cache_index);
     memset(&res->widths_cache, 0, sizeof res->widths_cache);
+    memset(&res->widths_cache_index, 0, sizeof res->widths_cache_index);
     memset(&res->width_blocks, 0, sizeof res->width_blocks);
     memset(&res->images, 0, sizeof res->images);
     memset(&res->differences, 0, sizeof res->differences);

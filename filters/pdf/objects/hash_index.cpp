@@ -85,6 +85,49 @@ uint32_t PdfHashIndexNext(const PdfHashIndex* index, uint32_t hash, uint32_t* cu
     }
 }
 
+namespace {
+
+const uint32_t* KeyAt(const List* list, uint32_t position, size_t key_offset) {
+    const auto* element = static_cast<const uint8_t*>(list->block) +
+                          static_cast<size_t>(position) * list->element_size + key_offset;
+    return reinterpret_cast<const uint32_t*>(element);
+}
+
+uint32_t KeyHash(const uint32_t key[2]) {
+    return PdfHashBytes(key, 2 * sizeof(uint32_t));
+}
+
+}  // namespace
+
+uint32_t PdfFindKeyedElement(const PdfHashIndex* index, const List* list, size_t key_offset,
+                             const uint32_t key[2]) {
+    const uint32_t hash = KeyHash(key);
+    uint32_t cursor = 0;
+    for (uint32_t p; (p = PdfHashIndexNext(index, hash, &cursor)) != PDF_HASH_END;) {
+        const uint32_t* at = KeyAt(list, p, key_offset);
+        if (at[0] == key[0] && at[1] == key[1]) return p;
+    }
+    return PDF_HASH_END;
+}
+
+bool PdfIndexKeyedList(PdfHashIndex* index, const List* list, size_t key_offset, PdfProc* proc) {
+    while (index->count > list->count) PdfHashIndexPop(index);
+    while (index->count < list->count) {
+        const uint32_t* key = KeyAt(list, index->count, key_offset);
+        // Only the first element with a key is ever found: a later one is
+        // filed by its position, so that many of one key (direct font
+        // dictionaries all carry 0 0) do not crowd one stretch of the table.
+        uint32_t hash = KeyHash(key);
+        if (PdfFindKeyedElement(index, list, key_offset, key) != PDF_HASH_END)
+            hash = index->count * 2654435761u;
+        if (!PdfHashIndexPush(index, hash, proc)) {
+            PdfHashIndexFree(index, proc);
+            return false;
+        }
+    }
+    return true;
+}
+
 void PdfHashIndexFree(PdfHashIndex* index, PdfProc* proc) {
     PdfFree(proc, index->cells);
     PdfFree(proc, index->where);

@@ -131,6 +131,14 @@ void PdfHashIndexPop(PdfHashIndex* index);
 // cursor that starts at 0; PDF_HASH_END after the last.
 uint32_t PdfHashIndexNext(const PdfHashIndex* index, uint32_t hash, uint32_t* cursor);
 void PdfHashIndexFree(PdfHashIndex* index, PdfProc* proc);
+// An index over a list whose elements carry an (object number, generation)
+// pair at key_offset, found by that pair. The list only grows (or is
+// emptied); the index files the elements added since the last call, and
+// is false (and empty) when memory runs out.
+bool PdfIndexKeyedList(PdfHashIndex* index, const List* list, size_t key_offset, PdfProc* proc);
+// The first element of an indexed list with that pair, or PDF_HASH_END.
+uint32_t PdfFindKeyedElement(const PdfHashIndex* index, const List* list, size_t key_offset,
+                             const uint32_t key[2]);
 
 // ---- Resources (resources.cpp) --------------------------------------------
 // A serial no object that held dictionaries had before (object_cache.cpp):

@@ -56,28 +56,6 @@ bool SlotIndexUpToDate(PdfProc* proc) {
     return true;
 }
 
-// Direct font dictionaries all carry the key 0 0: they are filed apart so
-// that they do not crowd one stretch of the table, and a lookup of 0 0 scans.
-uint32_t CacheKeyHash(const uint32_t key[2], uint32_t position) {
-    if (key[0] == 0 && key[1] == 0) return position * 2654435761u;
-    return PdfHashBytes(key, 2 * sizeof(uint32_t));
-}
-
-bool CacheIndexUpToDate(PdfProc* proc) {
-    const List* cache = &proc->res.font_cache;
-    PdfHashIndex* index = &proc->res.font_cache_index;
-    while (index->count > cache->count) PdfHashIndexPop(index);
-    const FontRecord* fonts = static_cast<const FontRecord*>(cache->block);
-    while (index->count < cache->count) {
-        if (!PdfHashIndexPush(index, CacheKeyHash(fonts[index->count].font_obj, index->count),
-                              proc)) {
-            PdfHashIndexFree(index, proc);
-            return false;
-        }
-    }
-    return true;
-}
-
 void StoreFont(List* list, const FontRecord* record, uint16_t index, PdfProc* proc) {
     ForgetSlotsFrom(index, proc);
     if (index >= list->capacity && !SizeFontList(list, index + 1u, proc)) return;
@@ -356,23 +334,18 @@ PdfStatus FindCachedFontByKey(List* cache, const uint32_t key[2], FontRecord* re
     memset(record, 0, sizeof *record);
     if (!cache->block) return PDF_ERR_NOT_CACHED;
     const FontRecord* fonts = Slots(cache);
-    auto found = [&](uint32_t i) {
-        if (fonts[i].font_obj[0] != key[0] || fonts[i].font_obj[1] != key[1]) return false;
-        *record = fonts[i];
-        return true;
-    };
-    const bool direct_key = key[0] == 0 && key[1] == 0;
-    if (cache == &proc->res.font_cache && !direct_key && CacheIndexUpToDate(proc)) {
-        uint32_t cursor = 0;
-        const uint32_t hash = CacheKeyHash(key, 0);
-        for (uint32_t i;
-             (i = PdfHashIndexNext(&proc->res.font_cache_index, hash, &cursor)) != PDF_HASH_END;)
-            if (found(i)) return PDF_OK;
-        return PDF_ERR_NOT_CACHED;
+    uint32_t at = PDF_HASH_END;
+    if (cache == &proc->res.font_cache && PdfIndexKeyedList(&proc->res.font_cache_index, cache,
+                                                            offsetof(FontRecord, font_obj), proc)) {
+        at = PdfFindKeyedElement(&proc->res.font_cache_index, cache, offsetof(FontRecord, font_obj),
+                                 key);
+    } else {
+        for (uint32_t i = 0; i < cache->count && at == PDF_HASH_END; ++i)
+            if (fonts[i].font_obj[0] == key[0] && fonts[i].font_obj[1] == key[1]) at = i;
     }
-    for (uint32_t i = 0; i < cache->count; ++i)
-        if (found(i)) return PDF_OK;
-    return PDF_ERR_NOT_CACHED;
+    if (at == PDF_HASH_END) return PDF_ERR_NOT_CACHED;
+    *record = fonts[at];
+    return PDF_OK;
 }
 
 PdfStatus FindCachedValueByKey(List* list, const uint32_t key[2], uint32_t* value, PdfProc*) {
