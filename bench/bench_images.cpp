@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "filters/pdf/host_records.h"
+#include "core/common/vw_records.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "host/driver/driver.h"
 #include "host/io/host_io.h"
@@ -123,7 +123,9 @@ void BM_ImageThroughStream(benchmark::State& state) {
     bool ran = false;
     kord::DriveOptions options;
     options.no_images = true;
-    options.on_images = [&](PdfProc* proc, VwDoSpecialFn special) {
+    options.between_calls = [&](kord::Document& doc) {
+        PdfProc* proc = doc.proc();
+        VwDoSpecialFn special = doc.do_special();
         if (ran || proc->res.images.count == 0) return;
         ran = true;
         for (auto _ : state) {

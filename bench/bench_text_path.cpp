@@ -10,7 +10,7 @@
 
 #include "bench/bench_docs.h"
 #include "host/io/host_io.h"
-#include "host/text/text_extract.h"
+#include "host/text/text_sink.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ void BM_TextPath(benchmark::State& state) {
     for (auto _ : state) {
         VwIo* io = KordOpenMemory(f.pdf.data(), f.pdf.size());
         std::string text;
-        kord::DriveResult r = kord::ExtractText(io, kord::TextOptions{}, &text);
+        kord::DriveResult r = kord::ExtractText(io, kord::DriveOptions{}, &text);
         KordClose(io);
         if (!r.reached_end) state.SkipWithError("document not read to its end");
         text_size = text.size();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "filters/pdf/host_records.h"
+#include "core/common/vw_records.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "host/driver/driver.h"
 
@@ -57,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.no_images = true;
     options.max_read_calls = 2000;
     std::vector<uint8_t> buf;
-    options.on_images = [&](PdfProc* proc, VwDoSpecialFn special) {
+    options.between_calls = [&](kord::Document& doc) {
+        PdfProc* proc = doc.proc();
+        VwDoSpecialFn special = doc.do_special();
         if (!special) return;
         const uint32_t count = proc->res.images.count;
         for (uint32_t index = 0; index <= count && index < 64; ++index) {

@@ -22,8 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.max_read_calls = 20000;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     kord::DriveBytes(bytes, options);
-    // Once more with every extension (annotation appearances, form fonts, ...).
+    // Once more with every extension (annotation appearances, form fonts, ...),
+    // and passwords, so that encrypted inputs meet the owner-password and
+    // prepared-password paths too.
     options.extensions = VW_OPEN_EXTENSIONS;
+    options.passwords.user = kord::Secret("user\xC2\xA0password");
+    options.passwords.owner = kord::Secret("owner");
     kord::DriveBytes(bytes, options);
     return 0;
 }

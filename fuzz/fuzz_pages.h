@@ -20,8 +20,10 @@ inline void FuzzOpenAndReadPages(const void* data, size_t size, uint32_t options
     PdfProc* proc = VwAllocProc();
     uint32_t slot = 0;
     VwLocalUp(1, &slot, proc);
-    VwOpenRecord record{};
-    record.word0 = options;
+    // The longer record: options may hold bits whose fields live there.
+    VwOpenRecordExt record{};
+    record.base.word0 = options;
+    record.size = sizeof record;
     try {
         if (VwStreamOpen(file, VW_TYPE_PDF, 0, &record, proc) == 0) {
             const uint32_t pages = proc->res.page_count;

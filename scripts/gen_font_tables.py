@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Generates filters/pdf/vsd_pdf_fonts.cpp: the filter's font tables.
+"""Generates filters/pdf/vsd_pdf_fonts.cpp, the filter's font tables, and
+filters/pdf/vsd_pdf_glyphs.cpp, the glyph list that turns glyph names into
+Unicode text.
 
 Sources, all from Debian packages on the build machine:
   - glyph widths: the AFM files of the URW base35 fonts (fonts-urw-base35),
@@ -20,7 +22,9 @@ import sys
 
 AFM_DIR = "/usr/share/fonts/type1/urw-base35"
 AGL = "/usr/share/texlive/texmf-dist/fonts/map/glyphlist/glyphlist.txt"
+TEXGL = "/usr/share/texlive/texmf-dist/fonts/map/glyphlist/texglyphlist.txt"
 OUT = "filters/pdf/vsd_pdf_fonts.cpp"
+OUT_GLYPHS = "filters/pdf/vsd_pdf_glyphs.cpp"
 
 # Standard-14 entries in byte order of their names: name, family, width
 # adjustment, the fixed widths of codes 32, 65, 97 and 0, the URW AFM file,
@@ -94,6 +98,20 @@ uacute ucircumflex udieresis ugrave underscore v w x y yacute ydieresis yen z zc
 zero""".split()
 
 # Rotation set of vertical Shift-JIS text, 31 codes in 36 slots.
+# The names (core/common/vw_records.h) of the character-set ids above.
+CHARSET_NAMES = {
+    0x00000000: "PDF_CHARSET_IDENTITY",
+    0x00020100: "PDF_CHARSET_STANDARD",
+    0x0F050000: "PDF_CHARSET_GB_PC_EUC",
+    0x0F070000: "PDF_CHARSET_CNS_EUC",
+    0x13A40000: "PDF_CHARSET_SHIFT_JIS",
+    0x13A80000: "PDF_CHARSET_GB_EUC",
+    0x13B50000: "PDF_CHARSET_KOREAN",
+    0x13B60000: "PDF_CHARSET_BIG5",
+    0x14B00000: "PDF_CHARSET_UTF16",
+    0x14E40100: "PDF_CHARSET_WIN_ANSI",
+}
+
 ROTATE = [0x8141, 0x8142, 0x8150, 0x8151, 0x815B, 0x815C, 0x815D, 0x8160, 0x8161, 0x8162,
           0x8163, 0x8164] + list(range(0x8169, 0x817B)) + [0x8181]
 
@@ -164,6 +182,18 @@ def factor_for(afm_widths, fixed):
     return (lo + hi) / 2
 
 
+def open_tables(out, header):
+    """The lines that start a generated table file after its comment."""
+    out.extend([f'#include "{header}"', "", 'extern "C" {', "", "// clang-format off"])
+
+
+def close_tables(out, path):
+    """Ends the generated lines and writes them to path."""
+    out.extend(["// clang-format on", "", '}  // extern "C"'])
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
 def main():
     agl = agl_names()
     mac = code_page("MACINTOSH", agl)
@@ -209,11 +239,7 @@ def main():
     w("// Glyph names: StandardEncoding codes from NimbusSans-Regular.afm, MacRoman")
     w("// and WinAnsi codes from iconv's MACINTOSH and CP1252 through the Adobe Glyph")
     w("// List; MacRoman 219 is currency, and the Euro has only its WinAnsi code.")
-    w('#include "filters/pdf/vsd_pdf_fonts.h"')
-    w("")
-    w("extern \"C\" {")
-    w("")
-    w("// clang-format off")
+    open_tables(out, "filters/pdf/vsd_pdf_fonts.h")
     w("const PdfFontTables PdfFontInit = {")
     w("    {")
     for name, family, _, row, _, _ in base14:
@@ -225,7 +251,7 @@ def main():
     w("    {" + ", ".join(repr(a) if a != int(a) else f"{a:.1f}" for _, _, a, _, _, _ in base14) + "},")
     w("    {")
     for name, cs, two, vert, code in cmaps():
-        w(f'        {{"{name}", 0x{cs:08X}u, {two}, {vert}, {code}}},')
+        w(f'        {{"{name}", {CHARSET_NAMES[cs]}, {two}, {vert}, {code}}},')
     w("    },")
     w("    {")
     for name, s, m, wi in glyph_rows:
@@ -237,14 +263,94 @@ def main():
     w("    },")
     w("    {" + ", ".join(f"0x{c:04X}" for c in ROTATE) + ", 0, 0, 0, 0, 0},")
     w("};")
-    w("// clang-format on")
-    w("")
-    w("}  // extern \"C\"")
-    with open(OUT, "w") as f:
-        f.write("\n".join(out) + "\n")
+    close_tables(out, OUT)
     print(f"{OUT}: {len(std_to_mac)} Standard-to-MacRoman entries", file=sys.stderr)
     assert len(std_to_mac) == 53, len(std_to_mac)
 
 
+def utf16(value):
+    if value < 0x10000:
+        return [value]
+    value -= 0x10000
+    return [0xD800 + (value >> 10), 0xDC00 + (value & 0x3FF)]
+
+
+def glyph_text(field):
+    """The UTF-16 text of a glyph list's second field. texglyphlist.txt gives
+    alternatives separated by commas: the first without private-use values
+    wins, else the first; values it marks invalid (surrogates) give no text."""
+    choices = []
+    for alt in field.split(","):
+        values = [int(v, 16) for v in alt.split()]
+        if any(0xD800 <= v <= 0xDFFF for v in values):
+            continue
+        choices.append(values)
+    if not choices:
+        return []
+    plain = [c for c in choices if not any(0xE000 <= v <= 0xF8FF for v in c)]
+    values = (plain or choices)[0]
+    return [u for v in values for u in utf16(v)]
+
+
+def read_glyph_list(path, into):
+    with open(path, encoding="latin-1") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            name, field = line.split(";")
+            into[name] = glyph_text(field)
+
+
+def write_glyph_list():
+    names = {}
+    read_glyph_list(AGL, names)
+    read_glyph_list(TEXGL, names)
+    pool, units, rows = [], [], []
+    offset = 0
+    for name in sorted(names, key=lambda n: n.encode()):
+        text = names[name]
+        rows.append((offset, len(units), len(text), name))
+        pool.append(name)
+        offset += len(name) + 1
+        units.extend(text)
+    # Names start with a letter: none can read as an octal digit after "\\0".
+    assert all(n[:1].isalpha() for n in names), "a name the pool cannot hold"
+    assert len(units) < 0x10000 and max(len(n) for n in names) < 64
+    out = []
+    w = out.append
+    w("// Generated by scripts/gen_font_tables.py; do not edit.")
+    w("//")
+    w("// The glyph list: the Adobe Glyph List (glyphlist.txt) and the TeX names of")
+    w("// lcdf-typetools' texglyphlist.txt (texlive-base), which win where both name")
+    w("// a glyph. Of texglyphlist's alternatives the first without private-use")
+    w("// values is kept; its invalid values (surrogates) give no text.")
+    open_tables(out, "filters/pdf/vsd_pdf_glyphs.h")
+    w("const char PdfGlyphListNames[] =")
+    line = ""
+    for name in pool:
+        piece = name + "\\0"
+        if len(line) + len(piece) > 90:
+            w(f'    "{line}"')
+            line = ""
+        line += piece
+    w(f'    "{line}";')
+    w("")
+    w(f"const uint16_t PdfGlyphListUnits[{max(len(units), 1)}] = {{")
+    for i in range(0, len(units), 12):
+        w("    " + ", ".join(f"0x{u:04X}" for u in units[i:i + 12]) + ",")
+    w("};")
+    w("")
+    # Sized by its rows: a count in the header that differs does not compile.
+    w("const PdfGlyphListEntry PdfGlyphList[] = {")
+    for name_offset, unit_offset, count, name in rows:
+        w(f"    {{{name_offset}, {unit_offset}, {count}}},  // {name}")
+    w("};")
+    close_tables(out, OUT_GLYPHS)
+    print(f"{OUT_GLYPHS}: {len(rows)} glyph names, {len(units)} units", file=sys.stderr)
+    return len(rows)
+
+
 if __name__ == "__main__":
     main()
+    write_glyph_list()

@@ -44,6 +44,47 @@ void UTSHA512(const void* data, uint32_t length, uint8_t* digest);
 int32_t UTAESCBC(int32_t encrypt, const uint8_t* key, uint32_t key_length, const uint8_t* iv,
                  const void* input, void* output, uint32_t length);
 
+// ---- Font programs ----------------------------------------------------------
+// What an embedded font program (Type 1, CFF, TrueType or OpenType) says about
+// the 256 one-byte codes of a simple font: the glyph each code selects through
+// the program's own encoding (Type 1 and CFF: the built-in encoding; TrueType
+// and OpenType: the (3,0) cmap subtable, codes with or without the 0xF000
+// offset, else the (1,0) subtable), given by the glyph's name and, for
+// TrueType and OpenType, by the character a (3,1) or (3,10) subtable maps to
+// that glyph. A glyph without a usable name (missing, ".notdef", longer than
+// UT_FONT_NAME_MAX or with bytes that cannot stand in a PostScript name) has
+// no name; a code whose glyph has neither stays empty.
+enum {
+    UT_FONT_PROGRAM_MAX = 16 * 1024 * 1024,  // longer programs are not read
+    UT_FONT_NAME_MAX = 63,                   // longer glyph names are left out
+    UT_FONT_NAMES_SIZE = 256 * (UT_FONT_NAME_MAX + 1),
+};
+
+typedef struct UTFontCodes {
+    uint32_t unicode[256];           // Unicode value of the code's glyph, 0: none
+    uint16_t name[256];              // 1 + offset in names of the glyph's name, 0: none
+    char names[UT_FONT_NAMES_SIZE];  // zero-terminated names
+} UTFontCodes;
+
+// Fills codes from length bytes of a decoded font program. 0 when the
+// program was read (codes it does not give stay empty); nonzero, with every
+// code empty, when it is longer than UT_FONT_PROGRAM_MAX or no font program
+// that can be read. A Type 1 program whose encrypted part cannot be read
+// still gives the codes of an Encoding array in its clear part. Memory and
+// time are bounded whatever the bytes; any number of threads may call it.
+int32_t UTFontProgramCodes(const void* data, uint32_t length, UTFontCodes* codes);
+
+// ---- Passwords -------------------------------------------------------------
+// SASLprep (RFC 4013, the stringprep profile for user names and passwords)
+// of length bytes of UTF-8 at input, as a query: unassigned code points are
+// kept. The result, in UTF-8, is *result_length bytes long; its first
+// min(*result_length, capacity) bytes go to output. 0 on success; nonzero
+// when input is not UTF-8 or holds a character the profile prohibits (output
+// and *result_length are then unspecified). The host keeps no copy of the
+// bytes.
+int32_t UTSASLprep(const char* input, uint32_t length, char* output, uint32_t capacity,
+                   uint32_t* result_length);
+
 // Host side: set (or, with set = 0, clear) an option that UTGetGlobalOption
 // reports. Not called by the filter.
 void UTSetGlobalOption(int32_t id, uint32_t value, int32_t set);

@@ -131,6 +131,11 @@ typedef int32_t (*VwDoSpecialFn)(int32_t word, int32_t object_type, VwIo** strea
 typedef void (*VwRtn)(void);
 enum { VW_RTNS_MAX = 32 };
 
+// The module's entry point a host looks up (dlsym "VwGetRtns"): fills the
+// routine table with the entry points of interface `version`.
+typedef void (*VwGetRtnsFn)(VwRtn* table, int32_t version);
+void VwGetRtns(VwRtn* table, int32_t version);
+
 // Indexes of the routine table (0-based).
 enum {
     VW_RTN_STREAM_OPEN = 0,
@@ -154,6 +159,26 @@ enum {
     VW_RTN_DO_SPECIAL,
 };
 
+// Information items of VwGetInfo (big-endian values): the sizes of the
+// document data and of the section data a host saves and restores.
+enum {
+    VW_INFO_DOC_DATA_SIZE = 1,
+    VW_INFO_SECTION_DATA_SIZE = 11,
+};
+
+// Inspection items of VwGetInfo: what a host shows of the open document
+// beside what the filter delivers (vw_records.h has their records). The
+// buffer is the item's record, whose first word the host sets to the
+// record's size; VwGetInfo answers 1 with the record filled, 0 for a smaller
+// record or an item the document has not (a font or entry past the last).
+// A call is one into the filter: it may bail out as an entry point may.
+enum {
+    VW_INFO_DOCUMENT = 1000,     // VwDocumentInfo
+    VW_INFO_FONT = 1001,         // VwFontInfo: one record of the font cache
+    VW_INFO_XREF_ENTRY = 1002,   // VwXrefInfo: one entry of the cross-reference table
+    VW_INFO_OPEN_OBJECT = 1003,  // VwObjectStream: a stream object opened with its layers
+};
+
 // The open record: word 0 in the host's option flags, out 6; word 1 out the
 // default character set; the file-type name from byte 8.
 typedef struct VwOpenRecord {
@@ -161,6 +186,45 @@ typedef struct VwOpenRecord {
     uint32_t word1;
     char name[40];
 } VwOpenRecord;
+
+// One password of the open record's extension area: length bytes at bytes,
+// as the user gave them (UTF-8 expected, not NUL-terminated, any length; the
+// filter prepares and cuts them as the security handler requires). bytes is
+// null when no password is given. The bytes belong to the host and are read
+// only during VwStreamOpen; the filter keeps no copy after it.
+typedef struct VwOpenPassword {
+    const char* bytes;
+    uint32_t length;
+} VwOpenPassword;
+
+// The open record with its extension area. A host that sets an extension bit
+// whose fields live here passes this longer record, and the filter reads
+// past the first 48 bytes only when such a bit is set: size (the bytes of
+// the record the host filled, from byte 0) first, then a field only when
+// size covers it. Fields of later extensions are appended at the end.
+//
+// VW_OPEN_EXT_PASSWORD: user is tried as the user password, owner as the
+// owner password, each when given; the empty user password is always tried.
+// RC4 revisions (2 to 4) try a password's bytes and, for UTF-8 beyond ASCII,
+// its PDFDocEncoding, 32 bytes of either; AES-256 ones (5 and 6, which need
+// VW_OPEN_EXT_MODERN as AES does) its SASLprep form (UTSASLprep) and its
+// bytes, 127 bytes of either. When no password opens the document the open
+// fails with VW_STATUS_NEEDS_PASSWORD when none was given, else
+// VW_STATUS_BAD_PASSWORD.
+typedef struct VwOpenRecordExt {
+    VwOpenRecord base;
+    uint32_t size;  // sizeof(VwOpenRecordExt) for this layout
+    uint32_t reserved;
+    VwOpenPassword user;
+    VwOpenPassword owner;
+} VwOpenRecordExt;
+
+// Open statuses of the password extension; with its bit clear such a
+// document fails with -4, no file key.
+enum {
+    VW_STATUS_NEEDS_PASSWORD = -5,
+    VW_STATUS_BAD_PASSWORD = -6,
+};
 
 enum {
     VW_OPEN_TEXT_ONLY = 1u << 0,
@@ -194,8 +258,12 @@ enum {
     VW_OPEN_EXT_BUDGET = 1u << 24,      // a bound on the bytes decoded from one stream
     // The bits this build implements; pdfimport sets them unless --strict.
     VW_OPEN_EXTENSIONS = VW_OPEN_EXT_MODERN | VW_OPEN_EXT_TYPE3_TEXT | VW_OPEN_EXT_TOLERANT |
-                         VW_OPEN_EXT_COLOR | VW_OPEN_EXT_CMAP_TOKENS | VW_OPEN_EXT_FORM_FONTS |
-                         VW_OPEN_EXT_ANNOTATIONS | VW_OPEN_EXT_MANY_PAGES,
+                         VW_OPEN_EXT_COLOR | VW_OPEN_EXT_FONT_PROGRAM | VW_OPEN_EXT_CMAP_TOKENS |
+                         VW_OPEN_EXT_FORM_FONTS | VW_OPEN_EXT_ANNOTATIONS | VW_OPEN_EXT_PASSWORD |
+                         VW_OPEN_EXT_WORD_GEOMETRY | VW_OPEN_EXT_ACCENTS | VW_OPEN_EXT_RTL |
+                         VW_OPEN_EXT_DEEP_STATE | VW_OPEN_EXT_FUNCTIONS | VW_OPEN_EXT_OPACITY |
+                         VW_OPEN_EXT_PENS | VW_OPEN_EXT_GLYPHS | VW_OPEN_EXT_GEOMETRY |
+                         VW_OPEN_EXT_GRADIENTS | VW_OPEN_EXT_TILING | VW_OPEN_EXT_MANY_PAGES,
 };
 
 // File-type ids of the two types the filter serves.

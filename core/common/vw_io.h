@@ -23,7 +23,7 @@ typedef int32_t (*VwIoSeekFn)(VwIo* io, int32_t origin, int32_t offset);
 typedef int32_t (*VwIoTellFn)(VwIo* io, uint32_t* position);
 typedef int32_t (*VwIoGetInfoFn)(VwIo* io, int32_t id, void* buffer);
 // Opens a new object of the given kind; the record's first field names the
-// parent or source where the kind has one. flags is 1.
+// parent or source where the kind has one. flags is VW_IO_OPEN_FLAGS.
 typedef int32_t (*VwIoOpenFn)(VwIo** out, int32_t kind, void* record, int32_t flags);
 
 // Positions 1 to 7 of the routine record. Position 3 is never called.
@@ -41,6 +41,9 @@ enum {
     VW_SEEK_SET = 0,
     VW_SEEK_END = 2,
 };
+
+// The flags argument of every open.
+enum { VW_IO_OPEN_FLAGS = 1 };
 
 // Open kinds.
 enum {

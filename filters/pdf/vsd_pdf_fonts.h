@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "core/common/vw_records.h"
 #include "filters/pdf/vs_pdf.h"
 
 #ifdef __cplusplus

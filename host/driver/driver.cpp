@@ -1,9 +1,6 @@
 // The stand-in host's driver: the call order of a host, through the routine
-// table the filter fills, with every output call and entry-point result kept
-// as trace lines by the recorder.
+// table the filter fills, with every output call handed to the sink.
 #include "host/driver/driver.h"
-
-#include <nettle/sha2.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,75 +10,30 @@
 #include <vector>
 
 #include "core/common/libkord_ut.h"
-#include "filters/pdf/host_records.h"
-#include "filters/pdf/lifecycle/doc_records.h"
-#include "filters/pdf/vs_pdf.h"
+#include "core/common/vw_records.h"
 #include "host/io/host_io.h"
+#include "host/trace/trace_sink.h"
 
 namespace kord {
 
 namespace {
 
-constexpr uint32_t kImageChunk = 32768;
-// An image stream that decodes to more than this is cut off there.
-constexpr uint64_t kImageLimit = uint64_t{512} << 20;
-
-struct Table {
-    VwStreamOpenFn open = nullptr;
-    VwStreamSectionFn section = nullptr;
-    VwStreamReadFn read = nullptr;
-    VwGetInfoFn get_info = nullptr;
-    VwGetDataFn get_data = nullptr;
-    VwSetDataFn set_data = nullptr;
-    VwLocalUpFn local_up = nullptr;
-    VwAllocProcFn alloc_proc = nullptr;
-    VwFreeProcFn free_proc = nullptr;
-    VwSetUserFn set_user = nullptr;
-    VwSetSoRtnFn set_so_rtn = nullptr;
-    VwStreamCloseFn close = nullptr;
-    VwGetSectionDataFn get_section_data = nullptr;
-    VwSetSectionDataFn set_section_data = nullptr;
-    VwDoSpecialFn do_special = nullptr;
-};
-
-template <typename Fn>
-Fn Entry(VwRtn* rtns, int index) {
-    return reinterpret_cast<Fn>(rtns[index]);
-}
-
-Table GetTable(int version) {
-    VwRtn rtns[VW_RTNS_MAX] = {};
-    VwGetRtns(rtns, version);
-    Table t;
-    t.open = Entry<VwStreamOpenFn>(rtns, VW_RTN_STREAM_OPEN);
-    t.section = Entry<VwStreamSectionFn>(rtns, VW_RTN_STREAM_SECTION);
-    t.read = Entry<VwStreamReadFn>(rtns, VW_RTN_STREAM_READ);
-    t.get_info = Entry<VwGetInfoFn>(rtns, VW_RTN_GET_INFO);
-    t.get_data = Entry<VwGetDataFn>(rtns, VW_RTN_GET_DATA);
-    t.set_data = Entry<VwSetDataFn>(rtns, VW_RTN_SET_DATA);
-    t.local_up = Entry<VwLocalUpFn>(rtns, VW_RTN_LOCAL_UP);
-    t.alloc_proc = Entry<VwAllocProcFn>(rtns, VW_RTN_ALLOC_PROC);
-    t.free_proc = Entry<VwFreeProcFn>(rtns, VW_RTN_FREE_PROC);
-    t.set_user = Entry<VwSetUserFn>(rtns, VW_RTN_SET_USER);
-    t.set_so_rtn = Entry<VwSetSoRtnFn>(rtns, VW_RTN_SET_SO_RTN);
-    t.close = Entry<VwStreamCloseFn>(rtns, VW_RTN_STREAM_CLOSE);
-    t.get_section_data = Entry<VwGetSectionDataFn>(rtns, VW_RTN_GET_SECTION_DATA);
-    t.set_section_data = Entry<VwSetSectionDataFn>(rtns, VW_RTN_SET_SECTION_DATA);
-    if (version >= 19) t.do_special = Entry<VwDoSpecialFn>(rtns, VW_RTN_DO_SPECIAL);
-    return t;
-}
-
 // The size the filter reports for an information item (a big-endian u16).
-uint32_t InfoSize(const Table& t, int32_t id, PdfProc* proc, uint32_t fallback) {
+uint32_t InfoSize(const FilterRoutines& t, int32_t id, PdfProc* proc, uint32_t fallback) {
     uint8_t buf[16] = {};
     if (t.get_info == nullptr || t.get_info(buf, id, proc) != 1) return fallback;
     return (uint32_t{buf[0]} << 8) | buf[1];
 }
 
-class Run {
+class Run : public Document {
   public:
-    Run(StreamWatch* watch, const DriveOptions& o)
-        : watch_(watch), file_(watch->io()), o_(o), t_(GetTable(o.interface_version)) {}
+    Run(StreamWatch* watch, const DriveOptions& o, const Filter& filter, Sink& sink)
+        : watch_(watch),
+          file_(watch->io()),
+          o_(o),
+          t_(filter.Routines(o.interface_version)),
+          sink_(sink),
+          routines_(&sink) {}
 
     DriveResult Go() {
         result_.opened = true;
@@ -97,43 +49,62 @@ class Run {
         }
         uint32_t slot = 0;
         t_.local_up(0, &slot, proc_);
-        rec_.Install(proc_, t_.set_so_rtn, t_.set_user);
-        if (o_.yield_at_objects) {
-            rec_.on_break = [](uint32_t kind, uint32_t) -> int32_t {
-                return kind == SO_BREAK_OBJECT_PATH || kind == SO_BREAK_OBJECT_TEXT ? 1 : 0;
-            };
-        }
-        if (o_.on_install) o_.on_install(rec_);
+        routines_.yield_at_objects = o_.yield_at_objects;
+        routines_.Install(proc_, t_.set_so_rtn, t_.set_user);
 
         if (Open()) {
             if (o_.on_open) o_.on_open(proc_);
-            // The reference host peeks at the open document for its page
-            // count, so that a skipped last page ends the loop.
-            result_.page_count = proc_->res.page_count;
-            page_count_ = ReadablePages(proc_->res.page_count, o_.extensions);
+            // The page count, so that a skipped last page ends the loop. The
+            // designed section number is 16 bits wide: without the many-pages
+            // extension no more than 65535 sections are read.
+            VwDocumentInfo info{};
+            if (Guarded([&] { return Inspect(VW_INFO_DOCUMENT, &info); }))
+                result_.page_count = info.page_count;
+            page_count_ = ReadablePages(result_.page_count, o_.extensions);
             result_.readable_pages = page_count_;
             ReadDocument();
             if (saved_ && bail_out_ == 0) Replay();
         }
-        watch_->NameObjects(proc_);
+        watch_->NameObjects([&](void* buffer, int32_t id) {
+            bool stopped = false;
+            return Guard([&] { return t_.get_info(buffer, id, proc_); }, &stopped);
+        });
         watch_->SetPage(0);
+        page_ = 0;
 
-        Call(
-            "VwStreamClose",
+        EntryCall(
+            Entry::kClose,
             [&] {
                 t_.close(file_, proc_);
                 return 0;
             },
             false);
+        Notify([&] { sink_.Closed(); });
         t_.free_proc(proc_);
+        proc_ = nullptr;
 
-        result_.fatal_code = rec_.fatal_code;
-        result_.fatal_count = rec_.fatal_count;
+        result_.fatal_code = routines_.fatal_code;
+        result_.fatal_count = routines_.fatal_count;
         result_.bail_out = bail_out_;
         result_.out_of_memory = out_of_memory_;
-        result_.lines = rec_.TakeLines();
         result_.stream_failures = watch_->failures();
         return std::move(result_);
+    }
+
+    // ---- Document ----------------------------------------------------------
+    PdfProc* proc() override { return proc_; }
+    VwDoSpecialFn do_special() override { return t_.do_special; }
+    OutputRoutines& routines() override { return routines_; }
+    int page() const override { return page_; }
+    uint32_t page_count() const override { return result_.page_count; }
+    bool stopped() const override { return bail_out_ != 0; }
+    int32_t GetInfo(void* buffer, int32_t id) override {
+        return t_.get_info ? t_.get_info(buffer, id, proc_) : 0;
+    }
+
+    int32_t Call(const std::function<int32_t()>& fn) override {
+        bool stopped = false;
+        return Guard(fn, &stopped);
     }
 
   private:
@@ -146,25 +117,54 @@ class Run {
         uint32_t next_object_id = 1;
     };
 
-    // Calls an entry point, catching a bail-out and the host's running out
-    // of memory in an output routine. Either code is printed as the entry's
-    // status and stops the document.
+    // Runs a call into the filter, catching a bail-out and the host's running
+    // out of memory in an output routine; either stops the document and its
+    // code becomes the call's status.
     template <typename Fn>
-    int32_t Call(const char* name, Fn fn, bool has_status = true) {
-        int32_t status = 0;
-        bool stopped = true;
+    int32_t Guard(Fn&& fn, bool* stopped) {
+        *stopped = true;
         try {
-            status = fn();
-            stopped = false;
+            int32_t status = fn();
+            *stopped = false;
+            return status;
         } catch (const BailOut& b) {
-            status = b.code;
+            if (bail_out_ == 0) bail_out_ = b.code != 0 ? b.code : -1;
+            return b.code;
+        } catch (const std::bad_alloc&) {
+            OutOfMemory();
+            return PDF_ERR_MEMORY;
+        }
+    }
+
+    // Runs fn guarded; false when it failed or was abandoned.
+    template <typename Fn>
+    bool Guarded(Fn&& fn) {
+        bool stopped = false;
+        int32_t ok = Guard([&] { return fn() ? 1 : 0; }, &stopped);
+        return !stopped && ok == 1;
+    }
+
+    // Calls an entry point and tells the sink its status; a bail-out shows
+    // as the status of an entry that has none.
+    template <typename Fn>
+    int32_t EntryCall(Entry entry, Fn fn, bool has_status = true) {
+        bool stopped = false;
+        int32_t status = Guard(fn, &stopped);
+        Notify([&] { sink_.EntryDone(entry, status, stopped || has_status); });
+        return status;
+    }
+
+    // A call of the sink outside the filter: running out of memory there
+    // stops the document too.
+    template <typename Fn>
+    void Notify(Fn fn) {
+        try {
+            fn();
+        } catch (const BailOut& b) {
             if (bail_out_ == 0) bail_out_ = b.code != 0 ? b.code : -1;
         } catch (const std::bad_alloc&) {
-            status = PDF_ERR_MEMORY;
             OutOfMemory();
         }
-        AddLine(stopped || has_status ? EntryLine(name, status) : EntryLine(name));
-        return status;
     }
 
     void OutOfMemory() {
@@ -172,58 +172,83 @@ class Run {
         if (bail_out_ == 0) bail_out_ = PDF_ERR_MEMORY;
     }
 
-    void AddLine(std::string line) {
-        try {
-            rec_.AddLine(std::move(line));
-        } catch (const std::bad_alloc&) {
-            OutOfMemory();
-        }
-    }
-
     bool Open() {
-        VwOpenRecord open{};
-        open.word0 = (o_.text_only ? VW_OPEN_TEXT_ONLY : 0) | (o_.extensions & VW_OPEN_EXTENSIONS);
-        int32_t status = 0;
-        bool bailed = false;
+        VwOpenRecordExt record = MakeOpenRecord(
+            (o_.text_only ? VW_OPEN_TEXT_ONLY : 0) | (o_.extensions & VW_OPEN_EXTENSIONS),
+            o_.passwords);
+        VwOpenRecord& open = record.base;
         watch_->SetPage(0);
-        try {
-            status = t_.open(file_, VW_TYPE_PDF, 0, &open, proc_);
-        } catch (const BailOut& b) {
-            status = b.code;
-            bail_out_ = b.code != 0 ? b.code : -1;
-            bailed = true;
-        } catch (const std::bad_alloc&) {
-            status = PDF_ERR_MEMORY;
-            OutOfMemory();
-            bailed = true;
-        }
-        size_t n = 0;
-        while (n < sizeof open.name && open.name[n] != 0) ++n;
-        AddLine(
-            "{\"entry\": \"VwStreamOpen\", \"status\": " + std::to_string(status) +
-            ", \"open_record\": {\"word0\": " + std::to_string(static_cast<int32_t>(open.word0)) +
-            ", \"word1\": " + std::to_string(static_cast<int32_t>(open.word1)) +
-            ", \"name\": " + JsonQuote(std::string_view(open.name, n)) + "}}");
+        bool bailed = false;
+        int32_t status =
+            Guard([&] { return t_.open(file_, VW_TYPE_PDF, 0, &record, proc_); }, &bailed);
         result_.open_status = status;
+        Notify([&] { sink_.Opened(*this, status, open); });
         return status == 0 && !bailed;
     }
 
     bool Skipped(int page) const { return page + 1 < o_.first_page || page + 1 > o_.last_page; }
 
+    // The last page of the range that the document has.
+    int RangeEnd() const {
+        return static_cast<int>(
+            std::min<uint32_t>(page_count_, static_cast<uint32_t>(std::max(o_.last_page, 0))));
+    }
+
+    // After the sections and read calls: the sinks (and the test hook) may
+    // read the images announced in it.
+    // The sinks are told even after a bail-out, so that they drop what was
+    // announced; Document::stopped says the document is gone.
+    void BetweenCalls() {
+        if (o_.between_calls && bail_out_ == 0) Notify([&] { o_.between_calls(*this); });
+        Notify([&] { sink_.BetweenCalls(*this); });
+    }
+
+    void Progress(int done) {
+        if (!o_.progress) return;
+        reported_ = done;
+        o_.progress(done, std::max(RangeEnd() - std::max(o_.first_page, 1) + 1, 0));
+    }
+
     // Reads from the current position to the end of the document, or until a
-    // fatal error, a bail-out or a failing entry point stops it.
+    // fatal error, a bail-out, a failing entry point or a sink stops it.
     void ReadDocument() {
+        ReadLoop();
+        if (o_.start_pages_after_range) return;
+        // A range that stops before the last page is read to its end too.
+        if (!result_.reached_end && bail_out_ == 0 && routines_.fatal_count == 0 &&
+            result_.unreported_status == 0 && !result_.read_limit && !result_.stopped)
+            result_.reached_end = true;
+        // The last page ends the document, not its section.
+        const int total = std::max(RangeEnd() - std::max(o_.first_page, 1) + 1, 0);
+        if (result_.reached_end && o_.progress && total > 0 && reported_ != total) Progress(total);
+    }
+
+    void ReadLoop() {
         while (!pos_.ended) {
+            if (sink_.Stopped()) {
+                result_.stopped = true;
+                pos_.ended = true;
+                return;
+            }
             if (pos_.need_section) {
+                // Pages past the range are not started at all, unless the
+                // options say so.
+                if (!o_.start_pages_after_range && pos_.page + 1 > RangeEnd() && page_count_ > 0) {
+                    pos_.ended = true;
+                    return;
+                }
                 if (result_.sections >= o_.max_sections) return;
-                rec_.end_break = 0;
-                int fatals = rec_.fatal_count;
-                watch_->SetPage(pos_.page + 1);
-                int32_t status = Call("VwStreamSection", [&] { return t_.section(file_, proc_); });
+                routines_.end_break = 0;
+                int fatals = routines_.fatal_count;
+                page_ = pos_.page + 1;
+                watch_->SetPage(page_);
+                int32_t status =
+                    EntryCall(Entry::kSection, [&] { return t_.section(file_, proc_); });
                 result_.sections++;
-                TakeImages();
-                if (bail_out_ != 0 || rec_.fatal_count != fatals || status == PDF_ERR_REPORTED) {
-                    if (bail_out_ == 0 && rec_.fatal_count == fatals)
+                BetweenCalls();
+                if (bail_out_ != 0 || routines_.fatal_count != fatals ||
+                    status == PDF_ERR_REPORTED) {
+                    if (bail_out_ == 0 && routines_.fatal_count == fatals)
                         result_.unreported_status = status;
                     pos_.ended = true;
                     return;
@@ -244,24 +269,26 @@ class Run {
                 pos_.ended = true;
                 return;
             }
-            rec_.end_break = 0;
-            int fatals = rec_.fatal_count;
-            watch_->SetPage(pos_.page + 1);
-            int32_t status = Call("VwStreamRead", [&] { return t_.read(file_, proc_); });
+            routines_.end_break = 0;
+            int fatals = routines_.fatal_count;
+            page_ = pos_.page + 1;
+            watch_->SetPage(page_);
+            int32_t status = EntryCall(Entry::kRead, [&] { return t_.read(file_, proc_); });
             result_.read_calls++;
-            TakeImages();
-            bool stop = bail_out_ != 0 || rec_.fatal_count != fatals || status != 0;
-            if (status != 0 && bail_out_ == 0 && rec_.fatal_count == fatals)
+            BetweenCalls();
+            bool stop = bail_out_ != 0 || routines_.fatal_count != fatals || status != 0;
+            if (status != 0 && bail_out_ == 0 && routines_.fatal_count == fatals)
                 result_.unreported_status = status;
-            if (rec_.end_break == SO_BREAK_DOCUMENT) {
+            if (routines_.end_break == SO_BREAK_DOCUMENT) {
                 result_.reached_end = true;
                 stop = true;
             }
             if (stop) {
                 pos_.ended = true;
-            } else if (rec_.end_break == SO_BREAK_SECTION) {
+            } else if (routines_.end_break == SO_BREAK_SECTION) {
                 pos_.page++;
                 pos_.need_section = true;
+                Progress(pos_.page + 1 - std::max(o_.first_page, 1));
             }
             if (o_.replay > 0 && !saved_ && result_.read_calls == o_.replay) Save();
             if (stop) return;
@@ -270,132 +297,49 @@ class Run {
 
     void Save() {
         if (!t_.get_data || !t_.get_section_data) return;
-        doc_data_.assign(InfoSize(t_, 1, proc_, PDF_DOC_DATA_SIZE), 0);
-        section_data_.assign(InfoSize(t_, 11, proc_, PDF_SECTION_DATA_SIZE), 0);
+        doc_data_.assign(InfoSize(t_, VW_INFO_DOC_DATA_SIZE, proc_, PDF_DOC_DATA_SIZE), 0);
+        section_data_.assign(InfoSize(t_, VW_INFO_SECTION_DATA_SIZE, proc_, PDF_SECTION_DATA_SIZE),
+                             0);
         t_.get_data(doc_data_.data(), proc_);
         t_.get_section_data(section_data_.data(), proc_);
         saved_pos_ = pos_;
         // The host's ids are part of the position too: objects announced
         // again after the restore get the ids they had.
-        saved_pos_.next_brush = rec_.next_brush;
-        saved_pos_.next_object_id = rec_.next_object_id;
+        saved_pos_.next_brush = routines_.next_brush;
+        saved_pos_.next_object_id = routines_.next_object_id;
         saved_ = true;
     }
 
     void Replay() {
         if (!t_.set_data || !t_.set_section_data) return;
-        AddLine(EntryLine("restored"));
+        Notify([&] { sink_.EntryDone(Entry::kRestored, 0, false); });
         t_.set_data(doc_data_.data(), proc_);
         t_.set_section_data(section_data_.data(), proc_);
         pos_ = saved_pos_;
-        rec_.next_brush = saved_pos_.next_brush;
-        rec_.next_object_id = saved_pos_.next_object_id;
+        routines_.next_brush = saved_pos_.next_brush;
+        routines_.next_object_id = saved_pos_.next_object_id;
         ReadDocument();
-    }
-
-    // Reads back the images announced for the embedded-object stream.
-    void TakeImages() {
-        std::vector<std::pair<int32_t, int32_t>> images;
-        images.swap(rec_.pending_images);
-        if (o_.on_images && bail_out_ == 0) {
-            try {
-                o_.on_images(proc_, t_.do_special);
-            } catch (const BailOut& b) {
-                bail_out_ = b.code != 0 ? b.code : -1;
-            } catch (const std::bad_alloc&) {
-                OutOfMemory();
-            }
-        }
-        if (o_.no_images || t_.do_special == nullptr) return;
-        for (const auto& [type, index] : images) {
-            if (bail_out_ != 0) return;
-            ReadImage(type, index);
-        }
-    }
-
-    void ReadImage(int32_t type, int32_t index) {
-        VwIo* stream = nullptr;
-        Call("VwDoSpecial", [&] { return t_.do_special(0, type, &stream, index, 0, 0, proc_); });
-        if (stream == nullptr || bail_out_ != 0) return;
-        bool opened = false;
-        try {
-            // The stream object is its own handle: its open routine takes it
-            // as first argument.
-            opened = stream->open && stream->open(reinterpret_cast<VwIo**>(stream), VW_OPEN_SPECIAL,
-                                                  nullptr, 1) == 0;
-        } catch (const BailOut& b) {
-            bail_out_ = b.code != 0 ? b.code : -1;
-        } catch (const std::bad_alloc&) {
-            OutOfMemory();
-        }
-        if (opened) {
-            std::vector<uint8_t> buf(kImageChunk);
-            uint32_t word = PDF_SPECIAL_SELECT_RECORD;
-            int32_t status = Call("PDFSpecialRead", [&] {
-                return stream->read(stream, buf.data(), PDF_IMAGE_RECORD_SIZE, &word);
-            });
-            sha256_ctx sha;
-            sha256_init(&sha);
-            uint64_t total = 0;
-            while (status == 0 && bail_out_ == 0 && total < kImageLimit) {
-                word = PDF_SPECIAL_SELECT_DATA;
-                status = Call("PDFSpecialRead",
-                              [&] { return stream->read(stream, buf.data(), kImageChunk, &word); });
-                uint32_t got = 0;
-                if (bail_out_ == 0) {
-                    if (status == 0)
-                        got = kImageChunk;
-                    else if (status == PDF_SPECIAL_SHORT_READ && word <= kImageChunk)
-                        got = word;
-                }
-                sha256_update(&sha, got, buf.data());
-                total += got;
-            }
-            uint8_t digest[SHA256_DIGEST_SIZE];
-            sha256_digest(&sha, sizeof digest, digest);
-            if (bail_out_ == 0) {
-                AddLine("{\"entry\": \"image\", \"index\": " + std::to_string(index) +
-                        ", \"bytes\": " + std::to_string(total) + ", \"sha256\": \"" +
-                        HexBytes(digest, sizeof digest) + "\"}");
-            }
-        }
-        try {
-            if (stream->close) stream->close(stream);
-        } catch (const BailOut& b) {
-            if (bail_out_ == 0) bail_out_ = b.code != 0 ? b.code : -1;
-        } catch (const std::bad_alloc&) {
-            OutOfMemory();
-        }
     }
 
     StreamWatch* watch_;
     VwIo* file_;  // the watched file
     const DriveOptions& o_;
-    Table t_;
+    FilterRoutines t_;
+    Sink& sink_;
+    OutputRoutines routines_;
     PdfProc* proc_ = nullptr;
-    Recorder rec_;
     DriveResult result_;
     int32_t bail_out_ = 0;
     bool out_of_memory_ = false;
     uint32_t page_count_ = 0;
+    int page_ = 0;
+    int reported_ = 0;  // pages the progress report has shown
     Position pos_;
     Position saved_pos_;
     bool saved_ = false;
     std::vector<uint8_t> doc_data_;
     std::vector<uint8_t> section_data_;
 };
-
-DriveResult DriveIo(VwIo* io, const DriveOptions& options) {
-    if (io == nullptr) return DriveResult{};
-    ApplyHostOptions(options);
-    DriveResult result;
-    {
-        StreamWatch watch(io);
-        result = Run(&watch, options).Go();
-    }
-    KordClose(io);
-    return result;
-}
 
 }  // namespace
 
@@ -409,16 +353,52 @@ void ApplyHostOptions(const DriveOptions& o) {
     UTSetGlobalOption(UT_OPTION_REFUSE_DCT, 1, o.refuse_dct ? 1 : 0);
 }
 
-DriveResult DriveFile(const std::string& path, const DriveOptions& options) {
+DriveResult Drive(VwIo* file, const DriveOptions& options, Sink& sink) {
+    DriveResult r;
+    const Filter* filter = options.filter ? options.filter : Filter::Default(&r.filter_error);
+    if (file == nullptr || filter == nullptr) return r;
+    ApplyHostOptions(options);
+    StreamWatch watch(file);
+    return Run(&watch, options, *filter, sink).Go();
+}
+
+DriveResult DriveFile(const std::string& path, const DriveOptions& options, Sink& sink) {
     VwIo* io = KordOpenFile(path.c_str());
     int why = io == nullptr ? errno : 0;
-    DriveResult r = DriveIo(io, options);
+    DriveResult r = Drive(io, options, sink);
+    if (io) KordClose(io);
     r.open_errno = why;
     return r;
 }
 
+DriveResult DriveBytes(const std::string& bytes, const DriveOptions& options, Sink& sink) {
+    VwIo* io = KordOpenMemory(bytes.data(), bytes.size());
+    DriveResult r = Drive(io, options, sink);
+    if (io) KordClose(io);
+    return r;
+}
+
+namespace {
+
+// Keeps the whole trace in the result.
+template <typename Source>
+DriveResult Traced(const Source& source, const DriveOptions& options) {
+    std::vector<std::string> lines;
+    TraceSink trace([&](std::string&& line) { lines.push_back(std::move(line)); });
+    trace.read_images = !options.no_images;
+    DriveResult r = source(trace);
+    r.lines = std::move(lines);
+    return r;
+}
+
+}  // namespace
+
+DriveResult DriveFile(const std::string& path, const DriveOptions& options) {
+    return Traced([&](Sink& s) { return DriveFile(path, options, s); }, options);
+}
+
 DriveResult DriveBytes(const std::string& bytes, const DriveOptions& options) {
-    return DriveIo(KordOpenMemory(bytes.data(), bytes.size()), options);
+    return Traced([&](Sink& s) { return DriveBytes(bytes, options, s); }, options);
 }
 
 }  // namespace kord

@@ -5,7 +5,8 @@
 #include <new>
 #include <utility>
 
-#include "filters/pdf/lifecycle/doc_records.h"
+#include "core/common/vw_host.h"
+#include "core/common/vw_records.h"
 #include "host/io/host_io.h"
 #include "host/io/io_object.h"
 
@@ -213,20 +214,29 @@ const std::vector<StreamFailure>& StreamWatch::failures() const {
 // A stream object's data follows its "N G obj" header: the nearest object
 // of the table at or before the data that really begins there is the
 // stream's. Offsets the filter corrects on reading are tried both ways.
-void StreamWatch::NameObjects(const PdfProc* proc) {
-    const List& table = proc->res.xref;
-    const auto* entries = static_cast<const XrefEntry*>(table.block);
-    if (!entries) return;
+void StreamWatch::NameObjects(const std::function<int32_t(void*, int32_t)>& get_info) {
+    bool unnamed = false;
+    for (const StreamFailure& f : state_->failures) unnamed |= !f.named && f.in_file;
+    if (!unnamed) return;
+    VwDocumentInfo doc{};
+    doc.size = sizeof doc;
+    if (get_info(&doc, VW_INFO_DOCUMENT) != 1 || doc.xref_count == 0) return;
+    auto entry = [&](uint32_t n, VwXrefInfo* e) {
+        e->size = sizeof *e;
+        e->number = n;
+        return get_info(e, VW_INFO_XREF_ENTRY) == 1;
+    };
     VwIo* file = state_->root.inner;
     uint32_t position = 0;
     bool restore = file->tell(file, &position) == 0;
-    const int64_t correction = proc->res.offset_correction;
+    const int64_t correction = doc.offset_correction;
     for (StreamFailure& f : state_->failures) {
         if (f.named || !f.in_file) continue;
         std::vector<std::pair<uint32_t, uint32_t>> candidates;  // (offset, object)
-        for (uint32_t n = 1; n < table.count; ++n) {
-            if (entries[n].in_use != 1) continue;
-            const int64_t tries[2] = {entries[n].offset, entries[n].offset + correction};
+        for (uint32_t n = 1; n < doc.xref_count; ++n) {
+            VwXrefInfo e{};
+            if (!entry(n, &e) || e.kind != VW_XREF_IN_FILE) continue;
+            const int64_t tries[2] = {e.offset, e.offset + correction};
             for (int t = 0; t < (correction != 0 ? 2 : 1); ++t)
                 if (tries[t] >= 0 && tries[t] <= f.data_offset)
                     candidates.emplace_back(static_cast<uint32_t>(tries[t]), n);
@@ -236,10 +246,11 @@ void StreamWatch::NameObjects(const PdfProc* proc) {
                           candidates.end(), std::greater<>());
         for (size_t k = 0; k < keep; ++k) {
             auto [at, n] = candidates[k];
-            if (ObjectAt(file, at, n, entries[n].generation)) {
+            VwXrefInfo e{};
+            if (entry(n, &e) && ObjectAt(file, at, n, e.generation)) {
                 f.named = true;
                 f.object = n;
-                f.generation = entries[n].generation;
+                f.generation = e.generation;
                 break;
             }
         }

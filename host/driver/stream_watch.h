@@ -9,13 +9,12 @@
 #define HOST_DRIVER_STREAM_WATCH_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/common/vw_io.h"
-
-struct PdfProc;
 
 namespace kord {
 
@@ -43,8 +42,9 @@ class StreamWatch {
     // The page the next calls into the filter read (0: none).
     void SetPage(int page);
     // Names the objects of the failures noted so far from the cross-reference
-    // table of the open document. Call between calls into the filter.
-    void NameObjects(const PdfProc* proc);
+    // table of the open document, read through the filter's VwGetInfo. Call
+    // between calls into the filter.
+    void NameObjects(const std::function<int32_t(void* buffer, int32_t id)>& get_info);
     // One entry per failing stream, in the order they failed.
     const std::vector<StreamFailure>& failures() const;
 

@@ -12,16 +12,7 @@ namespace kord {
 
 namespace {
 
-constexpr uint32_t kImageTag = 0xA0090000u;
 constexpr uint32_t kChunk = 65536;
-
-// The integer after "key": in a trace line; 0 when absent.
-long long Field(const std::string& line, const char* key) {
-    const std::string pattern = std::string("\"") + key + "\": ";
-    const size_t at = line.find(pattern);
-    if (at == std::string::npos) return 0;
-    return std::strtoll(line.c_str() + at + pattern.size(), nullptr, 10);
-}
 
 uint64_t RowsSize(uint64_t width, uint64_t height, uint64_t components, uint64_t bits) {
     if (width == 0 || height == 0 || components == 0) return 0;
@@ -49,56 +40,45 @@ int32_t ReadAll(VwIo* s, uint32_t selector, uint64_t want, std::vector<uint8_t>*
 
 }  // namespace
 
-void ImageWatcher::Attach(Recorder& recorder) {
-    auto previous = recorder.on_line;
-    recorder.on_line = [this, previous](int32_t id, const std::string& line) {
-        OnLine(id, line);
-        if (previous) previous(id, line);
-    };
+void ImageSink::SectionType(uint32_t, uint32_t, uint32_t) {
+    ++page_;
 }
 
-std::vector<AnnouncedImage> ImageWatcher::Take() {
-    std::vector<AnnouncedImage> out;
-    out.swap(pending_);
-    return out;
+void ImageSink::BeginTag(uint32_t tag, int32_t index, const void*) {
+    if (tag != PDF_TAG_IMAGE) return;
+    current_ = AnnouncedImage{};
+    current_.page = page_;
+    current_.index = index;
+    open_ = true;
 }
 
-void ImageWatcher::OnLine(int32_t id, const std::string& line) {
-    switch (id) {
-        case SO_DECLARE_SECTION_TYPE:
-            ++page_;
-            break;
-        case SO_BEGIN_TAG:
-            if (static_cast<uint32_t>(Field(line, "tag")) != kImageTag) break;
-            current_ = AnnouncedImage{};
-            current_.page = page_;
-            current_.index = static_cast<int32_t>(Field(line, "index"));
-            open_ = true;
-            break;
-        case SO_SET_TAGGED_VALUE: {
-            if (!open_ || Field(line, "group") != 193) break;
-            const long long item = Field(line, "item");
-            if (item == 256) {
-                current_.object_type = static_cast<int32_t>(Field(line, "v1"));
-            } else if (item == 8) {
-                current_.direct = true;
-                current_.object_type = PDF_EMBEDDED_XOBJECT;
-                current_.offset = static_cast<uint32_t>(Field(line, "v1"));
-                current_.length = static_cast<uint32_t>(Field(line, "v2"));
-            } else if (item == 8192) {
-                current_.first_filter = static_cast<int32_t>(Field(line, "v1"));
-            }
-            break;
-        }
-        case SO_END_TAG:
-            if (open_ && static_cast<uint32_t>(Field(line, "tag")) == kImageTag) {
-                pending_.push_back(current_);
-                open_ = false;
-            }
-            break;
-        default:
-            break;
-    }
+void ImageSink::ImageThroughStream(int32_t object_type, int32_t) {
+    if (open_) current_.object_type = object_type;
+}
+
+void ImageSink::ImageFromFile(uint32_t offset, uint32_t length) {
+    if (!open_) return;
+    current_.direct = true;
+    current_.object_type = PDF_EMBEDDED_XOBJECT;
+    current_.offset = offset;
+    current_.length = length;
+}
+
+void ImageSink::ImageFirstFilter(int32_t code) {
+    if (open_) current_.first_filter = code;
+}
+
+void ImageSink::EndTag(uint32_t tag, int32_t) {
+    if (!open_ || tag != PDF_TAG_IMAGE) return;
+    pending_.push_back(current_);
+    open_ = false;
+}
+
+void ImageSink::BetweenCalls(Document& doc) {
+    std::vector<AnnouncedImage> images;
+    images.swap(pending_);
+    if (doc.stopped()) return;
+    for (const AnnouncedImage& image : images) handler_(doc, image);
 }
 
 uint64_t ImageDataSize(const ImageRecord& r) {
@@ -113,7 +93,8 @@ uint64_t MaskDataSize(const ImageRecord& r) {
 namespace {
 
 int32_t ReadOpened(VwIo* s, uint64_t limit, EmbeddedImage* out) {
-    int32_t status = s->open(reinterpret_cast<VwIo**>(s), VW_OPEN_SPECIAL, nullptr, 1);
+    int32_t status =
+        s->open(reinterpret_cast<VwIo**>(s), VW_OPEN_SPECIAL, nullptr, VW_IO_OPEN_FLAGS);
     if (status == 0) {
         uint32_t got = PDF_SPECIAL_SELECT_RECORD;
         status = s->read(s, &out->record, sizeof out->record, &got);

@@ -1,18 +1,20 @@
-// A reusable consumer of the images a document announces: it follows the
-// output calls to learn each image's page, index and how its bytes are
-// delivered, reads records, decoded samples and masks back through the
-// filter's embedded-object stream, and writes images as PNG (through libpng)
-// or as the JPEG bytes stored in the file.
+// A reusable consumer of the images a document announces: a sink that
+// learns each image's page, index and how its bytes are delivered, reads records, decoded samples
+// and masks back through the filter's embedded-object stream, and writes images as PNG (through
+// libpng) or as the JPEG bytes stored in the file.
 #ifndef HOST_IMAGES_IMAGES_H
 #define HOST_IMAGES_IMAGES_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/common/vw_host.h"
-#include "filters/pdf/host_records.h"
-#include "host/recorder/recorder.h"
+#include "core/common/vw_records.h"
+#include "host/driver/driver.h"
+#include "host/sink/sink.h"
 
 namespace kord {
 
@@ -27,16 +29,24 @@ struct AnnouncedImage {
     int32_t first_filter = -1;  // direct with two filters: the first one's code
 };
 
-// Follows a recorder's output calls (chaining any on_line observer already
-// set) and lists the images each tagged range announced.
-class ImageWatcher {
+// Follows the output calls for the images each tagged range announces, and
+// hands them to `handler` between calls into the filter, where their bytes
+// can be read back through `doc`.
+class ImageSink : public Sink {
   public:
-    void Attach(Recorder& recorder);
-    // The images announced since the last call, in order.
-    std::vector<AnnouncedImage> Take();
+    using Handler = std::function<void(Document& doc, const AnnouncedImage& image)>;
+    explicit ImageSink(Handler handler) : handler_(std::move(handler)) {}
+
+    void SectionType(uint32_t a, uint32_t b, uint32_t c) override;
+    void BeginTag(uint32_t tag, int32_t index, const void* record) override;
+    void EndTag(uint32_t tag, int32_t index) override;
+    void ImageFromFile(uint32_t offset, uint32_t length) override;
+    void ImageFirstFilter(int32_t code) override;
+    void ImageThroughStream(int32_t object_type, int32_t index) override;
+    void BetweenCalls(Document& doc) override;
 
   private:
-    void OnLine(int32_t id, const std::string& line);
+    Handler handler_;
     int page_ = 0;
     AnnouncedImage current_;
     bool open_ = false;

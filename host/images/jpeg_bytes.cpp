@@ -18,12 +18,12 @@ bool ReadStreamBytes(const std::string& path, uint32_t offset, uint32_t length, 
     if (!file) return false;
     VwIoRangeRecord range = {file, offset, offset + length - 1};
     VwIo* window = nullptr;
-    bool ok = file->open(&window, VW_OPEN_RANGE, &range, 1) == 0 && window;
+    bool ok = file->open(&window, VW_OPEN_RANGE, &range, VW_IO_OPEN_FLAGS) == 0 && window;
     VwIo* top = window;
     VwIo* layer = nullptr;
     if (ok && code >= 0) {
         VwIoDecoderRecord dec = {window, 0, static_cast<uint32_t>(code), 0, 0, 0, nullptr};
-        ok = window->open(&layer, VW_OPEN_DECODER, &dec, 1) == 0 && layer;
+        ok = window->open(&layer, VW_OPEN_DECODER, &dec, VW_IO_OPEN_FLAGS) == 0 && layer;
         top = layer;
     }
     if (ok) {

@@ -1,50 +1,89 @@
-// Builds one SVG document per page from the filter's output calls, as a
-// consumer of the recorder's lines: transform lists, runs of points, pens,
-// brushes, fill rules and clip paths re-selected by tag.
+// Builds one SVG document per page as a sink of the filter's output: transform
+// lists, runs of points, pens, brushes, fill rules, clip paths re-selected by
+// tag, text labels and image frames. Each page is handed out when it ends.
 #ifndef HOST_SVG_SVG_BUILDER_H
 #define HOST_SVG_SVG_BUILDER_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/sink/sink.h"
+
 namespace kord {
 
 class CharsetDecoder;
 
-class SvgBuilder {
+class SvgBuilder : public Sink {
   public:
-    SvgBuilder();
-    ~SvgBuilder();
-    // One output call as the recorder formatted it (host trace format).
-    void OnCall(int32_t id, const std::string& line);
+    // Receives each finished page with its 1-based number; without an output
+    // the pages are kept for TakePages.
+    using PageOutput = std::function<void(int page, std::string&& svg)>;
+    explicit SvgBuilder(PageOutput output = {});
+    ~SvgBuilder() override;
+
     // The file name, relative to the SVG, that an image frame links:
     // p{page}-{index}.jpg for JPEG bytes the host reads from the file, else
     // .png (the name pdfimport svg writes the image under).
     static std::string ImageName(int page, int32_t index, bool direct);
-    // The finished pages, in section order; a page still open is finished.
+    // The pages kept, in section order; a page still open is finished.
     std::vector<std::string> TakePages();
 
+    void Closed() override;
+
+    void PageGeometry(const PageGeometryRecord* record) override;
+    void Break(uint32_t kind, uint32_t arg) override;
+    void GraphicObject(uint32_t item, uint32_t size, const void* data) override;
+    void GraphicAttribute(uint32_t item, uint32_t size, const void* data) override;
+    void BeginTag(uint32_t tag, int32_t index, const void* record) override;
+    void EndTag(uint32_t tag, int32_t index) override;
+    void Frame(uint32_t arg, int32_t index, const FrameRecord* record) override;
+    void CreateBrush(const GradientBrushRecord* record, uint32_t brush) override;
+    void ImageFromFile(uint32_t offset, uint32_t length) override;
+    void ImageThroughStream(int32_t object_type, int32_t index) override;
+
+    // Paths and drawing state.
+    void PathBegin(const PathGroupHeader& header) override;
+    void RunBegin(const PathRunHeader& header) override;
+    void RunPoints(const PathPoint* points, size_t count) override;
+    void RunEnd() override;
+    void RunClosed() override;
+    void Paint(uint32_t mode) override;
+    void Transform(const TransformEntry* entries, uint32_t count) override;
+    void Pen(const PenRecord& pen) override;
+    void Brush(const BrushRecord& brush) override;
+    void FillRule(uint32_t rule) override;
+    void ClipMode(uint32_t mode) override;
+    void ClipSelect(const ClipSelectRecord& select) override;
+
+    // Text labels (svg_text.cpp).
+    void TextAtPoint(const TextAtPointRecord& point) override;
+    void LabelBegin() override;
+    void LabelEnd() override;
+    void Char(uint32_t code) override;
+    void SpecialChar(uint32_t kind) override;
+    void SelectFontById(uint32_t font) override;
+    void SelectFontByRecord(uint32_t flags, const FontRecord* record) override;
+    void DeclareFont(uint32_t font, uint32_t flags, const FontRecord* record) override;
+    void TextColor(uint32_t arg, uint32_t color) override;
+    void SelectCharSet(uint32_t charset) override;
+    void FontSize(int32_t points) override;
+    void TextAttribute(int32_t attribute, bool on) override;
+
   private:
-    struct Matrix {
-        double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-    };
     struct Gradient {
-        uint32_t style = 0;  // 0 axial, 1 radial, other
+        uint32_t style = 0;  // PDF_GRADIENT_*, or another style
     };
 
-    void StartPage(const std::vector<int64_t>& geometry);
+    void StartPage(const PageGeometryRecord* geometry);
     void EndPage();
-    void OnAttribute(int64_t item, const std::vector<int64_t>& words);
-    void OnObject(int64_t item, const std::vector<int64_t>& words);
-    // Text labels (svg_text.cpp).
-    void OnTextCall(int32_t id, const std::string& line);
     void OpenLabel();
     void CloseLabel();
-    void SetFont(const std::string& name, uint32_t family);
-    // Emits the path gathered so far with the paint mode (1 stroke, 2 fill, 3 both).
+    void SetFont(const std::string& name);
+    // Emits the path gathered so far with the paint mode (PDF_PAINT_*).
     void EmitPath(int paint);
     std::string PaintAttributes(int paint);
     std::string TransformAttribute() const;
@@ -52,7 +91,9 @@ class SvgBuilder {
     bool Degenerate() const;
     void Append(const std::string& element);
 
+    PageOutput output_;
     bool in_page_ = false;
+    int pages_done_ = 0;
     double box_[4] = {0, 0, 612, 792};
     std::string body_;
     std::string defs_;
@@ -67,14 +108,14 @@ class SvgBuilder {
     uint32_t brush_style_ = 0;
     uint32_t brush_color_ = 0;
     uint32_t brush_id_ = 0;
-    int fill_rule_ = 2;
-    std::map<uint32_t, Gradient> gradients_;  // by brush id
+    int fill_rule_ = PDF_FILL_NONZERO;
+    std::map<uint32_t, Gradient> gradients_;  // by brush id, of this page
     std::vector<uint32_t> used_gradients_;    // emitted into defs on this page
 
     // Path being received.
     std::string d_;
     bool grouped_ = false;
-    int32_t run_kind_ = 0;
+    uint32_t run_kind_ = 0;
     std::vector<int64_t> run_points_;
     // The end of the last run, while its subpath is not closed.
     bool subpath_open_ = false;
@@ -112,7 +153,7 @@ class SvgBuilder {
         uint32_t color = 0;
         bool bold = false, italic = false, invisible = false;
     } label_style_;
-    std::map<int64_t, std::pair<std::string, uint32_t>> declared_fonts_;  // id -> name, family
+    std::map<uint32_t, std::string> declared_fonts_;  // id -> name
 
     // Images: the range of the image being announced, and whether its bytes
     // are a JPEG in the file, by index.

@@ -2,6 +2,7 @@
 // point the filter placed it, turned by the text transform, with the font
 // family, size, weight, style and colour in force.
 #include <cmath>
+#include <utility>
 
 #include "host/svg/svg_builder.h"
 #include "host/svg/svg_format.h"
@@ -13,16 +14,39 @@ using namespace svg;
 
 namespace {
 
-// The quoted string after `"key": ` (escapes other than \" and \\ kept as
-// they are; font names are plain ASCII).
-std::string Str(const std::string& line, const char* key) {
-    std::string k = std::string("\"") + key + "\": \"";
-    size_t at = line.find(k);
-    if (at == std::string::npos) return "";
+// A font record's name as the SVG shows it: printable ASCII as it is, other
+// bytes by their escape letters (n, t, u00e9, ...).
+std::string ShownName(const FontRecord* record) {
+    static const char kHex[] = "0123456789abcdef";
     std::string out;
-    for (size_t i = at + k.size(); i < line.size() && line[i] != '"'; ++i) {
-        if (line[i] == '\\' && i + 1 < line.size()) ++i;
-        out += line[i];
+    if (record == nullptr) return out;
+    for (size_t i = 0; i < sizeof record->name && record->name[i] != 0; ++i) {
+        const auto c = static_cast<unsigned char>(record->name[i]);
+        switch (c) {
+            case '\n':
+                out += 'n';
+                break;
+            case '\r':
+                out += 'r';
+                break;
+            case '\t':
+                out += 't';
+                break;
+            case '\b':
+                out += 'b';
+                break;
+            case '\f':
+                out += 'f';
+                break;
+            default:
+                if (c < 0x20 || c >= 0x7F) {
+                    out += "u00";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 15];
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
     }
     return out;
 }
@@ -33,10 +57,11 @@ bool Has(const std::string& name, const char* part) {
 
 }  // namespace
 
-SvgBuilder::SvgBuilder() : decoder_(std::make_unique<CharsetDecoder>()) {}
+SvgBuilder::SvgBuilder(PageOutput output)
+    : output_(std::move(output)), decoder_(std::make_unique<CharsetDecoder>()) {}
 SvgBuilder::~SvgBuilder() = default;
 
-void SvgBuilder::SetFont(const std::string& full, uint32_t) {
+void SvgBuilder::SetFont(const std::string& full) {
     // A subset prefix ("ABCDEF+") is no part of the family.
     std::string name = full.size() > 7 && full[6] == '+' ? full.substr(7) : full;
     if (Has(name, "Courier") || Has(name, "Mono") || Has(name, "CMTT") || Has(name, "Typewriter"))
@@ -52,59 +77,72 @@ void SvgBuilder::SetFont(const std::string& full, uint32_t) {
     if (Has(name, "Italic") || Has(name, "Oblique") || Has(name, "CMTI")) italic_ = true;
 }
 
-void SvgBuilder::OnTextCall(int32_t id, const std::string& line) {
-    switch (id) {
-        case 1: {  // SOEmitChar
-            if (!in_page_ || !label_open_) break;
-            if (label_.empty())
-                label_style_ = {font_family_, font_size_, text_color_, bold_, italic_, invisible_};
-            uint32_t cp = decoder_->Decode(charset_, static_cast<uint32_t>(Int(line, "code")));
-            if (cp >= 0xD800 && cp < 0xDC00) {
-                high_surrogate_ = cp;
-                break;
-            }
-            if (cp >= 0xDC00 && cp < 0xE000 && high_surrogate_)
-                cp = 0x10000 + ((high_surrogate_ - 0xD800) << 10) + (cp - 0xDC00);
-            high_surrogate_ = 0;
-            if (cp >= 0x20 && cp != kReplacement) AppendUtf8(cp, &label_);
-            break;
-        }
-        case 2:  // SOEmitSpecialChar: a word gap
-            // A gap before a label's first character lies between labels:
-            // the label's point is already past it.
-            if (label_open_ && !label_.empty() && Int(line, "kind") == 14) label_ += ' ';
-            break;
-        case 36: {  // SOSelectFontById
-            auto it = declared_fonts_.find(Int(line, "font"));
-            bold_ = italic_ = false;
-            if (it != declared_fonts_.end()) SetFont(it->second.first, it->second.second);
-            break;
-        }
-        case 37:  // SOSelectFontByRecord
-            bold_ = italic_ = false;
-            SetFont(Str(line, "name"), static_cast<uint32_t>(Int(line, "family")));
-            break;
-        case 40:  // SODeclareFont
-            declared_fonts_[Int(line, "font")] = {Str(line, "name"),
-                                                  static_cast<uint32_t>(Int(line, "family"))};
-            break;
-        case 95:  // SOSetTextColor
-            text_color_ = static_cast<uint32_t>(Int(line, "color"));
-            break;
-        case 97:  // SOSelectCharSet
-            charset_ = static_cast<uint32_t>(Int(line, "charset"));
-            break;
-        case 106: {  // SOSetTaggedValue
-            int64_t group = Int(line, "group"), item = Int(line, "item"), v1 = Int(line, "v1");
-            if (group == 9) font_size_ = item;
-            if (group == 8 && item == 2) bold_ = v1 != 0;
-            if (group == 8 && item == 3) italic_ = v1 != 0;
-            if (group == 8 && item == 15) invisible_ = v1 != 0;
-            break;
-        }
-        default:
-            break;
+void SvgBuilder::Char(uint32_t code) {
+    if (!in_page_ || !label_open_) return;
+    if (label_.empty())
+        label_style_ = {font_family_, font_size_, text_color_, bold_, italic_, invisible_};
+    uint32_t cp = decoder_->Decode(charset_, code);
+    if (cp >= 0xD800 && cp < 0xDC00) {
+        high_surrogate_ = cp;
+        return;
     }
+    if (cp >= 0xDC00 && cp < 0xE000 && high_surrogate_)
+        cp = 0x10000 + ((high_surrogate_ - 0xD800) << 10) + (cp - 0xDC00);
+    high_surrogate_ = 0;
+    if (cp >= 0x20 && cp != kReplacement) AppendUtf8(cp, &label_);
+}
+
+void SvgBuilder::SpecialChar(uint32_t kind) {
+    // A gap before a label's first character lies between labels: the
+    // label's point is already past it.
+    if (label_open_ && !label_.empty() && kind == SO_CHAR_WORD_GAP) label_ += ' ';
+}
+
+void SvgBuilder::SelectFontById(uint32_t font) {
+    auto it = declared_fonts_.find(font);
+    bold_ = italic_ = false;
+    if (it != declared_fonts_.end()) SetFont(it->second);
+}
+
+void SvgBuilder::SelectFontByRecord(uint32_t, const FontRecord* record) {
+    bold_ = italic_ = false;
+    SetFont(ShownName(record));
+}
+
+void SvgBuilder::DeclareFont(uint32_t font, uint32_t, const FontRecord* record) {
+    declared_fonts_[font] = ShownName(record);
+}
+
+void SvgBuilder::TextColor(uint32_t, uint32_t color) {
+    text_color_ = color;
+}
+
+void SvgBuilder::SelectCharSet(uint32_t charset) {
+    charset_ = charset;
+}
+
+void SvgBuilder::FontSize(int32_t points) {
+    font_size_ = points;
+}
+
+void SvgBuilder::TextAttribute(int32_t attribute, bool on) {
+    if (attribute == PDF_ATTRIBUTE_BOLD) bold_ = on;
+    if (attribute == PDF_ATTRIBUTE_ITALIC) italic_ = on;
+    if (attribute == PDF_ATTRIBUTE_INVISIBLE) invisible_ = on;
+}
+
+// The point of the next text label.
+void SvgBuilder::TextAtPoint(const TextAtPointRecord& point) {
+    text_point_[0] = point.x;
+    text_point_[1] = point.y;
+}
+
+void SvgBuilder::LabelBegin() {
+    OpenLabel();
+}
+
+void SvgBuilder::LabelEnd() {
+    CloseLabel();
 }
 
 void SvgBuilder::OpenLabel() {

@@ -82,18 +82,18 @@ uint32_t Dingbat(uint32_t c) {
 
 const char* CodePage(uint32_t charset) {
     switch (charset) {
-        case kCharsetStandard:
+        case PDF_CHARSET_STANDARD:
             return "MACINTOSH";
-        case kCharsetShiftJis:
+        case PDF_CHARSET_SHIFT_JIS:
             return "CP932";
-        case kCharsetBig5:
+        case PDF_CHARSET_BIG5:
             return "CP950";
-        case kCharsetCnsEuc:
+        case PDF_CHARSET_CNS_EUC:
             return "EUC-TW";
-        case kCharsetGbEuc:
-        case kCharsetGbPcEuc:
+        case PDF_CHARSET_GB_EUC:
+        case PDF_CHARSET_GB_PC_EUC:
             return "GBK";
-        case kCharsetKorean:
+        case PDF_CHARSET_KOREAN:
             return "CP949";
         default:
             return "CP1252";
@@ -102,15 +102,15 @@ const char* CodePage(uint32_t charset) {
 
 const char* CollectionName(uint32_t charset) {
     switch (charset) {
-        case kCharsetJapan1:
-        case kCharsetJapan1V:
+        case PDF_CHARSET_JAPAN1:
+        case PDF_CHARSET_JAPAN1_V:
             return "Adobe-Japan1";
-        case kCharsetGb1:
+        case PDF_CHARSET_GB1:
             return "Adobe-GB1";
-        case kCharsetCns1:
-        case kCharsetCns1V:
+        case PDF_CHARSET_CNS1:
+        case PDF_CHARSET_CNS1_V:
             return "Adobe-CNS1";
-        case kCharsetKorea1:
+        case PDF_CHARSET_KOREA1:
             return "Adobe-Korea1";
         default:
             return nullptr;
@@ -119,12 +119,12 @@ const char* CollectionName(uint32_t charset) {
 
 bool IsMultiByte(uint32_t charset) {
     switch (charset) {
-        case kCharsetShiftJis:
-        case kCharsetBig5:
-        case kCharsetCnsEuc:
-        case kCharsetGbEuc:
-        case kCharsetGbPcEuc:
-        case kCharsetKorean:
+        case PDF_CHARSET_SHIFT_JIS:
+        case PDF_CHARSET_BIG5:
+        case PDF_CHARSET_CNS_EUC:
+        case PDF_CHARSET_GB_EUC:
+        case PDF_CHARSET_GB_PC_EUC:
+        case PDF_CHARSET_KOREAN:
             return true;
         default:
             return false;
@@ -194,9 +194,9 @@ const std::vector<uint32_t>& CharsetDecoder::SingleByte(uint32_t charset) {
     auto it = single_.find(charset);
     if (it != single_.end()) return it->second;
     std::vector<uint32_t> table(256);
-    if (charset == kCharsetSymbol) {
+    if (charset == PDF_CHARSET_SYMBOL) {
         for (uint32_t c = 0; c < 256; ++c) table[c] = kSymbol[c] ? kSymbol[c] : kReplacement;
-    } else if (charset == kCharsetDingbats) {
+    } else if (charset == PDF_CHARSET_DINGBATS) {
         for (uint32_t c = 0; c < 256; ++c) table[c] = Dingbat(c);
     } else {
         for (uint32_t c = 0; c < 256; ++c) {
@@ -242,8 +242,8 @@ const std::vector<uint32_t>* CharsetDecoder::Collection(uint32_t charset) {
 }
 
 uint32_t CharsetDecoder::Decode(uint32_t charset, uint32_t code) {
-    if (charset == kCharsetUtf16) return code & 0xFFFF;
-    if (charset == kCharsetIdentity) return kReplacement;
+    if (charset == PDF_CHARSET_UTF16) return code & 0xFFFF;
+    if (charset == PDF_CHARSET_IDENTITY) return kReplacement;
     if (CollectionName(charset)) {
         const std::vector<uint32_t>* table = Collection(charset);
         return table && code < table->size() ? (*table)[code] : kReplacement;

@@ -12,30 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace kord {
+#include "core/common/vw_records.h"
 
-// Character-set ids the filter selects.
-enum : uint32_t {
-    kCharsetIdentity = 0x00000000u,
-    kCharsetStandard = 0x00020100u,  // StandardEncoding, MacRoman, MacExpert codes
-    kCharsetDefault = 0x00030100u,
-    kCharsetWinAnsi = 0x14E40100u,
-    kCharsetUtf16 = 0x14B00000u,
-    kCharsetShiftJis = 0x13A40000u,
-    kCharsetBig5 = 0x13B60000u,
-    kCharsetCnsEuc = 0x0F070000u,
-    kCharsetGbEuc = 0x13A80000u,
-    kCharsetGbPcEuc = 0x0F050000u,
-    kCharsetKorean = 0x13B50000u,
-    kCharsetJapan1 = 0x17D10000u,
-    kCharsetJapan1V = 0x17D20000u,
-    kCharsetGb1 = 0x17D40000u,
-    kCharsetCns1 = 0x17D50000u,
-    kCharsetCns1V = 0x17D60000u,
-    kCharsetKorea1 = 0x17D70000u,
-    kCharsetSymbol = 0x20000100u,
-    kCharsetDingbats = 0x20040100u,
-};
+namespace kord {
 
 constexpr uint32_t kReplacement = 0xFFFD;
 

@@ -1,11 +1,15 @@
 // Running text from the filter's text calls: characters in the selected
 // character set become UTF-8, word gaps spaces, line breaks newlines,
-// paragraph ends empty lines, and every page ends in a form feed.
+// paragraph ends empty lines, and every page ends in a form feed. With the accents
+// extension a combining mark is composed with the character before it
+// (NFC); with the right-to-left extension each line holding right-to-left
+// text is put in logical order from the places of its text runs.
 #ifndef HOST_TEXT_TEXT_ASSEMBLER_H
 #define HOST_TEXT_TEXT_ASSEMBLER_H
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/text/charset_decoder.h"
 
@@ -13,12 +17,15 @@ namespace kord {
 
 class TextAssembler {
   public:
-    explicit TextAssembler(CharsetDecoder* decoder) : decoder_(decoder) {}
+    // extensions: the VW_OPEN_EXT_* bits the text was read with.
+    explicit TextAssembler(CharsetDecoder* decoder, uint32_t extensions = 0);
 
     void SelectCharSet(uint32_t charset);
     void Char(uint32_t code);
     void SpecialChar(uint32_t kind);
     void Break(uint32_t kind);
+    // A text run begins at x (page units) on the current line.
+    void RunAt(int32_t x);
     // Ends the text of a document that stopped before its last page ended
     // with a newline.
     void Finish();
@@ -30,10 +37,25 @@ class TextAssembler {
     void FlushSurrogate();
     bool EndsInWhiteSpace() const;
     void EndLine();
+    // Everything that ends a line comes here first.
+    void LineEnds();
+    void ReorderLine();
 
     CharsetDecoder* decoder_;
-    uint32_t charset_ = kCharsetWinAnsi;
+    uint32_t charset_ = PDF_CHARSET_WIN_ANSI;
     uint32_t high_surrogate_ = 0;  // a UTF-16 high surrogate waiting for its pair
+    bool compose_ = false;
+    bool bidi_ = false;
+    // The last code point put, and where its bytes begin (0: none).
+    uint32_t last_cp_ = 0;
+    size_t last_pos_ = 0;
+    // The current line: where it begins, and its runs (byte offset, x).
+    struct Run {
+        size_t offset;
+        int32_t x;
+    };
+    size_t line_start_ = 0;
+    std::vector<Run> runs_;
     std::string text_;
 };
 

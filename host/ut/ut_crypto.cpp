@@ -1,10 +1,10 @@
 // The host utility services for the AES security handler: SHA-2 digests and
-// AES in CBC mode, from nettle.
+// AES in CBC mode, from nettle. Contexts are wiped after use.
 #include <nettle/aes.h>
 #include <nettle/cbc.h>
 #include <nettle/sha2.h>
 
-#include <cstring>
+#include <string.h>
 
 #include "core/common/libkord_ut.h"
 
@@ -17,6 +17,8 @@ void Sha(const void* data, uint32_t length, uint8_t* digest) {
     Init(&ctx);
     Update(&ctx, length, static_cast<const uint8_t*>(data));
     Digest(&ctx, Size, digest);
+    // The context may hold key material (password hashes); it goes.
+    explicit_bzero(&ctx, sizeof ctx);
 }
 
 }  // namespace
@@ -56,7 +58,7 @@ int32_t UTAESCBC(int32_t encrypt, const uint8_t* key, uint32_t key_length, const
             cbc_decrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(aes128_decrypt), AES_BLOCK_SIZE,
                         chain, length, out, in);
         }
-        memset(&ctx, 0, sizeof ctx);
+        explicit_bzero(&ctx, sizeof ctx);
         return 0;
     }
     if (key_length == 32) {
@@ -70,7 +72,7 @@ int32_t UTAESCBC(int32_t encrypt, const uint8_t* key, uint32_t key_length, const
             cbc_decrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(aes256_decrypt), AES_BLOCK_SIZE,
                         chain, length, out, in);
         }
-        memset(&ctx, 0, sizeof ctx);
+        explicit_bzero(&ctx, sizeof ctx);
         return 0;
     }
     return 1;

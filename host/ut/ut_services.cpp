@@ -1,6 +1,7 @@
 // The host utility services: global options, bail-out, MD5 and RC4.
 #include <nettle/arcfour.h>
 #include <nettle/md5.h>
+#include <string.h>
 
 #include <map>
 #include <mutex>
@@ -51,6 +52,8 @@ void UTMD5(const void* data, uint32_t length, uint8_t* digest) {
     md5_init(&ctx);
     md5_update(&ctx, length, static_cast<const uint8_t*>(data));
     md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
+    // Keys and passwords pass through here; the context keeps none of them.
+    explicit_bzero(&ctx, sizeof ctx);
 }
 
 int32_t UTRC4(const uint8_t* key, uint32_t key_length, const void* input, void* output,
@@ -59,6 +62,7 @@ int32_t UTRC4(const uint8_t* key, uint32_t key_length, const void* input, void* 
     arcfour_ctx ctx;
     arcfour_set_key(&ctx, key_length, key);
     arcfour_crypt(&ctx, length, static_cast<uint8_t*>(output), static_cast<const uint8_t*>(input));
+    explicit_bzero(&ctx, sizeof ctx);
     return 0;
 }
 

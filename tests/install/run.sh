@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix (in the build tree, removed when
-# the script ends) and checks what a user gets: the
-# files in their places, libkord_ut's versioned SONAME, no build-tree paths
-# in any RUNPATH, a working pdfimport, and a small program built against the
-# package through find_package and through pkg-config.
+# the script ends) and checks what a user gets: the files in their places,
+# the libraries' versioned SONAMEs, no build-tree paths in any RUNPATH, a
+# working pdfimport, and small programs built against the package through
+# find_package and through pkg-config: one that loads the module, and a C
+# host that prints a real document's text through the installed library
+# and module alone.
 #   tests/install/run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -22,19 +24,26 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 lib=$(dirname "$(find "$prefix" -name 'libkord_ut.so.*.*.*' | head -1)")
 [ -d "$lib" ] && [ "$lib" != . ] || fail "libkord_ut.so.X.Y.Z is not installed"
 for f in bin/pdfimport include/pdfimport/core/common/vw_host.h \
-    include/pdfimport/core/common/vw_io.h include/pdfimport/core/common/libkord_ut.h; do
+    include/pdfimport/core/common/vw_io.h include/pdfimport/core/common/libkord_ut.h \
+    include/pdfimport/core/common/vw_records.h include/pdfimport/host/capi/kord_host.h \
+    include/pdfimport/host/io/host_io.h include/pdfimport/host/driver/driver.h \
+    include/pdfimport/host/sink/sink.h; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
-for f in libkord_ut.so pdfimport/vs_pdf.so cmake/pdfimport/pdfimportConfig.cmake \
-    pkgconfig/pdfimport.pc; do
+for f in libkord_ut.so libkord_host.so pdfimport/vs_pdf.so \
+    cmake/pdfimport/pdfimportConfig.cmake pkgconfig/pdfimport.pc; do
     [ -e "$lib/$f" ] || fail "${lib#"$prefix"/}/$f is not installed"
 done
 
-soname=$(readelf -d "$lib/libkord_ut.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-[[ "$soname" =~ ^libkord_ut\.so\.[0-9]+$ ]] || fail "libkord_ut has SONAME '$soname'"
-[ -e "$lib/$soname" ] || fail "$soname is not installed"
+sonames=()
+for name in kord_ut kord_host; do
+    soname=$(readelf -d "$lib/lib$name.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+    [[ "$soname" =~ ^lib$name\.so\.[0-9]+$ ]] || fail "lib$name has SONAME '$soname'"
+    [ -e "$lib/$soname" ] || fail "$soname is not installed"
+    sonames+=("$lib/$soname")
+done
 
-for f in "$prefix/bin/pdfimport" "$lib/pdfimport/vs_pdf.so" "$lib/$soname"; do
+for f in "$prefix/bin/pdfimport" "$lib/pdfimport/vs_pdf.so" "${sonames[@]}"; do
     paths=$(readelf -d "$f" | sed -n 's/.*(R[UN]*PATH).*\[\(.*\)\]/\1/p')
     case "$paths" in
     *"$build"* | *"$src"*) fail "$f keeps the build tree in its RUNPATH: $paths" ;;
@@ -60,4 +69,33 @@ module=$(pkg-config --variable=moduledir pdfimport)/vs_pdf.so
 cc -o "$work/consumer-pc" "$here/consumer/consumer.c" $(pkg-config --cflags --libs pdfimport) \
     -ldl -Wl,-rpath,"$lib" -DMODULE_PATH="\"$module\""
 [ "$("$work/consumer-pc")" = ok ] || fail "the pkg-config consumer failed"
+# shellcheck disable=SC2046
+cc -o "$work/print-text-pc" "$here/consumer/print_text.c" $(pkg-config --cflags --libs pdfimport) \
+    -Wl,-rpath,"$lib"
+
+# The C host prints the text the installed pdfimport prints, of the first
+# listed real document marked "sample" that is a plain PDF file.
+real=""
+while read -r package path traits; do
+    case "$package" in '' | '#'*) continue ;; esac
+    case " $traits " in *" sample "*) ;; *) continue ;; esac
+    case "$path" in *.pdf) ;; *) continue ;; esac
+    if [ -f "$path" ]; then
+        real=$path
+        break
+    elif [ "${CI:-false}" = true ]; then
+        fail "$path is missing (package $package)"
+    fi
+done <"$src/tests/support/real_documents.txt"
+if [ -z "$real" ]; then
+    echo "install test: no listed real document is installed; the C host reads sample.pdf" >&2
+    real=$src/tests/data/sample.pdf
+fi
+"$prefix/bin/pdfimport" text "$real" >"$work/expected.txt" ||
+    fail "the installed pdfimport cannot read $real"
+for host in "$work/consumer/print_text" "$work/print-text-pc"; do
+    env -u KORD_MODULE "$host" "$real" >"$work/text.txt" || fail "$host cannot read $real"
+    cmp -s "$work/expected.txt" "$work/text.txt" ||
+        fail "$host does not print the text pdfimport prints of $real"
+done
 echo "install test passed ($prefix)"

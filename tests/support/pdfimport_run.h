@@ -43,11 +43,12 @@ class PdfImportTest : public ::testing::Test {
     }
 
     // `shell` comes before the program in the shell's command line (e.g.
-    // "ulimit -v 100000; exec").
-    PdfImportOutput Run(const std::string& args, const std::string& shell = "") {
+    // "ulimit -v 100000; exec"); `input` is the file standard input reads.
+    PdfImportOutput Run(const std::string& args, const std::string& shell = "",
+                        const std::string& input = "/dev/null") {
         std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
         std::string cmd = shell + " " + std::string(KORD_PDFIMPORT) + " " + command_ + args +
-                          " >'" + out + "' 2>'" + err + "' </dev/null";
+                          " >'" + out + "' 2>'" + err + "' <'" + input + "'";
         int status = std::system(cmd.c_str());
         PdfImportOutput o;
         o.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -16,8 +16,10 @@ namespace fs = std::filesystem;
 std::vector<RealDocument> ReadList(const std::string& file) {
     std::ifstream in(file);
     if (!in) throw std::runtime_error("cannot read " + file);
-    const std::map<std::string, unsigned> traits = {
-        {"object-streams", kObjectStreams}, {"sample", kSample}, {"threads", kThreads}};
+    const std::map<std::string, unsigned> traits = {{"object-streams", kObjectStreams},
+                                                    {"sample", kSample},
+                                                    {"threads", kThreads},
+                                                    {"bulk", kBulk}};
     std::vector<RealDocument> list;
     int number = 0;
     for (std::string line; std::getline(in, line);) {

@@ -20,6 +20,7 @@ enum RealDocumentTrait : unsigned {
     kObjectStreams = 1u << 0,  // "object-streams"
     kSample = 1u << 1,         // "sample"
     kThreads = 1u << 2,        // "threads"
+    kBulk = 1u << 3,           // "bulk"
 };
 
 struct RealDocument {

@@ -12,6 +12,7 @@
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
 #include "filters/pdf/objects/objects.h"
+#include "host/trace/trace_sink.h"
 #include "tests/host/io_encoders.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/sha256.h"
@@ -254,25 +255,30 @@ ImageFixture MakeImageFixture(size_t size) {
     return f;
 }
 
-DriveOptions WithInjectedImage(const ImageFixture& f, Recorder** recorder) {
-    DriveOptions o;
-    o.on_install = [recorder](Recorder& rec) { *recorder = &rec; };
-    o.on_open = [&f, recorder](PdfProc* proc) {
+// The trace of the fixture with its image record put into the document's
+// image list after the open and announced as the filter would announce it.
+DriveResult DriveWithInjectedImage(const ImageFixture& f, DriveOptions o) {
+    std::vector<std::string> lines;
+    TraceSink trace([&](std::string&& l) { lines.push_back(std::move(l)); });
+    trace.read_images = !o.no_images;
+    o.on_open = [&](PdfProc* proc) {
         ImageRecord image;
         std::memset(&image, 0, sizeof image);
-        image.kind = 16;
+        image.kind = PDF_IMAGE_PLAIN;
         image.data.data_offset = f.data_offset;
         image.data.length = static_cast<uint32_t>(f.data.size());
         ASSERT_EQ(AddElementToList(&proc->res.images, &image, sizeof image, proc), 0);
-        (*recorder)->pending_images.emplace_back(1, 0);
+        trace.TaggedValue(PDF_GROUP_IMAGE_DATA, PDF_IMAGE_DATA_THROUGH_STREAM, PDF_EMBEDDED_XOBJECT,
+                          0);
     };
-    return o;
+    DriveResult r = DriveBytes(f.pdf, o, trace);
+    r.lines = std::move(lines);
+    return r;
 }
 
 TEST(Driver, AnnouncedImagesAreReadBackThroughTheEmbeddedObjectStream) {
     ImageFixture f = MakeImageFixture(70000);  // more than two read chunks
-    Recorder* rec = nullptr;
-    DriveResult r = DriveBytes(f.pdf, WithInjectedImage(f, &rec));
+    DriveResult r = DriveWithInjectedImage(f, DriveOptions{});
     std::vector<std::string> expected = {
         R"({"entry": "VwDoSpecial", "status": 0})",
         R"({"entry": "PDFSpecialRead", "status": 0})",  // the image record
@@ -291,12 +297,12 @@ TEST(Driver, AnnouncedImagesAreReadBackThroughTheEmbeddedObjectStream) {
     EXPECT_TRUE(r.reached_end);
 
     // Not read with --no-images, nor without VwDoSpecial in the routine table.
-    DriveOptions no_images = WithInjectedImage(f, &rec);
+    DriveOptions no_images;
     no_images.no_images = true;
-    DriveOptions old_interface = WithInjectedImage(f, &rec);
+    DriveOptions old_interface;
     old_interface.interface_version = 18;
     for (const DriveOptions& o : {no_images, old_interface}) {
-        DriveResult q = DriveBytes(f.pdf, o);
+        DriveResult q = DriveWithInjectedImage(f, o);
         EXPECT_EQ(CountOf(q.lines, "VwDoSpecial"), 0u);
         EXPECT_EQ(CountOf(q.lines, R"("entry": "image")"), 0u);
         EXPECT_TRUE(q.reached_end);
@@ -377,6 +383,61 @@ TEST(Driver, StreamsWhoseDecodingFailsAreNamedOnceWithTheirPage) {
         EXPECT_EQ(Failures(r), expected) << c.name;
     }
     EXPECT_TRUE(DriveBytes(PdfWriter::SimpleDocument(2).Build(), {}).stream_failures.empty());
+}
+
+}  // namespace
+}  // namespace kord
+
+namespace kord {
+namespace {
+
+// The module loaded with dlopen is the filter linked into the tests: the
+// same document gives the same trace through either, images and fonts
+// included.
+TEST(Driver, TheLoadedModuleDrivesDocumentsAsTheLinkedFilterDoes) {
+    std::string error;
+    const Filter* module = Filter::Load(KORD_MODULE, &error);
+    ASSERT_NE(module, nullptr) << error;
+    PdfWriter w = PdfWriter::SimpleDocument(
+        2, "BT /F1 12 Tf 72 700 Td (text) Tj ET 0 0 m 100 100 l S q 10 0 0 10 0 0 cm /Im Do Q",
+        "/Resources << /Font << /F1 20 0 R >> /XObject << /Im 21 0 R >> >>");
+    w.Object(20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    w.Stream(21, "/Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+             "\x10\xF0");
+    const std::string pdf = w.Build();
+    DriveOptions through_module;
+    through_module.filter = module;
+    DriveResult linked = DriveBytes(pdf, DriveOptions{});
+    DriveResult loaded = DriveBytes(pdf, through_module);
+    EXPECT_TRUE(loaded.reached_end);
+    EXPECT_EQ(loaded.page_count, 2u);
+    EXPECT_EQ(loaded.lines, linked.lines);
+    EXPECT_EQ(CountOf(loaded.lines, R"("entry": "image")"), 2u);
+}
+
+TEST(Driver, AModuleThatDoesNotLoadIsNamedWithTheReason) {
+    std::string error;
+    EXPECT_EQ(Filter::Load("/nonexistent/vs_pdf.so", &error), nullptr);
+    EXPECT_NE(error.find("/nonexistent/vs_pdf.so"), std::string::npos) << error;
+    // A shared object that is no filter.
+    error.clear();
+    EXPECT_EQ(Filter::Load(KORD_BINARY_DIR "/libkord_ut.so", &error), nullptr);
+    EXPECT_NE(error.find("VwGetRtns"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace kord
+
+namespace kord {
+namespace {
+
+// The tests look into the filter's state: the filter they drive by default
+// is the one linked into them, not the module beside them.
+TEST(Driver, TestsDriveTheFilterLinkedIntoThem) {
+    std::string error;
+    const Filter* filter = Filter::Default(&error);
+    ASSERT_NE(filter, nullptr) << error;
+    EXPECT_EQ(filter->Routines(29).open, &VwStreamOpen);
 }
 
 }  // namespace

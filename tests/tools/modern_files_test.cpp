@@ -149,8 +149,10 @@ class ModernFiles : public testing::Test {
         KORD_REQUIRE_OR_SKIP(HaveTool("qpdf"), "qpdf is not installed");
         KORD_REQUIRE_OR_SKIP(HaveTool("pdfinfo"), "pdfinfo (poppler-utils) is not installed");
         std::vector<const kord::test::RealDocument*> docs;
-        const auto all = kord::test::RealDocuments();
-        for (size_t i = 0; i < all.size(); i += kEveryNthFile) docs.push_back(&all[i]);
+        std::vector<const kord::test::RealDocument*> all;
+        for (const kord::test::RealDocument& doc : kord::test::RealDocuments())
+            if (!(doc.traits & kord::test::kBulk)) all.push_back(&doc);
+        for (size_t i = 0; i < all.size(); i += kEveryNthFile) docs.push_back(all[i]);
         KORD_REQUIRE_REAL_DOCUMENTS(docs);
         for (const kord::test::RealDocument* doc : docs) {
             fs::path plain = kord::test::UnpackRealDocument(*doc, dir_.path(),

@@ -1,7 +1,8 @@
-// pdfimport when the host runs out of memory: every command names the file
-// and exits 1, a --jobs worker's failure leaves the other files' output, and
-// nothing terminates the process. A subshell's address-space limit stands in
-// for the gigabytes such a document makes the host hold.
+// pdfimport when the host runs out of memory: a command that holds a page
+// names the file and exits 1, a --jobs worker's failure leaves the other
+// files' output, and nothing terminates the process; the commands that hold
+// nothing of the pages read on within the limit. A subshell's address-space
+// limit stands in for the gigabytes a document could make the host hold.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,31 +32,39 @@ constexpr char kLimit[] = "ulimit -v 65536; exec";
 
 const char kFont[] = "/Resources << /Font << /F1 100 0 R >> >>";
 
-// Four hundred pages that share one content stream of 1 MB of text, 5 KB
-// compressed: each command's host side keeps growing with it (the text, the
-// trace lines, the SVG builder's pages). Euro signs take three bytes of text
-// each.
-std::string Bomb() {
+// A content stream of `lines` text objects of 200 Euro signs (three bytes of
+// text each), compressed.
+std::string EuroText(int lines) {
     std::string line = "BT /F1 10 Tf 72 700 Td (" + std::string(200, '\x80') + ") Tj ET\n";
     std::string content;
-    for (int i = 0; i < 5000; ++i) content += line;
-    PdfWriter w = PdfWriter::SimpleDocument(400, "", kFont);
+    for (int i = 0; i < lines; ++i) content += line;
+    return kord::test::Deflate(content);
+}
+
+// `pages` pages, each showing stream 4 `repeats` times over.
+std::string Shared(int pages, int repeats, const std::string& content) {
+    PdfWriter w = PdfWriter::SimpleDocument(pages, "", kFont);
     w.Object(100,
              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-    w.Stream(4, "/Filter /FlateDecode", kord::test::Deflate(content));
-    for (int i = 0; i < 400; ++i)
-        w.Object(3 + 2 * i,
-                 "<< /Type /Page /Parent 2 0 R /Contents 4 0 R " + std::string(kFont) + " >>");
+    w.Stream(4, "/Filter /FlateDecode", content);
+    std::string contents = "[";
+    for (int i = 0; i < repeats; ++i) contents += " 4 0 R";
+    contents += " ]";
+    for (int i = 0; i < pages; ++i)
+        w.Object(3 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents " + contents + " " +
+                                std::string(kFont) + " >>");
     return w.Build();
 }
 
 class OutOfMemory : public kord::test::PdfImportTest {};
 
-TEST_F(OutOfMemory, EveryCommandNamesTheFileAndExitsOne) {
+// One page of 300 MB of text, from a 5 KB stream shown a hundred times: the
+// text and the SVG of a page are held until the page ends.
+TEST_F(OutOfMemory, ACommandHoldingAPageNamesTheFileAndExitsOne) {
 #ifdef KORD_SHADOW_MEMORY
     GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
 #endif
-    const std::string bomb = Write("bomb.pdf", Bomb());
+    const std::string bomb = Write("bomb.pdf", Shared(1, 100, EuroText(5000)));
     PdfWriter small = PdfWriter::SimpleDocument(1, "BT /F1 12 Tf 72 700 Td (small) Tj ET", kFont);
     small.Object(100, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     const std::string fine = Write("small.pdf", small.Build());
@@ -65,11 +74,7 @@ TEST_F(OutOfMemory, EveryCommandNamesTheFileAndExitsOne) {
     } cases[] = {
         {"text", "small"},
         {"text --jobs 2", "small"},
-        {"trace", "{\"file\": \"" + fine + "\"}"},
-        {"trace --jobs 2", "{\"file\": \"" + fine + "\"}"},
-        {"fonts", " F1 "},
         {"svg -o " + dir_ + "/svg", dir_ + "/svg/small/p1.svg"},
-        {"images -o " + dir_ + "/images", ""},
     };
     for (const auto& c : cases) {
         Output o = Run(c.command + " " + bomb + " " + fine, kLimit);
@@ -78,6 +83,21 @@ TEST_F(OutOfMemory, EveryCommandNamesTheFileAndExitsOne) {
             << c.command << ": " << o.err;
         EXPECT_EQ(o.err.find(fine), std::string::npos) << c.command << ": " << o.err;
         EXPECT_NE(o.out.find(c.others_output), std::string::npos) << c.command;
+    }
+}
+
+// Pages that the trace, the fonts and the images follow call by call but
+// hold nothing of: 400 000 trace lines, written as they come, in the same
+// limit.
+TEST_F(OutOfMemory, CommandsHoldingNoPageReadLongDocumentsWithinTheLimit) {
+#ifdef KORD_SHADOW_MEMORY
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
+#endif
+    const std::string pdf = Write("long.pdf", Shared(40, 1, EuroText(50)));
+    for (const std::string command : {"trace", "fonts", "images --list"}) {
+        Output o = Run(command + " " + pdf, kLimit);
+        EXPECT_EQ(o.exit, 0) << command << ": " << o.err;
+        EXPECT_EQ(o.err, "") << command;
     }
 }
 

@@ -124,6 +124,22 @@ TEST_F(PdfImport, WrongArgumentsExitWithTwo) {
     }
 }
 
+// pdfimport loads the module as any host does: the one $KORD_MODULE names,
+// else the one beside it.
+TEST_F(PdfImport, LoadsTheFilterModuleKordModuleNames) {
+    std::string path = Write("one.pdf", PdfWriter::SimpleDocument(1, "BT (x) Tj ET").Build());
+    Output named = Run("text " + path, "KORD_MODULE='" KORD_MODULE "'");
+    EXPECT_EQ(named.exit, 0) << named.err;
+    Output missing = Run("text " + path, "KORD_MODULE=/nonexistent/vs_pdf.so");
+    EXPECT_EQ(missing.exit, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("pdfimport: cannot load the filter: /nonexistent/vs_pdf.so"),
+              std::string::npos)
+        << missing.err;
+    EXPECT_EQ(Run("--version", "KORD_MODULE=/nonexistent/vs_pdf.so").exit, 0)
+        << "the version needs no filter";
+}
+
 TEST_F(PdfImport, VersionPrintsTheProjectVersion) {
     Output o = Run("--version");
     EXPECT_EQ(o.exit, 0);
@@ -226,7 +242,10 @@ TEST_F(PdfImport, StreamUndoesPngAndTiffPredictors) {
 TEST_F(PdfImport, TracePrintsTheDriverLinesAndIsTheSameOnEveryRun) {
     std::string pdf = PdfWriter::SimpleDocument(2, "0 0 m 10 10 l S\n").Build();
     std::string path = Write("two.pdf", pdf);
-    kord::DriveResult expected = kord::DriveBytes(pdf, kord::DriveOptions{});
+    // pdfimport sets the extension bits it knows.
+    kord::DriveOptions options;
+    options.extensions = VW_OPEN_EXTENSIONS;
+    kord::DriveResult expected = kord::DriveBytes(pdf, options);
     std::string joined;
     for (const std::string& l : expected.lines) joined += l + "\n";
     Output a = Run("trace " + path);

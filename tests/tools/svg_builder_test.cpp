@@ -2,6 +2,8 @@
 // into. (The pictures themselves are checked in a browser by svg_render_test.)
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,11 +16,7 @@ namespace {
 
 std::vector<std::string> Pages(const std::string& pdf) {
     kord::SvgBuilder builder;
-    kord::DriveOptions options;
-    options.on_install = [&](kord::Recorder& r) {
-        r.on_line = [&](int32_t id, const std::string& line) { builder.OnCall(id, line); };
-    };
-    kord::DriveBytes(pdf, options);
+    kord::DriveBytes(pdf, kord::DriveOptions{}, builder);
     return builder.TakePages();
 }
 
@@ -32,16 +30,34 @@ bool Has(const std::string& svg, const std::string& part) {
     return svg.find(part) != std::string::npos;
 }
 
-// The first page the builder makes of trace lines (id, line).
-std::string PageOfLines(const std::vector<std::pair<int32_t, std::string>>& lines) {
-    kord::SvgBuilder b;
-    for (const auto& [id, line] : lines) b.OnCall(id, line);
+// The calls a page starts with: its geometry (a letter page unless given).
+void StartPage(kord::SvgBuilder& b, int32_t left = 0, int32_t right = 612) {
+    PageGeometryRecord g{48, {left, 0, right, 792}, {72, 72}, 2, 0xFFFFFF, 0, 0xFFFFFF, 0};
+    b.PageGeometry(&g);
+}
+
+// The first page the builder has made.
+std::string FirstPage(kord::SvgBuilder& b) {
     std::vector<std::string> pages = b.TakePages();
     return pages.empty() ? "" : pages[0];
 }
 
-const char kLetterPage[] =
-    R"x({"call": "SODeclarePageGeometry", "id": 43, "words": [48, 0, 0, 612, 792, 72, 72, 2, 16777215, 0, 16777215, 0]})x";
+void Object(kord::SvgBuilder& b, uint32_t item, const void* record = nullptr, uint32_t size = 0) {
+    b.GraphicObject(item, size, record);
+}
+
+void Attribute(kord::SvgBuilder& b, uint32_t item, const void* record = nullptr,
+               uint32_t size = 0) {
+    b.GraphicAttribute(item, size, record);
+}
+
+// A transform list of one entry.
+TransformList OneEntry(const TransformEntry& e) {
+    TransformList list{};
+    list.count = 1;
+    list.entries[0] = e;
+    return list;
+}
 
 TEST(SvgBuilder, PageSizeViewBoxAndOnePagePerSection) {
     std::string svg = Page("", "/CropBox [10 20 310 420]");
@@ -90,75 +106,68 @@ TEST(SvgBuilder, ClipsWrapTheDrawingUntilQAndComeBackByTag) {
 
 TEST(SvgBuilder, TextLabelsAtTheirPointWithStyle) {
     kord::SvgBuilder b;
-    const char* lines[][2] = {
-        {"43",
-         R"x({"call": "SODeclarePageGeometry", "id": 43, "words": [48, 0, 0, 612, 792, 72, 72, 2, 16777215, 0, 16777215, 0]})x"},
-        {"45",
-         R"x({"call": "SOSetGraphicAttribute", "id": 45, "item": 265, "size": 44, "words": [1, 252, 100, 92, 0, 0, 6553700, 6553700, 0, 0, 0]})x"},
-        {"44",
-         R"x({"call": "SOEmitGraphicObject", "id": 44, "item": 786, "size": 16, "words": [100, 92, 24, 0]})x"},
-        {"97", R"x({"call": "SOSelectCharSet", "id": 97, "charset": 347078656})x"},
-        {"45",
-         R"x({"call": "SOSetGraphicAttribute", "id": 45, "item": 1024, "size": 0, "words": []})x"},
-        {"37",
-         R"x({"call": "SOSelectFontByRecord", "id": 37, "flags": 2, "font_record": {"name": "ABCDEF+Helvetica-Bold", "family": 2}})x"},
-        {"106",
-         R"x({"call": "SOSetTaggedValue", "id": 106, "group": 9, "item": 18, "v1": 0, "v2": 0})x"},
-        {"95", R"x({"call": "SOSetTextColor", "id": 95, "arg": 0, "color": 255})x"},
-        {"106",
-         R"x({"call": "SOSetTaggedValue", "id": 106, "group": 8, "item": 3, "v1": 1, "v2": 0})x"},
-        {"1", R"x({"call": "SOEmitChar", "id": 1, "code": 65})x"},
-        {"1", R"x({"call": "SOEmitChar", "id": 1, "code": 60})x"},
-        {"2", R"x({"call": "SOEmitSpecialChar", "id": 2, "kind": 14})x"},
-        {"1", R"x({"call": "SOEmitChar", "id": 1, "code": 233})x"},
-        {"45",
-         R"x({"call": "SOSetGraphicAttribute", "id": 45, "item": 1025, "size": 0, "words": []})x"},
-    };
-    for (auto& l : lines) b.OnCall(std::stoi(l[0]), l[1]);
-    std::vector<std::string> pages = b.TakePages();
-    ASSERT_EQ(pages.size(), 1u);
+    StartPage(b);
+    TransformList text = OneEntry({PDF_TRANSFORM_MATRIX, 100, 92, 0, 0, 6553700, 6553700, 0, 0, 0});
+    Attribute(b, PDF_ATTR_TRANSFORM, &text, 44);
+    TextAtPointRecord point{100, 92, 24, 0};
+    Object(b, PDF_OBJ_TEXT_AT_POINT, &point, sizeof point);
+    b.SelectCharSet(PDF_CHARSET_WIN_ANSI);
+    Attribute(b, PDF_ATTR_LABEL_BEGIN);
+    FontRecord font{};
+    std::strcpy(font.name, "ABCDEF+Helvetica-Bold");
+    font.family = PDF_FAMILY_SERIF;
+    b.SelectFontByRecord(PDF_FAMILY_SERIF, &font);
+    b.TaggedValue(PDF_GROUP_FONT_SIZE, 18, 0, 0);
+    b.TextColor(0, 255);
+    b.TaggedValue(PDF_GROUP_ATTRIBUTE, PDF_ATTRIBUTE_ITALIC, 1, 0);
+    b.Char(65);
+    b.Char(60);
+    b.SpecialChar(SO_CHAR_WORD_GAP);
+    b.Char(233);
+    Attribute(b, PDF_ATTR_LABEL_END);
+    std::string svg = FirstPage(b);
     EXPECT_TRUE(Has(
-        pages[0],
+        svg,
         R"x(<text transform="matrix(1 0 0 1 100 92)" font-family="'Helvetica', sans-serif" font-size="18" font-weight="bold" font-style="italic" fill="#ff0000" xml:space="preserve">A&lt; )x"
         "\xC3\xA9</text>"))
-        << pages[0];
+        << svg;
 }
 
 TEST(SvgBuilder, AWordGapBeforeALabelStaysOutOfIt) {
     // The label's point is already past the gap: a space in front of its
     // text would draw it one space to the right.
-    std::string svg = PageOfLines({
-        {43, kLetterPage},
-        {97, R"x({"call": "SOSelectCharSet", "id": 97, "charset": 347078656})x"},
-        {44,
-         R"x({"call": "SOEmitGraphicObject", "id": 44, "item": 786, "size": 16, "words": [90, 92, 24, 0]})x"},
-        {45,
-         R"x({"call": "SOSetGraphicAttribute", "id": 45, "item": 1024, "size": 0, "words": []})x"},
-        {2, R"x({"call": "SOEmitSpecialChar", "id": 2, "kind": 14})x"},
-        {1, R"x({"call": "SOEmitChar", "id": 1, "code": 65})x"},
-        {2, R"x({"call": "SOEmitSpecialChar", "id": 2, "kind": 14})x"},
-        {1, R"x({"call": "SOEmitChar", "id": 1, "code": 66})x"},
-        {45,
-         R"x({"call": "SOSetGraphicAttribute", "id": 45, "item": 1025, "size": 0, "words": []})x"},
-    });
+    kord::SvgBuilder b;
+    StartPage(b);
+    b.SelectCharSet(PDF_CHARSET_WIN_ANSI);
+    TextAtPointRecord point{90, 92, 24, 0};
+    Object(b, PDF_OBJ_TEXT_AT_POINT, &point, sizeof point);
+    Attribute(b, PDF_ATTR_LABEL_BEGIN);
+    b.SpecialChar(SO_CHAR_WORD_GAP);
+    b.Char(65);
+    b.SpecialChar(SO_CHAR_WORD_GAP);
+    b.Char(66);
+    Attribute(b, PDF_ATTR_LABEL_END);
+    std::string svg = FirstPage(b);
     EXPECT_TRUE(Has(svg, R"x(xml:space="preserve">A B</text>)x")) << svg;
 }
 
 TEST(SvgBuilder, PageCornersAndPointsAtTheEndsOf32BitsStayExact) {
-    std::string svg = PageOfLines({
-        {43,
-         R"x({"call": "SODeclarePageGeometry", "id": 43, "words": [48, -2147483648, 0, 2147483647, 792, 72, 72, 2, 16777215, 0, 16777215, 0]})x"},
-        {45,
-         R"x({"call": "SOSetGraphicAttribute", "id": 45, "item": 265, "size": 44, "words": [1, 252, 2147483647, 0, 2147483647, 0, 65537, 65537, 0, 0, 0]})x"},
-        {44, R"x({"call": "SOEmitGraphicObject", "id": 44, "item": 778, "size": 0, "words": []})x"},
-        {44,
-         R"x({"call": "SOEmitGraphicObject", "id": 44, "item": 775, "size": 8, "words": [1, 2]})x"},
-        {44,
-         R"x({"call": "SOEmitGraphicObject", "id": 44, "item": 787, "size": 16, "words": [-2147483648, 0, 2147483647, 792]})x"},
-        {44, R"x({"call": "SOEmitGraphicObject", "id": 44, "item": 776, "size": 0, "words": []})x"},
-        {44,
-         R"x({"call": "SOEmitGraphicObject", "id": 44, "item": 781, "size": 4, "words": [1]})x"},
-    });
+    kord::SvgBuilder b;
+    StartPage(b, INT32_MIN, INT32_MAX);
+    // The matrix entry's origin adds to its offset.
+    TransformList m =
+        OneEntry({PDF_TRANSFORM_MATRIX, INT32_MAX, 0, INT32_MAX, 0, 65537, 65537, 0, 0, 0});
+    Attribute(b, PDF_ATTR_TRANSFORM, &m, 44);
+    PathGroupHeader group{24, {0, 0, 0, 0}, 0};
+    Object(b, PDF_OBJ_GROUP, &group, sizeof group);
+    PathRunHeader run{PDF_RUN_POLYLINE, 2};
+    Object(b, PDF_OBJ_RUN, &run, sizeof run);
+    PathPoint points[2] = {{INT32_MIN, 0}, {INT32_MAX, 792}};
+    Object(b, PDF_OBJ_POINTS, points, sizeof points);
+    Object(b, PDF_OBJ_RUN_END);
+    uint32_t stroke = PDF_PAINT_STROKE;
+    Object(b, PDF_OBJ_PAINT, &stroke, sizeof stroke);
+    std::string svg = FirstPage(b);
     EXPECT_TRUE(Has(svg, R"x(viewBox="-2147483648 0 4294967295 792")x")) << svg;
     EXPECT_TRUE(Has(
         svg, R"x(d="M-2147483648 0 L2147483647 792" transform="matrix(1 0 0 1 4294967294 0)")x"))

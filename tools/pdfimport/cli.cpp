@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <set>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "core/common/vw_host.h"
+#include "tools/pdfimport/password_options.h"
 #include "tools/pdfimport/status_text.h"
 
 namespace pdfimport {
@@ -31,7 +33,9 @@ void Usage() {
                  "       pdfimport --version\n"
                  "options: --text-only --refuse-lzw --refuse-dct --interface N\n"
                  "         --yield-at-objects --replay K --no-images --pages A-B --jobs N\n"
-                 "         --strict --no-annotations -o FILE|DIR --json --list\n");
+                 "         --strict --no-annotations -o FILE|DIR --json --list\n"
+                 "         --password PW -upw PW -opw PW --password-file FILE|-\n"
+                 "         (or the password in PDFIMPORT_PASSWORD)\n");
 }
 
 bool ParseInt(const std::string& text, long min, long max, int* out) {
@@ -81,7 +85,9 @@ bool ParseArgs(int argc, char** argv, Args* a) {
             return true;
         };
         std::string v;
-        if (arg == "--text-only") {
+        if (int taken = TakePasswordOption(argc, argv, &i, &a->drive.passwords)) {
+            if (taken < 0) return false;
+        } else if (arg == "--text-only") {
             a->drive.text_only = true;
         } else if (arg == "--refuse-lzw") {
             a->drive.refuse_lzw = true;
@@ -118,13 +124,14 @@ bool ParseArgs(int argc, char** argv, Args* a) {
             a->operands.push_back(arg);
         }
     }
+    TakePasswordFromEnvironment(&a->drive.passwords);
     a->drive.extensions = a->strict ? 0 : VW_OPEN_EXTENSIONS;
     if (a->no_annotations) a->drive.extensions &= ~static_cast<uint32_t>(VW_OPEN_EXT_ANNOTATIONS);
     // Without a command only --version makes sense.
     return !a->command.empty() || a->version;
 }
 
-void WriteAll(const std::string& s) {
+void WriteAll(std::string_view s) {
     size_t done = 0;
     while (done < s.size()) {
         size_t n = std::fwrite(s.data() + done, 1, s.size() - done, stdout);
@@ -133,25 +140,46 @@ void WriteAll(const std::string& s) {
     }
 }
 
+void FileOutput::Print(std::string_view text) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (streaming_)
+        WriteAll(text);
+    else
+        kept_.append(text);
+}
+
+void FileOutput::Stream() {
+    std::lock_guard<std::mutex> guard(lock_);
+    WriteAll(kept_);
+    kept_ = std::string();
+    streaming_ = true;
+}
+
+void FileOutput::Drop() {
+    std::lock_guard<std::mutex> guard(lock_);
+    kept_ = std::string();
+}
+
 int ForEachFile(const std::vector<std::string>& files, int jobs, const FileWork& work) {
-    std::vector<FileOutput> outputs(files.size());
+    std::vector<std::unique_ptr<FileOutput>> outputs;
+    for (size_t i = 0; i < files.size(); ++i) outputs.push_back(std::make_unique<FileOutput>());
+    if (!outputs.empty()) outputs[0]->Stream();
     std::vector<char> done(files.size(), 0);
     std::mutex lock;
     std::condition_variable ready;
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t i = next++; i < files.size(); i = next++) {
-            FileOutput o;
+            FileOutput& o = *outputs[i];
             try {
-                o = work(files[i], i);
+                work(files[i], i, o);
             } catch (const std::bad_alloc&) {
-                // What the file produced so far is gone with the memory.
-                o = FileOutput{};
+                // What the file kept so far is gone with the memory.
+                o.Drop();
                 o.err = "pdfimport: " + files[i] + ": out of memory\n";
                 o.exit = kFatal;
             }
             std::lock_guard<std::mutex> guard(lock);
-            outputs[i] = std::move(o);
             done[i] = 1;
             ready.notify_all();
         }
@@ -169,16 +197,16 @@ int ForEachFile(const std::vector<std::string>& files, int jobs, const FileWork&
 
     int exit = kOk;
     for (size_t i = 0; i < files.size(); ++i) {
-        FileOutput o;
         {
             std::unique_lock<std::mutex> guard(lock);
             ready.wait(guard, [&] { return done[i] != 0; });
-            o = std::move(outputs[i]);
         }
-        WriteAll(o.out);
+        FileOutput& o = *outputs[i];
+        o.Stream();  // what the file kept, if it was not streaming yet
         std::fflush(stdout);
         if (!o.err.empty()) std::fputs(o.err.c_str(), stderr);
         exit = std::max(exit, o.exit);
+        if (i + 1 < files.size()) outputs[i + 1]->Stream();
     }
     for (auto& t : threads) t.join();
     return exit;
@@ -242,12 +270,14 @@ void Judge(const std::string& file, const kord::DriveResult& r, FileOutput* o) {
     };
     for (const kord::StreamFailure& f : r.stream_failures)
         report(kord::DescribeStreamFailure(f) + ": decoding failed (" + f.cause + ")", kOk);
-    if (!r.opened) {
+    if (!r.filter_error.empty()) {
+        report("cannot load the filter: " + r.filter_error, kCannotOpen);
+    } else if (!r.opened) {
         report(CannotOpen(r.open_errno), kCannotOpen);
     } else if (r.out_of_memory) {
         report("out of memory", kFatal);
     } else if (r.open_status != 0) {
-        report("the filter refused the file (" + DescribeStatus(r.open_status) + ")", kCannotOpen);
+        report(DescribeRefusal(r.open_status), kCannotOpen);
     } else if (r.bail_out != 0) {
         report("the filter abandoned the call (" + DescribeStatus(r.bail_out) + ")", kFatal);
     } else if (r.fatal_count != 0) {

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/driver/driver.h"
@@ -39,23 +41,38 @@ void Usage();
 // A decimal integer in [min, max].
 bool ParseInt(const std::string& text, long min, long max, int* out);
 
-// What one file produced.
-struct FileOutput {
-    std::string out;  // standard output
-    std::string err;  // standard error
+// What one file produces: its standard output, written as it comes once the
+// files before it are done and kept until then; its messages for standard
+// error; its exit status.
+class FileOutput {
+  public:
+    void Print(std::string_view text);
+    std::string err;
     int exit = kOk;
+
+  private:
+    friend int ForEachFile(
+        const std::vector<std::string>& files, int jobs,
+        const std::function<void(const std::string&, size_t, FileOutput&)>& work);
+    // Writes what was kept and what comes later straight to standard output.
+    void Stream();
+    // Drops what was kept (after the file ran out of memory).
+    void Drop();
+    std::mutex lock_;
+    bool streaming_ = false;
+    std::string kept_;
 };
 // The work for one file; index is its place among the files.
-using FileWork = std::function<FileOutput(const std::string& file, size_t index)>;
+using FileWork = std::function<void(const std::string& file, size_t index, FileOutput& o)>;
 
-// Runs `work` for every file on up to `jobs` threads and prints each file's
-// output in argument order as soon as it and all before it are done. Returns
-// the worst exit status. A file whose work runs out of memory gets that
-// message and exit status 1; the other files go on.
+// Runs `work` for every file on up to `jobs` threads; each file's output
+// comes in argument order, the first file's as it is produced. Returns the
+// worst exit status. A file whose work runs out of memory gets that message
+// and exit status 1; the other files go on.
 int ForEachFile(const std::vector<std::string>& files, int jobs, const FileWork& work);
 
 // Writes all of `s` to standard output.
-void WriteAll(const std::string& s);
+void WriteAll(std::string_view s);
 
 // Sets the exit status and messages of a driven document: one warning per
 // stream whose decoding failed (the status stays 0: the document was read

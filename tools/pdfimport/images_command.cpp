@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "host/images/images.h"
+#include "host/trace/json.h"
 #include "tools/pdfimport/commands.h"
 #include "tools/pdfimport/image_files.h"
 
@@ -35,43 +36,31 @@ std::string Line(const kord::AnnouncedImage& a, const kord::EmbeddedImage& e,
     return s;
 }
 
-FileOutput Extract(const std::string& file, const std::string& dir, const Args& a) {
-    FileOutput o;
+void Extract(const std::string& file, const std::string& dir, const Args& a, FileOutput& o) {
     std::string why;
     if (!a.list && !MakeOutputDir(dir, &why)) {
         o.err = "pdfimport: " + dir + ": " + why + "\n";
         o.exit = kCannotOpen;
-        return o;
+        return;
     }
-    kord::ImageWatcher watcher;
-    kord::DriveOptions options = a.drive;
-    options.no_images = true;
-    auto install = options.on_install;
-    options.on_install = [&](kord::Recorder& rec) {
-        if (install) install(rec);
-        watcher.Attach(rec);
-    };
-    options.on_images = [&](PdfProc* proc, VwDoSpecialFn do_special) {
-        for (const kord::AnnouncedImage& image : watcher.Take()) {
-            kord::EmbeddedImage e;
-            const bool want_samples = !a.list && !image.direct;
-            kord::ReadEmbeddedImage(do_special, proc, image.object_type, image.index,
-                                    want_samples ? kImageLimit : 0, &e);
-            ImageFile written;
-            if (!a.list) {
-                written = SaveImage(file, dir, image, e);
-                if (written.path.empty())
-                    o.err += "pdfimport: " + file + ": image " + std::to_string(image.index) +
-                             ": " + written.why + "\n";
-                if (written.write_failed) o.exit = kCannotOpen;
-            }
-            o.out += Line(image, e, written.path);
+    kord::ImageSink images([&](kord::Document& doc, const kord::AnnouncedImage& image) {
+        kord::EmbeddedImage e;
+        const bool want_samples = !a.list && !image.direct;
+        kord::ReadEmbeddedImage(doc.do_special(), doc.proc(), image.object_type, image.index,
+                                want_samples ? kImageLimit : 0, &e);
+        ImageFile written;
+        if (!a.list) {
+            written = SaveImage(file, dir, image, e);
+            if (written.path.empty())
+                o.err += "pdfimport: " + file + ": image " + std::to_string(image.index) + ": " +
+                         written.why + "\n";
+            if (written.write_failed) o.exit = kCannotOpen;
         }
-    };
-    kord::DriveResult r = kord::DriveFile(file, options);
+        o.Print(Line(image, e, written.path));
+    });
+    kord::DriveResult r = kord::DriveFile(file, a.drive, images);
     Judge(file, r, &o);
     CheckPageRange(file, r, a.drive.first_page, &o);
-    return o;
 }
 
 }  // namespace
@@ -85,8 +74,9 @@ int RunImagesCommand(const Args& a) {
     if (!a.list && !MakeOutputDir(a.output, &why)) return Fail(a.output, why, kCannotOpen);
     const std::vector<std::string> dirs =
         a.list ? std::vector<std::string>(a.operands.size()) : OutputDirs(a.output, a.operands);
-    return ForEachFile(a.operands, a.jobs,
-                       [&](const std::string& f, size_t i) { return Extract(f, dirs[i], a); });
+    return ForEachFile(a.operands, a.jobs, [&](const std::string& f, size_t i, FileOutput& o) {
+        Extract(f, dirs[i], a, o);
+    });
 }
 
 }  // namespace pdfimport

@@ -4,13 +4,16 @@
 #include <fstream>
 
 #include "core/common/libkord_ut.h"
-#include "filters/pdf/lifecycle/doc_records.h"
+#include "host/info/property_sink.h"
+#include "host/trace/json.h"
 #include "tools/pdfimport/commands.h"
-#include "tools/pdfimport/properties.h"
 
 namespace pdfimport {
 
 namespace {
+
+// The bytes of the file where the filter looks for the header.
+constexpr size_t kHeaderWindow = 1024;
 
 // The header version as a JSON value. The filter gives the minor digit of a
 // "%PDF-1." header and 9 when it finds none; a 9 may also be "%PDF-1.9", a
@@ -25,7 +28,7 @@ std::string HeaderVersion(const std::string& file, int version) {
         return kord::JsonQuote(v);
     }
     std::ifstream in(file, std::ios::binary);
-    std::string head(PDF_INPUT_WINDOW, '\0');
+    std::string head(kHeaderWindow, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<size_t>(in.gcount()));
     for (size_t at = head.find("%PDF-"); at != std::string::npos; at = head.find("%PDF-", at + 1)) {
@@ -43,40 +46,31 @@ std::string HeaderVersion(const std::string& file, int version) {
     return "null";
 }
 
-FileOutput Info(const std::string& file, const kord::DriveOptions& base) {
+void Info(const std::string& file, const kord::DriveOptions& base, FileOutput& o) {
     kord::DriveOptions options = base;
     // Only the first section is started: it reports the document properties.
     options.max_sections = 1;
     options.first_page = INT_MAX;
     options.last_page = INT_MAX;
-    uint32_t pages = 0;
-    int version = 0;
-    bool encrypted = false;
-    bool repaired = false;
-    // The reference host peeks at the open document for what the filter
-    // does not report: page count, header version, encryption, a rebuilt
-    // cross-reference table.
-    options.on_open = [&](PdfProc* proc) {
-        pages = proc->res.page_count;
-        version = proc->res.version;
-        encrypted = proc->res.encrypted != 0;
-        repaired = proc->res.modern.repaired != 0;
-    };
-    PropertyCollector props;
-    options.on_install = [&](kord::Recorder& rec) {
-        rec.on_line = [&](int32_t id, const std::string& line) { props.Take(id, line); };
-    };
-    kord::DriveResult r = kord::DriveFile(file, options);
+    // What the filter does not report: page count, header version,
+    // encryption, a rebuilt cross-reference table.
+    struct Inspected : kord::PropertySink {
+        void Opened(kord::Document& doc, int32_t status, const VwOpenRecord&) override {
+            if (status == 0) doc.Inspect(VW_INFO_DOCUMENT, &info);
+        }
+        VwDocumentInfo info{};
+    } props;
+    kord::DriveResult r = kord::DriveFile(file, options, props);
 
-    FileOutput o;
     Judge(file, r, &o);
     std::string json = "{\"file\": " + kord::JsonQuoteUtf8(file);
     if (r.opened && r.open_status == 0) {
-        json += ", \"pages\": " + std::to_string(pages);
-        json += ", \"version\": " + HeaderVersion(file, version);
+        const VwDocumentInfo& info = props.info;
+        json += ", \"pages\": " + std::to_string(info.page_count);
+        json += ", \"version\": " + HeaderVersion(file, info.version);
         json += ", \"encrypted\": ";
-        json += encrypted ? "true" : "false";
-        if (repaired) json += ", \"repaired\": true";
+        json += info.flags & VW_DOCUMENT_ENCRYPTED ? "true" : "false";
+        if (info.flags & VW_DOCUMENT_REPAIRED) json += ", \"repaired\": true";
         json += ", \"properties\": {";
         bool first = true;
         for (const auto& [key, value] : props.properties()) {
@@ -87,11 +81,10 @@ FileOutput Info(const std::string& file, const kord::DriveOptions& base) {
         json += "}";
         int32_t status = r.bail_out != 0 ? r.bail_out : r.fatal_code;
         json += ", \"status\": " + std::to_string(status) + "}\n";
-        o.out = json;
+        o.Print(json);
     } else if (r.opened) {
-        o.out = json + ", \"status\": " + std::to_string(r.open_status) + "}\n";
+        o.Print(json + ", \"status\": " + std::to_string(r.open_status) + "}\n");
     }
-    return o;
 }
 
 }  // namespace
@@ -102,7 +95,7 @@ int RunInfoCommand(const Args& a) {
         return kCannotOpen;
     }
     return ForEachFile(a.operands, a.jobs,
-                       [&](const std::string& f, size_t) { return Info(f, a.drive); });
+                       [&](const std::string& f, size_t, FileOutput& o) { Info(f, a.drive, o); });
 }
 
 }  // namespace pdfimport

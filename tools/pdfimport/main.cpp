@@ -1,8 +1,10 @@
-// pdfimport, the command-line host: drives the filter through its entry
-// points and prints what it delivers. main only picks the command.
+// pdfimport, the command-line host: loads the filter module, drives it
+// through its entry points and prints what it delivers. main only picks the
+// command.
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "tools/pdfimport/cli.h"
 #include "tools/pdfimport/commands.h"
@@ -33,6 +35,12 @@ int main(int argc, char** argv) {
     };
     for (const Command& c : kCommands) {
         if (a.command != c.name) continue;
+        // The filter module is loaded as any host loads it, once.
+        std::string why;
+        if (!kord::Filter::Default(&why)) {
+            std::fprintf(stderr, "pdfimport: cannot load the filter: %s\n", why.c_str());
+            return kCannotOpen;
+        }
         // Each file's work catches its own; this is for what the commands
         // hold beyond it.
         try {

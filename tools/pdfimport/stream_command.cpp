@@ -2,19 +2,59 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <vector>
 
 #include "core/common/libkord_ut.h"
-#include "filters/pdf/lifecycle/doc_records.h"
-#include "filters/pdf/objects/objects.h"
-#include "filters/pdf/vs_pdf.h"
+#include "core/common/vw_records.h"
+#include "host/driver/filter_module.h"
+#include "host/driver/passwords.h"
 #include "host/io/host_io.h"
+#include "host/sink/output_routines.h"
 #include "tools/pdfimport/commands.h"
 #include "tools/pdfimport/status_text.h"
 
 namespace pdfimport {
+
+namespace {
+
+// Writes the decoded data of the stream until its end; the exit status.
+int WriteStream(const std::string& file, const std::string& object, VwIo* s) {
+    std::vector<uint8_t> buf(32768);
+    for (;;) {
+        uint32_t got = 0;
+        int32_t rs = s->read(s, buf.data(), static_cast<uint32_t>(buf.size()), &got);
+        if (got > buf.size()) got = 0;
+        if (got > 0 && std::fwrite(buf.data(), 1, got, stdout) != got)
+            return Fail(file, "cannot write the output", kFatal);
+        if (rs != 0) {
+            const char* why = KordDecodeFailure(s);
+            return Fail(file,
+                        object + ": decoding failed (" +
+                            (why ? std::string(why) : DescribeStatus(rs)) + ")",
+                        kFatal);
+        }
+        // A layer answers a failure on the read after its last bytes, so
+        // reading goes on until a read brings nothing.
+        if (got == 0) return kOk;
+    }
+}
+
+// The message for a stream object the filter could not open.
+std::string NotOpened(const std::string& object, const VwObjectStream& s) {
+    switch (s.result) {
+        case VW_OBJECT_NOT_A_STREAM:
+            return object + " is not a stream";
+        case VW_OBJECT_BAD_DICTIONARY:
+            return object + ": unusable stream dictionary (" + DescribeStatus(s.status) + ")";
+        case VW_OBJECT_CANNOT_OPEN:
+            return object + ": cannot open its data (" + DescribeStatus(s.status) + ")";
+        default:
+            return object + " not found (" + DescribeStatus(s.status) + ")";
+    }
+}
+
+}  // namespace
 
 // Writes the decoded data of one stream object through the filter's own
 // stream layer: the object is resolved by reference and opened with its
@@ -32,82 +72,46 @@ int RunStreamCommand(const Args& a) {
         return kCannotOpen;
     }
     kord::ApplyHostOptions(a.drive);
+    std::string why;
+    const kord::Filter* filter = a.drive.filter ? a.drive.filter : kord::Filter::Default(&why);
+    if (!filter) return Fail(file, "cannot load the filter: " + why, kCannotOpen);
+    const kord::FilterRoutines t = filter->Routines(a.drive.interface_version);
+    if (!t.alloc_proc || !t.local_up || !t.set_so_rtn || !t.set_user || !t.open || !t.close ||
+        !t.free_proc || !t.get_info)
+        return Fail(file, "the filter's routine table is incomplete", kCannotOpen);
 
     VwIo* io = KordOpenFile(file.c_str());
     if (io == nullptr) return Fail(file, CannotOpen(errno), kCannotOpen);
-    PdfProc* proc = VwAllocProc();
+    PdfProc* proc = t.alloc_proc();
     if (proc == nullptr) {
         KordClose(io);
         return Fail(file, "out of memory", kCannotOpen);
     }
     uint32_t slot = 0;
-    VwLocalUp(0, &slot, proc);
-    kord::Recorder rec;
-    rec.Install(proc, &VwSetSoRtn, &VwSetUser);
+    t.local_up(0, &slot, proc);
+    // Output routines that do nothing: the open reports only its failure.
+    kord::Sink quiet;
+    kord::OutputRoutines routines(&quiet);
+    routines.Install(proc, t.set_so_rtn, t.set_user);
 
     int exit = kOk;
-    std::string object = "object " + std::to_string(number) + " " + std::to_string(generation);
-    PDFObj ref, obj;
-    std::memset(&ref, 0, sizeof ref);
-    std::memset(&obj, 0, sizeof obj);
-    StreamRecord sr;
-    std::memset(&sr, 0, sizeof sr);
-    bool got_obj = false, opened_stream = false;
+    const std::string object =
+        "object " + std::to_string(number) + " " + std::to_string(generation);
+    VwObjectStream stream{};
     try {
-        VwOpenRecord open{};
-        open.word0 = a.drive.extensions & VW_OPEN_EXTENSIONS;
-        int32_t status = VwStreamOpen(io, VW_TYPE_PDF, 0, &open, proc);
+        VwOpenRecordExt open =
+            kord::MakeOpenRecord(a.drive.extensions & VW_OPEN_EXTENSIONS, a.drive.passwords);
+        int32_t status = t.open(io, VW_TYPE_PDF, 0, &open, proc);
         if (status != 0) {
-            exit = Fail(file, "the filter refused the file (" + DescribeStatus(status) + ")",
-                        kCannotOpen);
+            exit = Fail(file, DescribeRefusal(status), kCannotOpen);
         } else {
-            if (a.drive.refuse_lzw) proc->res.options |= VW_OPEN_REFUSE_LZW;
-            if (a.drive.refuse_dct) proc->res.options |= VW_OPEN_REFUSE_DCT;
-            ref.type = PDF_REFERENCE;
-            ref.value.ref.number = static_cast<uint32_t>(number);
-            ref.value.ref.generation = static_cast<uint32_t>(generation);
-            status = GetObjByRef(&proc->res.xref, &ref, &obj, proc);
-            got_obj = status == 0;
-            StreamProps props;
-            std::memset(&props, 0, sizeof props);
-            if (status != 0) {
-                exit =
-                    Fail(file, object + " not found (" + DescribeStatus(status) + ")", kCannotOpen);
-            } else if (obj.type != PDF_STREAM) {
-                exit = Fail(file, object + " is not a stream", kCannotOpen);
-            } else if ((status = GetStreamProp(&obj, &props, proc)) != 0) {
-                exit = Fail(
-                    file, object + ": unusable stream dictionary (" + DescribeStatus(status) + ")",
-                    kCannotOpen);
-            } else if ((status = OpenStream(&props, &sr, proc->res.file, proc)) != 0 ||
-                       sr.top == nullptr) {
-                exit =
-                    Fail(file, object + ": cannot open its data (" + DescribeStatus(status) + ")",
-                         kCannotOpen);
-            } else {
-                opened_stream = true;
-                std::vector<uint8_t> buf(32768);
-                for (;;) {
-                    uint32_t got = 0;
-                    int32_t rs = sr.top->read(sr.top, buf.data(), buf.size(), &got);
-                    if (got > buf.size()) got = 0;
-                    if (got > 0 && std::fwrite(buf.data(), 1, got, stdout) != got) {
-                        exit = Fail(file, "cannot write the output", kFatal);
-                        break;
-                    }
-                    if (rs != 0) {
-                        const char* why = KordDecodeFailure(sr.top);
-                        exit = Fail(file,
-                                    object + ": decoding failed (" +
-                                        (why ? std::string(why) : DescribeStatus(rs)) + ")",
-                                    kFatal);
-                        break;
-                    }
-                    // A layer answers a failure on the read after its last
-                    // bytes, so reading goes on until a read brings nothing.
-                    if (got == 0) break;
-                }
-            }
+            stream.size = sizeof stream;
+            stream.number = static_cast<uint32_t>(number);
+            stream.generation = static_cast<uint32_t>(generation);
+            if (t.get_info(&stream, VW_INFO_OPEN_OBJECT, proc) != 1 || stream.io == nullptr)
+                exit = Fail(file, NotOpened(object, stream), kCannotOpen);
+            else
+                exit = WriteStream(file, object, stream.io);
         }
     } catch (const kord::BailOut& b) {
         exit = Fail(
@@ -117,10 +121,9 @@ int RunStreamCommand(const Args& a) {
         exit = Fail(file, "out of memory", kFatal);
     }
     std::fflush(stdout);
-    if (opened_stream) CloseStream(&sr, proc);
-    if (got_obj) FreePDFObj(&obj, proc);
-    VwStreamClose(io, proc);
-    VwFreeProc(proc);
+    if (stream.io) stream.io->close(stream.io);
+    t.close(io, proc);
+    t.free_proc(proc);
     KordClose(io);
     return exit;
 }

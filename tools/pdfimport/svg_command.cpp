@@ -27,45 +27,37 @@ bool WriteImage(const std::string& pdf, const std::string& dir, const kord::Anno
     return !f.write_failed;
 }
 
-FileOutput Svg(const std::string& file, const std::string& dir, const Args& a) {
-    FileOutput o;
+void Svg(const std::string& file, const std::string& dir, const Args& a, FileOutput& o) {
     std::string why;
     if (!MakeOutputDir(dir, &why)) {
         o.err = "pdfimport: " + dir + ": " + why + "\n";
         o.exit = kCannotOpen;
-        return o;
+        return;
     }
-    kord::SvgBuilder builder;
-    kord::ImageWatcher watcher;
-    kord::DriveOptions options = a.drive;
-    options.no_images = true;
-    options.on_install = [&](kord::Recorder& recorder) {
-        recorder.on_line = [&](int32_t id, const std::string& line) { builder.OnCall(id, line); };
-        watcher.Attach(recorder);
-    };
-    options.on_images = [&](PdfProc* proc, VwDoSpecialFn do_special) {
-        for (const kord::AnnouncedImage& image : watcher.Take())
-            if (image.page >= a.drive.first_page && image.page <= a.drive.last_page &&
-                !WriteImage(file, dir, image, proc, do_special, &o.err))
-                o.exit = kCannotOpen;
-    };
-    kord::DriveResult r = kord::DriveFile(file, options);
-    std::vector<std::string> pages = builder.TakePages();
+    const int first = a.drive.first_page, last = a.drive.last_page;
+    bool write_failed = false;
     // Pages outside --pages are started but not read: they are not written.
-    for (size_t i = 0; i < pages.size(); ++i) {
-        int page = static_cast<int>(i) + 1;
-        if (page < a.drive.first_page || page > a.drive.last_page) continue;
+    kord::SvgBuilder builder([&](int page, std::string&& svg) {
+        if (page < first || page > last || write_failed) return;
         std::string path = dir + "/p" + std::to_string(page) + ".svg";
-        if (!WriteOutputFile(path, pages[i].data(), pages[i].size(), &why)) {
+        std::string why;
+        if (!WriteOutputFile(path, svg.data(), svg.size(), &why)) {
             o.err += "pdfimport: " + file + ": " + why + "\n";
             o.exit = kCannotOpen;
-            break;
+            write_failed = true;
+            return;
         }
-        o.out += path + "\n";
-    }
+        o.Print(path + "\n");
+    });
+    kord::ImageSink images([&](kord::Document& doc, const kord::AnnouncedImage& image) {
+        if (image.page >= first && image.page <= last &&
+            !WriteImage(file, dir, image, doc.proc(), doc.do_special(), &o.err))
+            o.exit = kCannotOpen;
+    });
+    kord::TeeSink sinks({&builder, &images});
+    kord::DriveResult r = kord::DriveFile(file, a.drive, sinks);
     Judge(file, r, &o);
     CheckPageRange(file, r, a.drive.first_page, &o);
-    return o;
 }
 
 }  // namespace
@@ -78,8 +70,9 @@ int RunSvgCommand(const Args& a) {
     std::string why;
     if (!MakeOutputDir(a.output, &why)) return Fail(a.output, why, kCannotOpen);
     const std::vector<std::string> dirs = OutputDirs(a.output, a.operands);
-    return ForEachFile(a.operands, a.jobs,
-                       [&](const std::string& f, size_t i) { return Svg(f, dirs[i], a); });
+    return ForEachFile(a.operands, a.jobs, [&](const std::string& f, size_t i, FileOutput& o) {
+        Svg(f, dirs[i], a, o);
+    });
 }
 
 }  // namespace pdfimport

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "host/text/text_extract.h"
+#include "host/text/text_sink.h"
 #include "tools/pdfimport/commands.h"
 
 namespace pdfimport {
@@ -18,16 +18,8 @@ constexpr int kProgressPages = 5;
 
 std::mutex g_stderr;
 
-FileOutput Text(const std::string& file, const Args& a) {
-    kord::TextOptions options;
-    options.extensions = a.drive.extensions;
-    options.first_page = a.drive.first_page;
-    options.last_page = a.drive.last_page;
-    options.max_read_calls = a.drive.max_read_calls;
-    options.warn = [](const std::string& message) {
-        std::lock_guard<std::mutex> guard(g_stderr);
-        std::fprintf(stderr, "pdfimport: %s\n", message.c_str());
-    };
+void Text(const std::string& file, const Args& a, FileOutput& o) {
+    kord::DriveOptions options = kord::TextOptions(a.drive);
     if (isatty(STDERR_FILENO)) {
         options.progress = [&file](int done, int total) {
             if (total <= kProgressPages) return;
@@ -36,11 +28,15 @@ FileOutput Text(const std::string& file, const Args& a) {
                          done >= total ? "\n" : "");
         };
     }
-    FileOutput o;
-    kord::DriveResult r = kord::ExtractTextFile(file, options, &o.out);
+    kord::TextSink text([&](std::string_view page) { o.Print(page); },
+                        [](const std::string& message) {
+                            std::lock_guard<std::mutex> guard(g_stderr);
+                            std::fprintf(stderr, "pdfimport: %s\n", message.c_str());
+                        },
+                        options.extensions);
+    kord::DriveResult r = kord::DriveFile(file, options, text);
     Judge(file, r, &o);
     CheckPageRange(file, r, a.drive.first_page, &o);
-    return o;
 }
 
 }  // namespace
@@ -50,16 +46,13 @@ int RunTextCommand(const Args& a) {
         Usage();
         return kCannotOpen;
     }
-    kord::ApplyHostOptions(a.drive);
-    if (a.output.empty())
-        return ForEachFile(a.operands, a.jobs,
-                           [&](const std::string& f, size_t) { return Text(f, a); });
+    auto work = [&](const std::string& f, size_t, FileOutput& o) { Text(f, a, o); };
+    if (a.output.empty()) return ForEachFile(a.operands, a.jobs, work);
 
     // The text goes where standard output would, in argument order.
     if (!std::freopen(a.output.c_str(), "wb", stdout))
         return Fail(a.output, CannotOpen(errno), kCannotOpen);
-    int exit =
-        ForEachFile(a.operands, a.jobs, [&](const std::string& f, size_t) { return Text(f, a); });
+    int exit = ForEachFile(a.operands, a.jobs, work);
     if (std::fflush(stdout) != 0) return Fail(a.output, "cannot write the file", kCannotOpen);
     return exit;
 }

@@ -44,12 +44,16 @@ PdfStatus NewCsIndexed(ColorSpace* cs, const ColorSpace* base, uint16_t count,
 // freed once a later page reads its own spaces. A copy whose blocks are gone
 // is read again by name from the page's resources when it is next locked.
 void ShareCsIndexed(ColorSpace* cs, const char* name, PdfProc* proc);
+// The colour-block entry an Indexed record, or a Separation or DeviceN
+// record read with the functions extension, names; a shared entry that is
+// gone is read again by name. Null when there is none.
+const ColorBlock* LockColorBlock(ColorSpace* cs, PdfProc* proc);
 // Sets the base and palette pointers of an Indexed record; 0 when the record
 // is not Indexed or its blocks are gone and cannot be read again.
 int LockCsIndexed(ColorSpace* cs, PdfProc* proc);
 void UnlockCsIndexed(ColorSpace* cs, PdfProc* proc);
-// Reads a shared Indexed record of the current page again by its resource
-// name, into fresh blocks. 0, or the status of the lookup (15 when the
+// Reads a shared Indexed (or tint) record of the current page again by its
+// resource name, into fresh blocks. 0, or the status of the lookup (15 when the
 // record cannot be read again).
 PdfStatus RereadCsIndexed(ColorSpace* cs, PdfProc* proc);
 
@@ -87,6 +91,38 @@ void XYZ2RGB(const double xyz[3], double rgb[3], const ColorSpace* cs);
 uint32_t Indexed2RGB(uint16_t index, const CsIndexed* indexed);
 // x to the power y rounded to a whole number (2.2 acts as 2).
 double PowXY(double x, double y);
+
+// Colour components in the space (0 to 1 for the device spaces, the space's
+// own ranges for Lab) to the colour word by the space's designed conversion;
+// missing components count as 0. False when the space has none (Indexed,
+// Pattern, Separation, DeviceN, ICCBased of another N).
+bool ComponentsToRGB(const double* components, uint16_t count, const ColorSpace* cs,
+                     uint32_t* color);
+
+// The same before the colour word's truncation to whole levels: red,
+// green and blue from 0 to 255 (the device spaces exactly, CMYK as
+// 255 (1 - c) (1 - k), calibrated spaces before their last step).
+bool ComponentsToRGBReal(const double* components, uint16_t count, const ColorSpace* cs,
+                         double rgb[3]);
+
+// ---- Tint transforms (tint_transforms.cpp, functions extension) -----------
+
+// A Separation or DeviceN colour through its tint transform; false when the
+// record has none (read without the extension, or an unusable transform).
+bool TintToRGB(ColorSpace* cs, const double* tints, uint32_t* color, PdfProc* proc);
+bool TintToRGBReal(ColorSpace* cs, const double* tints, double rgb[3], PdfProc* proc);
+// sc/scn operands in a Separation or DeviceN space: 0, 14 without a tint
+// transform, 15 for operands that do not fit.
+PdfStatus ReadTintColor(PDFObj* operands, uint8_t count, ColorSpace* cs, uint32_t* color,
+                        PdfProc* proc);
+// A palette of `entries` entries in the tint space (components bytes each)
+// to DeviceRGB bytes.
+void TintPaletteToRGB(ColorSpace* cs, const uint8_t* palette, uint16_t entries, uint8_t* rgb,
+                      PdfProc* proc);
+// An image in a one-colorant Separation or DeviceN space (1, 2, 4 or 8 bits)
+// becomes an image in an Indexed DeviceRGB space whose palette holds the
+// converted colour of every sample value (Decode folded in).
+void ConvertTintImageSpace(ImageRecord* record, PdfProc* proc);
 
 // ---- Brushes and text colour (gradient_brush.cpp, color_operators.cpp) ----
 

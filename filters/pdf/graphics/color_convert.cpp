@@ -180,6 +180,83 @@ uint32_t Indexed2RGB(uint16_t index, const CsIndexed* indexed) {
     }
 }
 
+bool ComponentsToRGB(const double* v, uint16_t n, const ColorSpace* cs, uint32_t* color) {
+    auto byte = [](double x) {
+        return static_cast<uint8_t>(TruncToInt(255.0 * Clamp(x, 0.0, 1.0)));
+    };
+    uint32_t type = cs->type;
+    if (type == PDF_CS_ICC_BASED) type = IccAlternate(cs);
+    const uint16_t want = type == PDF_CS_DEVICE_GRAY || type == PDF_CS_CAL_GRAY ? 1
+                          : type == PDF_CS_DEVICE_CMYK                          ? 4
+                                                                                : 3;
+    double c[4] = {0.0, 0.0, 0.0, 0.0};
+    for (uint16_t i = 0; i < want && i < n; ++i) c[i] = v[i];
+    switch (type) {
+        case PDF_CS_DEVICE_RGB:
+            *color = Pack(byte(c[0]), byte(c[1]), byte(c[2]));
+            return true;
+        case PDF_CS_DEVICE_GRAY:
+            *color = G2RGB(byte(c[0]));
+            return true;
+        case PDF_CS_DEVICE_CMYK:
+            *color = CMYK2RGB(byte(c[0]), byte(c[1]), byte(c[2]), byte(c[3]));
+            return true;
+        case PDF_CS_CAL_RGB:
+            *color = CalRGB2RGB(c[0], c[1], c[2], cs);
+            return true;
+        case PDF_CS_CAL_GRAY:
+            *color = CalG2RGB(c[0], cs);
+            return true;
+        case PDF_CS_LAB:
+            *color = Lab2RGB(c[0], c[1], c[2], cs);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ComponentsToRGBReal(const double* v, uint16_t n, const ColorSpace* cs, double rgb[3]) {
+    uint32_t type = cs->type;
+    if (type == PDF_CS_ICC_BASED) type = IccAlternate(cs);
+    double c[4] = {0.0, 0.0, 0.0, 0.0};
+    for (uint16_t i = 0; i < 4 && i < n; ++i) c[i] = v[i];
+    auto unit = [](double x) { return Clamp(x, 0.0, 1.0); };
+    switch (type) {
+        case PDF_CS_DEVICE_RGB:
+            for (int i = 0; i < 3; ++i) rgb[i] = 255.0 * unit(c[i]);
+            return true;
+        case PDF_CS_DEVICE_GRAY:
+            rgb[0] = rgb[1] = rgb[2] = 255.0 * unit(c[0]);
+            return true;
+        case PDF_CS_DEVICE_CMYK:
+            for (int i = 0; i < 3; ++i) rgb[i] = 255.0 * (1 - unit(c[i])) * (1 - unit(c[3]));
+            return true;
+        case PDF_CS_CAL_RGB: {
+            const auto& p = cs->params.cal_rgb;
+            const double g[3] = {PowXY(unit(c[0]), p.gamma[0]), PowXY(unit(c[1]), p.gamma[1]),
+                                 PowXY(unit(c[2]), p.gamma[2])};
+            const double* m = p.matrix;
+            const double xyz[3] = {m[0] * g[0] + m[3] * g[1] + m[6] * g[2],
+                                   m[1] * g[0] + m[4] * g[1] + m[7] * g[2],
+                                   m[2] * g[0] + m[5] * g[1] + m[8] * g[2]};
+            XYZ2RGB(xyz, rgb, cs);
+            return true;
+        }
+        case PDF_CS_CAL_GRAY: {
+            const double g = PowXY(c[0], cs->params.cal_gray.gamma) * 255.0;
+            for (int i = 0; i < 3; ++i) rgb[i] = Clamp(cs->params.cal_gray.white[i] * g, 0, 255);
+            return true;
+        }
+        case PDF_CS_LAB: {
+            const uint32_t word = Lab2RGB(c[0], c[1], c[2], cs);
+            for (int i = 0; i < 3; ++i) rgb[i] = (word >> (8 * i)) & 0xFF;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 PdfStatus ReadRGB(PDFObj* operands, uint8_t count, uint32_t* color) {
     if (!NumericOperands(operands, count, 3)) return PDF_ERR_NOT_FOUND;
     *color =
@@ -241,6 +318,9 @@ PdfStatus ReadColor(PDFObj* operands, uint8_t count, ColorSpace* cs, uint32_t* c
             return ReadCalG(operands, count, color, cs);
         case PDF_CS_LAB:
             return ReadLab(operands, count, color, cs);
+        case PDF_CS_SEPARATION:
+        case PDF_CS_DEVICE_N:
+            return ReadTintColor(operands, count, cs, color, proc);
         case PDF_CS_INDEXED: {
             if (count < 1 || !operands || operands[0].type != PDF_INTEGER) return PDF_ERR_NOT_FOUND;
             const uint16_t index = static_cast<uint16_t>(operands[0].value.integer);

@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include "filters/pdf/graphics/color.h"
+#include "filters/pdf/graphics/graphics_ext.h"
+#include "filters/pdf/graphics/transforms.h"
 #include "filters/pdf/interpreter/handlers.h"
 #include "filters/pdf/lifecycle/host_calls.h"
 #include "filters/pdf/objects/objects.h"
@@ -12,8 +14,6 @@ namespace {
 
 constexpr uint32_t kFillGray = 0x808080;    // fills in spaces without a conversion
 constexpr uint32_t kStrokeGray = 0xC0C0C0;  // strokes likewise
-constexpr int32_t kGroupAttributes = 8;
-constexpr int32_t kItemInvisible = 15;
 
 // A label or a path is open (IsTranslateInProgress).
 bool TranslateInProgress(const Shape* shape) {
@@ -32,6 +32,13 @@ PdfStatus SetFill(PdfStatus (*read)(PDFObj*, uint8_t, uint32_t*), PDFObj* operan
 // page that chose no space colours in DeviceGray, its initial space.
 bool FullColor(const PdfProc* proc) {
     return (proc->res.options & VW_OPEN_EXT_COLOR) != 0;
+}
+
+// Functions extension: Separation and DeviceN colours go through their tint
+// transforms, with scn and SCN as with sc and SC.
+bool TintSpace(const ColorSpace* cs, const PdfProc* proc) {
+    return (proc->res.options & VW_OPEN_EXT_FUNCTIONS) &&
+           (cs->type == PDF_CS_SEPARATION || cs->type == PDF_CS_DEVICE_N);
 }
 
 // The space colours are read in: the record itself, or with the extension and
@@ -94,7 +101,8 @@ PdfStatus Lookup(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc) {
 
 // scn in a Pattern space: a tiling pattern becomes brush kind 2, a shading
 // pattern a gradient brush. The document file position is kept.
-PdfStatus SetPatternBrush(PDFObj* name, Shape* shape, PdfProc* proc) {
+PdfStatus SetPatternBrush(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
+    PDFObj* name = count ? &operands[count - 1] : nullptr;
     VwIo* file = proc->res.file;
     uint32_t position = 0;
     const bool kept = file && file->tell && file->tell(file, &position) == 0;
@@ -104,26 +112,43 @@ PdfStatus SetPatternBrush(PDFObj* name, Shape* shape, PdfProc* proc) {
     PdfResourceCategory patterns;
     PdfStatus status = BorrowResourceCategory("Pattern", &patterns, proc);
     const char* key = name && name->type == PDF_NAME ? PDFObjText(name) : nullptr;
+    // The pattern object's number names its cells (tiling extension).
+    uint32_t pattern_key[2] = {0, 0};
+    if (status == PDF_OK && key) GetResourceEntryKey(&patterns, key, pattern_key, proc);
     if (status == PDF_OK)
         status = key ? GetResourceEntry(&patterns, key, &pattern, proc) : PDF_ERR_NOT_FOUND;
     ReleaseResourceCategory(&patterns, proc);
-    if (name) UnlockPDFObj(name);
     if (status == PDF_OK) status = Lookup(&pattern, "PatternType", &value, proc);
     if (status == PDF_OK) {
         const int32_t pattern_type = value.type == PDF_INTEGER ? value.value.integer : 0;
         if (pattern_type == 1) {
             shape->saved.brush_style = PDF_BRUSH_TILING;
             shape->saved.brush_value = 2;
+            if (HasExtension(proc, VW_OPEN_EXT_TILING))
+                UseTilingPattern(&pattern, pattern_key, operands, count, shape, proc);
         } else if (pattern_type == 2) {
+            // The pattern space, for the gradients extension: its Matrix
+            // under the default space of the content.
+            Matrix space = {1, 0, 0, 1, 0, 0};
+            double m[6] = {1, 0, 0, 1, 0, 0};
+            if (Lookup(&pattern, "Matrix", &value, proc) == PDF_OK && value.type == PDF_ARRAY)
+                Read23Matrix(&value, m, proc);
+            space = Matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+            const Matrix base = PatternBase(shape, proc);
+            ConcatenateMatrix(&space, &base);
             status = Lookup(&pattern, "Shading", &pattern, proc);
             if (status == PDF_OK) status = Lookup(&pattern, "ShadingType", &value, proc);
-            if (status == PDF_OK)
+            if (status == PDF_OK) {
                 CreateGradientBrush(value.type == PDF_INTEGER ? value.value.integer : 0, shape,
                                     proc);
+                if (HasExtension(proc, VW_OPEN_EXT_GRADIENTS))
+                    KeepShadingGradient(&pattern, &space, shape->saved.brush_value, proc);
+            }
         } else {
             status = PDF_ERR_MALFORMED;
         }
     }
+    if (name) UnlockPDFObj(name);
     FreePDFObj(&value, proc);
     FreePDFObj(&pattern, proc);
     if (kept) file->seek(file, VW_SEEK_SET, static_cast<int32_t>(position));
@@ -137,21 +162,22 @@ void DescribeTextColor(uint32_t color, Shape* shape, PdfProc* proc) {
         shape->saved.attrs_changed = 1;
         return;
     }
+    SendTextRender(shape, proc);
     switch (shape->saved.render_mode) {
         case 0:
         case 2:
         case 4:
         case 6:
-            HostSetTaggedValue(proc, kGroupAttributes, kItemInvisible, 0, 0);
+            HostSetTaggedValue(proc, PDF_GROUP_ATTRIBUTE, PDF_ATTRIBUTE_INVISIBLE, 0, 0);
             HostSetTextColor(proc, 0, color);
             break;
         case 3:
-            HostSetTaggedValue(proc, kGroupAttributes, kItemInvisible, 1, 0);
+            HostSetTaggedValue(proc, PDF_GROUP_ATTRIBUTE, PDF_ATTRIBUTE_INVISIBLE, 1, 0);
             break;
         case 1:
         case 5:
         case 7:
-            HostSetTaggedValue(proc, kGroupAttributes, kItemInvisible, 0, 0);
+            HostSetTaggedValue(proc, PDF_GROUP_ATTRIBUTE, PDF_ATTRIBUTE_INVISIBLE, 0, 0);
             HostSetTextColor(proc, 0, 0);
             break;
         default:
@@ -199,7 +225,7 @@ PdfStatus cmdSCN(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
     ColorSpace* cs = &shape->saved.stroke_cs;
     if (cs->type == PDF_CS_ICC_BASED) {
         ReadIccColor(operands, count, cs, &shape->saved.stroke_color);
-    } else if (FullColor(proc)) {
+    } else if (FullColor(proc) || TintSpace(cs, proc)) {
         ColorSpace gray;
         if (ReadColor(operands, count, Effective(cs, &gray, proc), &shape->saved.stroke_color,
                       proc) != PDF_OK)
@@ -214,12 +240,12 @@ PdfStatus cmdscn(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc) {
     ColorSpace* cs = &shape->saved.fill_cs;
     PdfStatus status = PDF_OK;
     if (cs->type == PDF_CS_PATTERN) {
-        status = SetPatternBrush(count ? &operands[count - 1] : nullptr, shape, proc);
+        status = SetPatternBrush(operands, count, shape, proc);
     } else if (cs->type == PDF_CS_ICC_BASED && IccReadable(cs)) {
         ReadIccColor(operands, count, cs, &shape->saved.fill_color);
         DescribeTextColor(shape->saved.fill_color, shape, proc);
         return PDF_OK;
-    } else if (FullColor(proc) && cs->type != PDF_CS_ICC_BASED) {
+    } else if ((FullColor(proc) && cs->type != PDF_CS_ICC_BASED) || TintSpace(cs, proc)) {
         ColorSpace gray;
         if (ReadColor(operands, count, Effective(cs, &gray, proc), &shape->saved.fill_color,
                       proc) == PDF_OK) {

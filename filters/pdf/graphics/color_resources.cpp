@@ -76,19 +76,30 @@ PdfStatus GetColorSpaceInfo(PDFObj* obj, ColorSpace* cs, PdfProc* proc) {
 }
 
 PdfStatus RereadCsIndexed(ColorSpace* cs, PdfProc* proc) {
-    const CsIndexed* indexed = &cs->params.indexed;
-    if (!indexed->shared || indexed->name[0] == 0 || indexed->section != proc->doc.f.section)
+    // Indexed records and tint records name their entry alike.
+    uint16_t shared = 0, section = 0;
+    const char* own_name = nullptr;
+    if (cs->type == PDF_CS_INDEXED) {
+        shared = cs->params.indexed.shared;
+        section = cs->params.indexed.section;
+        own_name = cs->params.indexed.name;
+    } else if (cs->type == PDF_CS_SEPARATION || cs->type == PDF_CS_DEVICE_N) {
+        shared = cs->params.tint.shared;
+        section = cs->params.tint.section;
+        own_name = cs->params.tint.name;
+    }
+    if (!own_name || !shared || own_name[0] == 0 || section != proc->doc.f.section)
         return PDF_ERR_NOT_FOUND;
     // The record may come from a restored position: its name is used only up
     // to its last byte.
     char name[PDF_CS_NAME_SIZE];
-    memcpy(name, indexed->name, sizeof name);
+    memcpy(name, own_name, sizeof name);
     name[sizeof name - 1] = 0;
     ColorSpace fresh;
     memset(&fresh, 0, sizeof fresh);
     fresh.type = PDF_CS_RESOURCE;
     PdfStatus status = ReadPageColorSpace(name, proc->doc.f.section, &fresh, proc);
-    if (status != PDF_OK || fresh.type != PDF_CS_INDEXED) {
+    if (status != PDF_OK || fresh.type != cs->type) {
         DestroyColor(&fresh, proc);
         return status != PDF_OK ? status : PDF_ERR_NOT_FOUND;
     }

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "filters/pdf/graphics/color.h"
+#include "filters/pdf/graphics/functions.h"
 #include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/objects/objects.h"
 #include "filters/pdf/vsd_pdf.h"
@@ -66,18 +67,45 @@ ColorBlock* Blocks(PdfProc* proc) {
     return static_cast<ColorBlock*>(proc->res.color_blocks.block);
 }
 
+// The fields by which an Indexed record, or a Separation or DeviceN record
+// read with the functions extension, names its entry.
+struct BlockRef {
+    uint32_t* block;
+    uint32_t* serial;
+    uint16_t* shared;
+    uint16_t* section;
+    char* name;
+};
+
+bool RefOf(ColorSpace* cs, BlockRef* ref) {
+    if (cs->type == PDF_CS_INDEXED) {
+        CsIndexed& x = cs->params.indexed;
+        *ref = BlockRef{&x.block, &x.serial, &x.shared, &x.section, x.name};
+        return true;
+    }
+    if (cs->type == PDF_CS_SEPARATION || cs->type == PDF_CS_DEVICE_N) {
+        CsTint& t = cs->params.tint;
+        *ref = BlockRef{&t.block, &t.serial, &t.shared, &t.section, t.name};
+        return true;
+    }
+    return false;
+}
+
 // The live entry a record names, or null.
-ColorBlock* EntryOf(const CsIndexed* indexed, PdfProc* proc) {
+ColorBlock* EntryOf(const ColorSpace* cs, PdfProc* proc) {
+    BlockRef ref;
+    if (!RefOf(const_cast<ColorSpace*>(cs), &ref)) return nullptr;
     const List& table = proc->res.color_blocks;
-    if (indexed->block == 0 || indexed->block > table.count || !table.block) return nullptr;
-    ColorBlock* entry = Blocks(proc) + (indexed->block - 1);
-    if (!entry->base || entry->serial != indexed->serial) return nullptr;
+    if (*ref.block == 0 || *ref.block > table.count || !table.block) return nullptr;
+    ColorBlock* entry = Blocks(proc) + (*ref.block - 1);
+    if (!entry->base || entry->serial != *ref.serial) return nullptr;
     return entry;
 }
 
 void FreeEntry(ColorBlock* entry, PdfProc* proc) {
     PdfFree(proc, entry->base);
     if (entry->palette) PdfFree(proc, entry->palette);
+    if (entry->function) ReleaseFunction(entry->function, proc);
     const uint32_t serial = entry->serial;
     memset(entry, 0, sizeof *entry);
     entry->serial = serial;
@@ -85,11 +113,11 @@ void FreeEntry(ColorBlock* entry, PdfProc* proc) {
 
 // Stores the blocks in a free or new entry; 1 + its index, or 0 when the table
 // cannot grow (the blocks are then freed).
-uint32_t AddEntry(ColorSpace* base, uint8_t* palette, uint32_t bytes, uint32_t* serial,
-                  PdfProc* proc) {
+uint32_t AddEntry(ColorSpace* base, PdfFunction* function, uint8_t* palette, uint32_t bytes,
+                  uint32_t* serial, PdfProc* proc) {
     PdfResources* res = &proc->res;
     if (++res->color_serial == 0) res->color_serial = 1;
-    ColorBlock fresh{base, palette, bytes, res->color_serial, 0, 0};
+    ColorBlock fresh{base, function, palette, bytes, res->color_serial, 0, 0};
     *serial = fresh.serial;
     for (uint32_t i = 0; i < res->color_blocks.count; ++i) {
         ColorBlock* entry = Blocks(proc) + i;
@@ -99,8 +127,7 @@ uint32_t AddEntry(ColorSpace* base, uint8_t* palette, uint32_t bytes, uint32_t* 
         }
     }
     if (AddElementToList(&res->color_blocks, &fresh, sizeof fresh, proc) != PDF_OK) {
-        PdfFree(proc, base);
-        if (palette) PdfFree(proc, palette);
+        FreeEntry(&fresh, proc);
         return 0;
     }
     return res->color_blocks.count;
@@ -108,19 +135,23 @@ uint32_t AddEntry(ColorSpace* base, uint8_t* palette, uint32_t bytes, uint32_t* 
 
 // Frees the blocks a record owns; shared ones stay for the page's other copies.
 void ReleaseIndexed(ColorSpace* cs, PdfProc* proc) {
-    if (cs->type != PDF_CS_INDEXED) return;
-    CsIndexed* indexed = &cs->params.indexed;
-    if (!indexed->shared)
-        if (ColorBlock* entry = EntryOf(indexed, proc)) FreeEntry(entry, proc);
-    indexed->block = 0;
-    indexed->serial = 0;
-    indexed->base = nullptr;
-    indexed->palette = nullptr;
-    indexed->lock = 0;
+    BlockRef ref;
+    if (!RefOf(cs, &ref)) return;
+    if (!*ref.shared)
+        if (ColorBlock* entry = EntryOf(cs, proc)) FreeEntry(entry, proc);
+    *ref.block = 0;
+    *ref.serial = 0;
+    if (cs->type == PDF_CS_INDEXED) {
+        CsIndexed* indexed = &cs->params.indexed;
+        indexed->base = nullptr;
+        indexed->palette = nullptr;
+        indexed->lock = 0;
+    }
 }
 
 bool SameBlocks(const ColorBlock* a, const ColorBlock* b) {
     if (memcmp(a->base, b->base, sizeof(ColorSpace)) != 0) return false;
+    if (a->function != b->function) return false;
     if (a->palette_bytes != b->palette_bytes) return false;
     return a->palette_bytes == 0 || memcmp(a->palette, b->palette, a->palette_bytes) == 0;
 }
@@ -267,6 +298,22 @@ PdfStatus ReadPalette(PDFObj* element, uint8_t* palette, uint32_t bytes, PdfProc
     return status;
 }
 
+// Indexed over a Separation or DeviceN space read with the functions
+// extension: the palette goes through the tint transform once, and the
+// space becomes Indexed over DeviceRGB.
+PdfStatus NewTintIndexed(ColorSpace* cs, ColorSpace* base, uint16_t entries, const uint8_t* palette,
+                         PdfProc* proc) {
+    auto* rgb = static_cast<uint8_t*>(PdfAlloc(proc, uint32_t{entries} * 3));
+    if (!rgb) return PDF_ERR_MEMORY;
+    TintPaletteToRGB(base, palette, entries, rgb, proc);
+    ColorSpace device;
+    memset(&device, 0, sizeof device);
+    device.type = PDF_CS_DEVICE_RGB;
+    const PdfStatus status = NewCsIndexed(cs, &device, entries, rgb, uint32_t{entries} * 3, proc);
+    PdfFree(proc, rgb);
+    return status;
+}
+
 PdfStatus ReadIndexedParams(PDFObj* elements, uint32_t count, ColorSpace* cs, PdfProc* proc) {
     ReleaseIndexed(cs, proc);
     memset(&cs->params, 0, sizeof cs->params);
@@ -277,10 +324,12 @@ PdfStatus ReadIndexedParams(PDFObj* elements, uint32_t count, ColorSpace* cs, Pd
     memset(&base_obj, 0, sizeof base_obj);
     if (count < 2 || Resolved(&elements[1], &base_obj, proc) != PDF_OK) return PDF_ERR_MALFORMED;
     const uint32_t base_type = GetColorType(&base_obj, proc);
+    const bool tint = (proc->res.options & VW_OPEN_EXT_FUNCTIONS) &&
+                      (base_type == PDF_CS_SEPARATION || base_type == PDF_CS_DEVICE_N);
     PdfStatus status = PDF_OK;
     if (base_type == PDF_CS_PATTERN || base_type == PDF_CS_INDEXED || base_type == PDF_CS_NONE) {
         status = PDF_ERR_MALFORMED;
-    } else if (base_type == PDF_CS_DEVICE_N) {
+    } else if (base_type == PDF_CS_DEVICE_N && !tint) {
         // No palette: every index reads black.
         status = NewCsIndexed(cs, &base, 0, nullptr, 0, proc);
         FreePDFObj(&base_obj, proc);
@@ -289,20 +338,87 @@ PdfStatus ReadIndexedParams(PDFObj* elements, uint32_t count, ColorSpace* cs, Pd
         status = ReadBaseSpace(&base_obj, &base, proc);
     }
     FreePDFObj(&base_obj, proc);
-    if (status != PDF_OK) return status;
-    const uint16_t components = GetColorBPP(&base, proc);
-    if (components == 0 || components > kMaxBaseComponents) return PDF_ERR_MALFORMED;
-    if (count < 3 || elements[2].type != PDF_INTEGER || elements[2].value.integer < 0 ||
-        elements[2].value.integer > kMaxHival)
-        return PDF_ERR_MALFORMED;
+    uint16_t components = GetColorBPP(&base, proc);
+    if (status == PDF_OK && tint) {
+        components = EntryOf(&base, proc) ? base.params.tint.components : 0;
+        // A tint transform that cannot be used leaves the designed reading.
+        if (components == 0 && base_type == PDF_CS_DEVICE_N) {
+            DestroyColor(&base, proc);
+            return NewCsIndexed(cs, &base, 0, nullptr, 0, proc);
+        }
+    }
+    if (status == PDF_OK && (components == 0 || components > kMaxBaseComponents))
+        status = PDF_ERR_MALFORMED;
+    if (status == PDF_OK &&
+        (count < 3 || elements[2].type != PDF_INTEGER || elements[2].value.integer < 0 ||
+         elements[2].value.integer > kMaxHival))
+        status = PDF_ERR_MALFORMED;
+    if (status != PDF_OK) {
+        DestroyColor(&base, proc);
+        return status;
+    }
     const uint16_t entries = static_cast<uint16_t>(elements[2].value.integer + 1);
     const uint32_t bytes = uint32_t{entries} * components;
     auto* palette = static_cast<uint8_t*>(PdfCalloc(proc, bytes));
-    if (!palette) return PDF_ERR_MEMORY;
+    if (!palette) {
+        DestroyColor(&base, proc);
+        return PDF_ERR_MEMORY;
+    }
     status = count < 4 ? PDF_ERR_MALFORMED : ReadPalette(&elements[3], palette, bytes, proc);
-    if (status == PDF_OK) status = NewCsIndexed(cs, &base, entries, palette, bytes, proc);
+    if (status == PDF_OK)
+        status = tint ? NewTintIndexed(cs, &base, entries, palette, proc)
+                      : NewCsIndexed(cs, &base, entries, palette, bytes, proc);
     PdfFree(proc, palette);
+    if (tint) DestroyColor(&base, proc);
     return status;
+}
+
+// [/Pattern base] with the tiling extension: the base space's type, for a
+// device family or an ICCBased space (whose N is kept); other bases are
+// not kept.
+void ReadPatternBase(PDFObj* element, ColorSpace* cs, PdfProc* proc) {
+    PDFObj base_obj;
+    if (Resolved(element, &base_obj, proc) != PDF_OK) return;
+    const uint32_t type = GetColorType(&base_obj, proc);
+    if (type == PDF_CS_DEVICE_RGB || type == PDF_CS_DEVICE_GRAY || type == PDF_CS_DEVICE_CMYK) {
+        cs->params.pattern.base_type = type;
+    } else if (type == PDF_CS_ICC_BASED && base_obj.type == PDF_ARRAY) {
+        ColorSpace icc;
+        memset(&icc, 0, sizeof icc);
+        if (ReadColorSpace(&base_obj, &icc, proc) == PDF_OK && icc.type == PDF_CS_ICC_BASED) {
+            cs->params.pattern.base_type = PDF_CS_ICC_BASED;
+            cs->params.pattern.components = icc.params.components;
+        }
+    }
+    FreePDFObj(&base_obj, proc);
+}
+
+// [/Separation name alternate tint] and [/DeviceN names alternate tint ...]
+// with the functions extension: the alternate space and the tint transform
+// go to a colour-block entry. Anything unusable leaves the record as the
+// designed reading makes it (no conversion).
+void ReadTintParams(PDFObj* elements, uint32_t count, ColorSpace* cs, PdfProc* proc) {
+    const uint16_t inputs = cs->type == PDF_CS_SEPARATION ? 1 : cs->params.components;
+    if (count < 4 || inputs == 0 || inputs > PDF_FUNCTION_MAX_INPUTS) return;
+    PDFObj alt_obj;
+    if (Resolved(&elements[2], &alt_obj, proc) != PDF_OK) return;
+    const uint32_t alt_type = GetColorType(&alt_obj, proc);
+    ColorSpace alt;
+    memset(&alt, 0, sizeof alt);
+    bool ok = alt_type != PDF_CS_NONE && alt_type != PDF_CS_PATTERN && alt_type != PDF_CS_INDEXED &&
+              alt_type != PDF_CS_SEPARATION && alt_type != PDF_CS_DEVICE_N &&
+              ReadBaseSpace(&alt_obj, &alt, proc) == PDF_OK && GetColorBPP(&alt, proc) > 0;
+    FreePDFObj(&alt_obj, proc);
+    PdfFunction* fn = ok ? LoadFunction(&elements[3], inputs, proc) : nullptr;
+    auto* base = fn ? static_cast<ColorSpace*>(PdfAlloc(proc, sizeof(ColorSpace))) : nullptr;
+    if (!base) {
+        ReleaseFunction(fn, proc);
+        return;
+    }
+    memcpy(base, &alt, sizeof alt);
+    CsTint* t = &cs->params.tint;
+    t->components = inputs;
+    t->block = AddEntry(base, fn, nullptr, 0, &t->serial, proc);
 }
 
 }  // namespace
@@ -343,8 +459,14 @@ PdfStatus ReadColorSpace(PDFObj* array, ColorSpace* cs, PdfProc* proc) {
         case PDF_CS_DEVICE_RGB:
         case PDF_CS_DEVICE_GRAY:
         case PDF_CS_DEVICE_CMYK:
+            break;
         case PDF_CS_PATTERN:
+            if ((proc->res.options & VW_OPEN_EXT_TILING) && second)
+                ReadPatternBase(second, cs, proc);
+            break;
         case PDF_CS_SEPARATION:
+            if (proc->res.options & VW_OPEN_EXT_FUNCTIONS)
+                ReadTintParams(elements, count, cs, proc);
             break;
         case PDF_CS_CAL_RGB:
         case PDF_CS_CAL_GRAY:
@@ -356,6 +478,8 @@ PdfStatus ReadColorSpace(PDFObj* array, ColorSpace* cs, PdfProc* proc) {
             break;
         case PDF_CS_DEVICE_N:
             status = ReadDeviceNParams(second, cs, proc);
+            if (proc->res.options & VW_OPEN_EXT_FUNCTIONS)
+                ReadTintParams(elements, count, cs, proc);
             break;
         case PDF_CS_INDEXED:
             status = ReadIndexedParams(elements, count, cs, proc);
@@ -382,8 +506,10 @@ uint16_t GetColorBPP(const ColorSpace* cs, PdfProc* proc) {
         case PDF_CS_ICC_BASED:
         case PDF_CS_DEVICE_N:
             return cs->params.components;
+        case PDF_CS_SEPARATION:  // one colorant once its tint transform was read
+            return EntryOf(cs, proc) ? 1 : 0;
         case PDF_CS_INDEXED: {
-            const ColorBlock* entry = EntryOf(&cs->params.indexed, proc);
+            const ColorBlock* entry = EntryOf(cs, proc);
             if (!entry || entry->base->type == PDF_CS_INDEXED) return 0;
             return GetColorBPP(entry->base, proc);
         }
@@ -416,17 +542,17 @@ PdfStatus NewCsIndexed(ColorSpace* cs, const ColorSpace* base, uint16_t count,
         if (palette && bytes) memcpy(palette_copy, palette, bytes < size ? bytes : size);
     }
     CsIndexed* indexed = &cs->params.indexed;
-    indexed->block = AddEntry(base_copy, palette_copy, size, &indexed->serial, proc);
+    indexed->block = AddEntry(base_copy, nullptr, palette_copy, size, &indexed->serial, proc);
     if (indexed->block == 0) return PDF_ERR_MEMORY;
     indexed->count = count;
     return PDF_OK;
 }
 
 void ShareCsIndexed(ColorSpace* cs, const char* name, PdfProc* proc) {
-    if (cs->type != PDF_CS_INDEXED) return;
-    CsIndexed* indexed = &cs->params.indexed;
-    ColorBlock* own = EntryOf(indexed, proc);
-    if (!own || indexed->shared) return;
+    BlockRef ref;
+    if (!RefOf(cs, &ref)) return;
+    ColorBlock* own = EntryOf(cs, proc);
+    if (!own || *ref.shared) return;
     const uint16_t section = proc->doc.f.section;
     // Spaces of other pages go: no record of this page can name them, and a
     // saved position of theirs reads its spaces again when it is restored.
@@ -441,23 +567,28 @@ void ShareCsIndexed(ColorSpace* cs, const char* name, PdfProc* proc) {
         if (entry == own || !entry->base || !entry->shared || !SameBlocks(entry, own)) continue;
         FreeEntry(own, proc);
         own = entry;
-        indexed->block = i + 1;
-        indexed->serial = entry->serial;
+        *ref.block = i + 1;
+        *ref.serial = entry->serial;
         break;
     }
     own->shared = 1;
     own->section = section;
-    indexed->shared = 1;
-    indexed->section = section;
-    memset(indexed->name, 0, sizeof indexed->name);
-    if (name && strlen(name) < sizeof indexed->name) strcpy(indexed->name, name);
+    *ref.shared = 1;
+    *ref.section = section;
+    memset(ref.name, 0, PDF_CS_NAME_SIZE);
+    if (name && strlen(name) < PDF_CS_NAME_SIZE) strcpy(ref.name, name);
+}
+
+const ColorBlock* LockColorBlock(ColorSpace* cs, PdfProc* proc) {
+    const ColorBlock* entry = EntryOf(cs, proc);
+    if (!entry && RereadCsIndexed(cs, proc) == PDF_OK) entry = EntryOf(cs, proc);
+    return entry;
 }
 
 int LockCsIndexed(ColorSpace* cs, PdfProc* proc) {
     if (cs->type != PDF_CS_INDEXED) return 0;
     CsIndexed* indexed = &cs->params.indexed;
-    const ColorBlock* entry = EntryOf(indexed, proc);
-    if (!entry && RereadCsIndexed(cs, proc) == PDF_OK) entry = EntryOf(indexed, proc);
+    const ColorBlock* entry = LockColorBlock(cs, proc);
     if (!entry) {
         indexed->base = nullptr;
         indexed->palette = nullptr;

@@ -10,12 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kImageTag = 0xA0090000u;
-constexpr int32_t kGroupData = 193;
-constexpr int32_t kGroupEnd = 194;
-constexpr int32_t kDataThroughStream = 256;
-constexpr int32_t kDataFromFile = 8;
-constexpr int32_t kDataFirstFilter = 8192;
 constexpr int32_t kStatusNoList = -10;
 constexpr int32_t kStatusNoImage = -2;
 
@@ -88,25 +82,28 @@ int32_t PutEmbeddedObj(Shape* shape, int32_t object_type, uint32_t index, PdfPro
     const bool direct = found && object_type == PDF_EMBEDDED_XOBJECT && IsDirectJpeg(&record, proc);
 
     const auto tag_index = static_cast<int32_t>(index);
-    HostBeginTag(proc, kImageTag, tag_index, nullptr);
+    HostBeginTag(proc, PDF_TAG_IMAGE, tag_index, nullptr);
     uint32_t object_id = 0;
     HostObtainObjectId(proc, &object_id);
     if (direct) {
-        HostSetTaggedValue(proc, kGroupData, kDataFromFile,
+        HostSetTaggedValue(proc, PDF_GROUP_IMAGE_DATA, PDF_IMAGE_DATA_FROM_FILE,
                            static_cast<int32_t>(record.data.data_offset),
                            static_cast<int32_t>(record.data.length));
         if (record.data.filter_count == 2)
-            HostSetTaggedValue(proc, kGroupData, kDataFirstFilter, record.data.codes[0], 0);
+            HostSetTaggedValue(proc, PDF_GROUP_IMAGE_DATA, PDF_IMAGE_DATA_FIRST_FILTER,
+                               record.data.codes[0], 0);
     } else {
-        HostSetTaggedValue(proc, kGroupData, kDataThroughStream, object_type, tag_index);
+        HostSetTaggedValue(proc, PDF_GROUP_IMAGE_DATA, PDF_IMAGE_DATA_THROUGH_STREAM, object_type,
+                           tag_index);
     }
-    HostSetTaggedValue(proc, kGroupEnd, 0, 0, 0);
+    HostSetTaggedValue(proc, PDF_GROUP_IMAGE_END, 0, 0, 0);
     EmbeddedObjectRecord embedded;
     SetEmbeddedObj(&embedded, object_id, shape, direct, proc);
     HostEmitEmbeddedObject(proc, &embedded);
-    HostEndTag(proc, kImageTag, tag_index);
+    HostEndTag(proc, PDF_TAG_IMAGE, tag_index);
     FrameRecord frame;
     SetFrameObj(&frame, shape, proc);
     HostEmitFrame(proc, 0, tag_index, &frame);
+    SendImageTransform(shape, tag_index, proc);
     return 0;
 }

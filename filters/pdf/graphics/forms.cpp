@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "filters/pdf/graphics/color.h"
+#include "filters/pdf/graphics/graphics_ext.h"
 #include "filters/pdf/graphics/images.h"
 #include "filters/pdf/graphics/transforms.h"
 #include "filters/pdf/interpreter/interpreter.h"
@@ -59,6 +60,7 @@ void DestroyFormStack(PdfProc* proc) {
         UnLockHandleArray(stack);
     }
     DestroyHandleArray(stack, proc);
+    proc->res.deep.form_unstored = 0;
 }
 
 // Runs the open form stream command by command until it ends or a handler
@@ -110,6 +112,7 @@ PdfStatus DoForm(PDFObj* form, Shape* shape, PdfProc* proc) {
     res->form_slots[slot] = reinterpret_cast<uintptr_t>(form);
     res->form_serials[slot] = PdfNewOwnerSerial(proc);
     res->form_fonts_first[slot] = fonts_added ? first_font : res->page_fonts.count;
+    res->form_base[slot] = shape->saved.ctm;
     shape->work.state_flags |= PDF_STATE_IN_FORM;
 
     memset(&res->content, 0, sizeof res->content);
@@ -134,6 +137,7 @@ PdfStatus DoForm(PDFObj* form, Shape* shape, PdfProc* proc) {
     res->form_fonts_first[slot] = 0;
     if (slot == 0) shape->work.state_flags &= ~PDF_STATE_IN_FORM;
     CopyStackedInfoToShape(shape, saved_shape);
+    SyncOpacity(shape, proc);
     PdfFree(proc, saved_shape);
     if (!(shape->work.state_flags & PDF_STATE_IN_FORM)) DestroyFormStack(proc);
     return status;

@@ -145,7 +145,13 @@ PdfStatus GetXObjImgMaskDictInfo(PDFObj* mask, ImageRecord* record, PdfProc* pro
 }
 
 PdfStatus AddImgDictToList(const ImageRecord* record, PdfProc* proc) {
-    return AddElementToList(&proc->res.images, record, sizeof(ImageRecord), proc);
+    if (!(proc->res.options & VW_OPEN_EXT_FUNCTIONS))
+        return AddElementToList(&proc->res.images, record, sizeof(ImageRecord), proc);
+    // Functions extension: an image in a one-colorant space is kept with
+    // its colours converted.
+    ImageRecord converted = *record;
+    ConvertTintImageSpace(&converted, proc);
+    return AddElementToList(&proc->res.images, &converted, sizeof(ImageRecord), proc);
 }
 
 bool GetImageRecord(uint32_t index, ImageRecord* record, PdfProc* proc) {

@@ -47,6 +47,8 @@ void SetEmbeddedObj(EmbeddedObjectRecord* record, uint32_t object_id, const Shap
 // The frame of the image drawn under the CTM, in page coordinates of the
 // displayed page; sends the transform reset first.
 void SetFrameObj(FrameRecord* frame, Shape* shape, PdfProc* proc);
+// Exact-geometry extension: the image's full placement after its frame.
+void SendImageTransform(const Shape* shape, int32_t index, PdfProc* proc);
 // True when the host may read the image's bytes straight from the file as a
 // JPEG.
 bool IsDirectJpeg(const ImageRecord* record, PdfProc* proc);

@@ -1,9 +1,11 @@
 // Path painting, clipping, shading and line-style operators. The painting
 // operators send the drawing attributes (fill rule, pen, brush) and then the
 // path; W and W* report the path at once as a clip.
+#include <math.h>
 #include <string.h>
 
 #include "filters/pdf/graphics/color.h"
+#include "filters/pdf/graphics/graphics_ext.h"
 #include "filters/pdf/graphics/paths.h"
 #include "filters/pdf/interpreter/handlers.h"
 #include "filters/pdf/lifecycle/doc_records.h"
@@ -16,12 +18,46 @@ bool TextOnly(const PdfProc* proc) {
     return (proc->res.options & VW_OPEN_TEXT_ONLY) != 0;
 }
 
+// The dash array as the pens extension keeps it: up to eight values, an odd
+// count taken twice as PDF repeats it; an array of no length (negative
+// values, all zero) is solid.
+void StoreDash(const PDFObjList* dashes, double phase, ShapeExtSaved* ext) {
+    ext->dash_count = 0;
+    ext->dash_phase = 0;
+    const uint32_t n = dashes ? dashes->count : 0;
+    if (n == 0) return;
+    const auto* e = static_cast<const PDFObj*>(dashes->block);
+    float values[2 * PDF_DASH_VALUES];
+    double total = 0;
+    const uint32_t kept = n > uint32_t{PDF_DASH_VALUES} ? uint32_t{PDF_DASH_VALUES} : n;
+    for (uint32_t i = 0; i < kept; ++i) {
+        const double v = PDFObjNumber(&e[i]);
+        if (!(v >= 0) || !isfinite(v)) return;
+        values[i] = static_cast<float>(v);
+        total += v;
+    }
+    if (total <= 0) return;
+    uint32_t count = kept;
+    if (count % 2) {
+        if (2 * count <= PDF_DASH_VALUES) {
+            for (uint32_t i = 0; i < count; ++i) values[count + i] = values[i];
+            count *= 2;
+        } else {
+            --count;
+        }
+    }
+    memcpy(ext->dash, values, sizeof(float) * count);
+    ext->dash_count = static_cast<uint8_t>(count);
+    ext->dash_phase = isfinite(phase) ? static_cast<float>(phase) : 0.0f;
+}
+
 void SendFillRule(Shape* shape, PdfProc* proc) {
     uint32_t rule = shape->saved.fill_rule;
     HostSetGraphicAttribute(proc, PDF_ATTR_FILL_RULE, sizeof rule, &rule);
 }
 
 void SendPen(Shape* shape, PdfProc* proc) {
+    SendExtPen(shape, proc);
     const ShapeSaved& s = shape->saved;
     PenRecord pen = {s.pen_style, DoubleToInt32(s.line_width * s.ctm.a),
                      DoubleToInt32(s.line_width * s.ctm.d), s.stroke_color};
@@ -32,6 +68,10 @@ void SendBrush(Shape* shape, PdfProc* proc) {
     BrushRecord brush = {shape->saved.brush_style, GetCurrentNonStrokingColor(shape),
                          shape->saved.brush_value};
     HostSetGraphicAttribute(proc, PDF_ATTR_BRUSH, sizeof brush, &brush);
+    if (shape->saved.brush_style == PDF_BRUSH_GRADIENT && HasExtension(proc, VW_OPEN_EXT_GRADIENTS))
+        SendGradient(shape->saved.brush_value, proc);
+    if (shape->saved.brush_style == PDF_BRUSH_TILING && HasExtension(proc, VW_OPEN_EXT_TILING))
+        SendTilingFill(shape, proc);
 }
 
 PdfStatus Stroke(Shape* shape, PdfProc* proc) {
@@ -135,6 +175,38 @@ PdfStatus cmdWStar(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
     return Clip(shape, PDF_FILL_EVEN_ODD, proc);
 }
 
+namespace {
+
+// Gradients extension: a shading without BBox fills the page (the host's
+// clip then keeps what the current clip lets through): the crop box's
+// corners taken back into user space. Nothing when the CTM is singular.
+void PagePath(Shape* shape, PdfProc* proc) {
+    const Matrix& m = shape->saved.ctm;
+    const double det = m.a * m.d - m.b * m.c;
+    if (!(fabs(det) > 0) || !isfinite(det)) return;
+    const int32_t* box = proc->section.f.page_box;
+    const bool turned = (proc->section.f.rotation / 90) % 2 != 0;
+    // The crop box in unrotated page space.
+    const double x1 = turned ? box[1] : box[0], y1 = turned ? box[0] : box[1];
+    const double x2 = turned ? box[3] : box[2], y2 = turned ? box[2] : box[3];
+    const double corners[4][2] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+    for (int i = 0; i < 4; ++i) {
+        const double px = corners[i][0] - m.e, py = corners[i][1] - m.f;
+        PDFObj xy[2];
+        memset(xy, 0, sizeof xy);
+        xy[0].type = xy[1].type = PDF_REAL;
+        xy[0].value.real = (m.d * px - m.c * py) / det;
+        xy[1].value.real = (m.a * py - m.b * px) / det;
+        if (i == 0)
+            cmdm(xy, 2, shape, proc);
+        else
+            cmdl(xy, 2, shape, proc);
+    }
+    cmdh(nullptr, 0, shape, proc);
+}
+
+}  // namespace
+
 // Fills the shading's BBox, or the current path, with its gradient brush.
 // Object lookups move the file, so its position is kept.
 PdfStatus cmdsh(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
@@ -145,6 +217,7 @@ PdfStatus cmdsh(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
     memset(&shading, 0, sizeof shading);
     memset(&bbox, 0, sizeof bbox);
     memset(&type, 0, sizeof type);
+    const bool gradients = HasExtension(proc, VW_OPEN_EXT_GRADIENTS);
     PdfResourceCategory shadings;
     PdfStatus status = BorrowResourceCategory("Shading", &shadings, proc);
     if (status == PDF_OK)
@@ -152,18 +225,25 @@ PdfStatus cmdsh(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
     ReleaseResourceCategory(&shadings, proc);
     if (status == PDF_OK) {
         PDFObjList* corners = nullptr;
+        bool boxed = false;
         if (GetDictObj(&shading, "BBox", &bbox, proc) == PDF_OK && (corners = PDFObjArray(&bbox))) {
             int32_t r[4] = {0, 0, 0, 0};
             if (Array2Rect(corners, r, proc) == PDF_OK) {
                 NormalizeRect(r);
                 // From the upper left corner, as "x1 y2 (x2 - x1) (y1 - y2) re"
                 // would go, without forming differences that may not fit.
-                AddRectanglePath(PathPoint{r[0], r[3]}, PathPoint{r[2], r[1]}, shape, proc);
+                AddRectanglePath(UserPoint(r[0], r[3], shape, proc),
+                                 UserPoint(r[2], r[1], shape, proc), shape, proc);
+                boxed = true;
             }
         }
         status = GetDictObj(&shading, "ShadingType", &type, proc);
         if (status == PDF_OK) {
             CreateGradientBrush(static_cast<int32_t>(PDFObjNumber(&type)), shape, proc);
+            if (gradients) {
+                if (!boxed && proc->res.path_list.count == 0) PagePath(shape, proc);
+                KeepShadingGradient(&shading, &shape->saved.ctm, shape->saved.brush_value, proc);
+            }
             cmdf(nullptr, 0, shape, proc);
         }
     }
@@ -175,6 +255,8 @@ PdfStatus cmdsh(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
 }
 
 PdfStatus cmdw(PDFObj* operands, uint8_t, Shape* shape, PdfProc*) {
+    const double exact = PDFObjNumber(operands);
+    shape->saved.ext.line_width = exact >= 0 && isfinite(exact) ? static_cast<float>(exact) : 1.0f;
     int32_t width = OperandCoordinate(operands);
     if (width == 0 && operands->type != PDF_INTEGER) {
         double v = PDFObjNumber(operands);
@@ -205,5 +287,6 @@ PdfStatus cmdd(PDFObj* operands, uint8_t, Shape* shape, PdfProc*) {
     style &= ~PDF_PEN_DASH_MASK;
     const PDFObjList* dashes = PDFObjArray(operands);
     if (dashes && dashes->count > 0) style |= PDF_PEN_DASHED;
+    StoreDash(dashes, PDFObjNumber(&operands[1]), &shape->saved.ext);
     return PDF_OK;
 }

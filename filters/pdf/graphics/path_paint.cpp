@@ -17,6 +17,8 @@ void DescribeRun(GraphicalShape* run, const Shape* shape, PdfProc* proc) {
     uint32_t padding = run->kind == PDF_RUN_BEZIER ? count % 4 : 0;
     PathRunHeader header = {run->kind, count + padding};
     HostEmitGraphicObject(proc, PDF_OBJ_RUN, sizeof header, &header);
+    if (run->continues && (proc->res.options & VW_OPEN_EXT_GEOMETRY))
+        HostEmitGraphicObject(proc, PDF_EXT_OBJ_RUN_CONTINUES, 0, nullptr);
     PathPoint chunk[PDF_PATH_POINTS_PER_CHUNK];
     uint32_t total = count + padding;
     for (uint32_t sent = 0; sent < total;) {
@@ -60,7 +62,7 @@ void DescribePath(Shape* shape, int clip, int discard, PdfProc* proc) {
         }
         if (w.clip_pending) {
             ++doc->clip_tag_counter;
-            HostBeginTag(proc, PDF_CLIP_TAG_ID, doc->clip_tag_counter, nullptr);
+            HostBeginTag(proc, PDF_TAG_CLIP, doc->clip_tag_counter, nullptr);
         }
         PathGroupHeader group;
         memset(&group, 0, sizeof group);
@@ -80,7 +82,7 @@ void DescribePath(Shape* shape, int clip, int discard, PdfProc* proc) {
     if (discard) DestroyPathList(proc);
     if (w.clip_pending) {
         AddClipTagId(shape, doc->clip_tag_counter);
-        HostEndTag(proc, PDF_CLIP_TAG_ID, doc->clip_tag_counter);
+        HostEndTag(proc, PDF_TAG_CLIP, doc->clip_tag_counter);
         uint32_t mode = PDF_CLIP_APPLY;
         HostSetGraphicAttribute(proc, PDF_ATTR_CLIP_MODE, sizeof mode, &mode);
         w.clip_pending = 0;

@@ -13,38 +13,6 @@
 extern "C" {
 #endif
 
-// Graphic attributes (SOSetGraphicAttribute) and objects (SOEmitGraphicObject).
-enum {
-    PDF_ATTR_PEN = 257,
-    PDF_ATTR_BRUSH = 258,
-    PDF_ATTR_FILL_RULE = 259,
-    PDF_ATTR_CLIP_MODE = 266,
-    PDF_ATTR_CLIP_SELECT = 272,
-    PDF_OBJ_RUN = 775,
-    PDF_OBJ_RUN_END = 776,
-    PDF_OBJ_GROUP = 778,
-    PDF_OBJ_GROUP_END = 779,
-    PDF_OBJ_PAINT = 781,
-    PDF_OBJ_POINTS = 787,
-    PDF_OBJ_RUN_CLOSED = 818,
-};
-enum { PDF_CLIP_REMOVE = 0, PDF_CLIP_APPLY = 17 };
-#define PDF_CLIP_TAG_ID 0xA0150000u
-
-enum { PDF_RUN_POLYLINE = 1, PDF_RUN_BEZIER = 3 };
-enum { PDF_PAINT_STROKE = 1, PDF_PAINT_FILL = 2, PDF_PAINT_BOTH = 3 };
-enum { PDF_FILL_EVEN_ODD = 1, PDF_FILL_NONZERO = 2 };
-enum {
-    PDF_PEN_DASH_MASK = 0x000F,
-    PDF_PEN_DASHED = 0x0001,
-    PDF_PEN_CAP_MASK = 0x0F00,
-    PDF_PEN_CAP_BUTT = 0x0200,
-    PDF_PEN_CAP_SQUARE = 0x0100,
-    PDF_PEN_JOIN_MASK = 0xF000,
-    PDF_PEN_JOIN_MITER = 0x2000,
-    PDF_PEN_JOIN_BEVEL = 0x1000,
-};
-
 // ---- Runs (path_build.cpp) -------------------------------------------------
 
 // A new empty run of kind 0 in *slot; null when memory runs out.
@@ -72,8 +40,9 @@ void AddClipTagId(Shape* shape, uint16_t tag);
 // Tells the host to drop all clipping.
 void ResetClipPath(PdfProc* proc, Shape* shape);
 // Q's part: collects the clip tags of the stored levels (at most 16), in
-// form-stack then fixed-slot order.
-uint16_t CollectClipTags(const Shape* shape, PdfProc* proc, uint16_t tags[PDF_CLIP_COLLECT]);
+// form-stack then fixed-slot order; with the deep-state extension the stored
+// levels past the fifth follow, lowest first, and up to 64 tags are taken.
+uint16_t CollectClipTags(const Shape* shape, PdfProc* proc, uint16_t tags[PDF_CLIP_COLLECT_DEEP]);
 // After a restore: drops all clipping and re-selects the collected tags.
 void ReselectClipTags(Shape* shape, PdfProc* proc, const uint16_t* tags, uint16_t count);
 

@@ -29,7 +29,65 @@ double PageHeightSum(const PdfProc* proc) {
     return static_cast<double>(s.page_box[1]) + s.page_box[3];
 }
 
+bool ExactGeometry(const PdfProc* proc) {
+    return (proc->res.options & VW_OPEN_EXT_GEOMETRY) != 0;
+}
+
+// The best fraction p / q for v with |p| and q at most 32767 (continued
+// fractions), packed as a ratio word.
+uint32_t BestRatio(double v) {
+    constexpr double kLimit = 32767.0;
+    if (!isfinite(v) || v == 0) return PackRatio(0, 1);
+    if (v >= kLimit) return PackRatio(32767, 1);
+    if (v <= -kLimit) return PackRatio(-32767, 1);
+    const bool negative = v < 0;
+    double x = fabs(v);
+    // Convergents h/k.
+    double h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+    double best_h = floor(x + 0.5), best_k = 1;
+    for (int i = 0; i < 64; ++i) {
+        const double a = floor(x);
+        const double h2 = a * h1 + h0, k2 = a * k1 + k0;
+        if (h2 > kLimit || k2 > kLimit) break;
+        best_h = h2;
+        best_k = k2;
+        h0 = h1;
+        h1 = h2;
+        k0 = k1;
+        k1 = k2;
+        const double frac = x - a;
+        if (frac < 1e-12) break;
+        x = 1.0 / frac;
+    }
+    const int32_t n = static_cast<int32_t>(best_h), d = static_cast<int32_t>(best_k);
+    return PackRatio(negative ? -n : n, d);
+}
+
 }  // namespace
+
+double PointScale(const Matrix* m) {
+    const double coefficients[3] = {m->b, m->c, m->d};
+    double largest = fabs(m->a);
+    for (double v : coefficients) largest = fabs(v) > largest ? fabs(v) : largest;
+    if (!isfinite(largest) || largest == 0) return 16.0;
+    int exponent = 0;
+    // largest <= 2^exponent, the smallest such power.
+    if (frexp(largest, &exponent) == 0.5) --exponent;
+    if (exponent > 24) exponent = 24;
+    if (exponent < -24) exponent = -24;
+    return ldexp(16.0, exponent);
+}
+
+PathPoint UserPoint(int32_t x, int32_t y, const Shape* shape, const PdfProc* proc) {
+    if (!ExactGeometry(proc)) return PathPoint{x, y};
+    const double s = PointScale(&shape->saved.ctm);
+    return PathPoint{RoundCoordinate(x * s), RoundCoordinate(y * s)};
+}
+
+int32_t UserCoordinate(const PDFObj* obj, const Shape* shape, const PdfProc* proc) {
+    if (!ExactGeometry(proc)) return OperandCoordinate(obj);
+    return RoundCoordinate(PDFObjNumber(obj) * PointScale(&shape->saved.ctm));
+}
 
 PdfStatus ConcatenateMatrix(Matrix* a, const Matrix* b) {
     Matrix r;
@@ -117,16 +175,38 @@ void InitPathTransform(Shape* shape, PdfProc* proc) {
     e.flags = PDF_TRANSFORM_MATRIX;
     e.x_offset = RoundCoordinate(m.e);
     e.y_offset = RoundCoordinate(m.f);
-    e.x_scale = MatrixRatio(m.a);
-    e.y_scale = MatrixRatio(m.d);
-    e.shear1 = MatrixRatio(m.c);
-    e.shear2 = MatrixRatio(m.b);
+    if (ExactGeometry(proc)) {
+        // Points come in units of 1 / PointScale, so the matrix is divided
+        // by it, each coefficient as close a fraction as 16 bits allow.
+        const double s = PointScale(&m);
+        e.x_scale = BestRatio(m.a / s);
+        e.y_scale = BestRatio(m.d / s);
+        e.shear1 = BestRatio(m.c / s);
+        e.shear2 = BestRatio(m.b / s);
+    } else {
+        e.x_scale = MatrixRatio(m.a);
+        e.y_scale = MatrixRatio(m.d);
+        e.shear1 = MatrixRatio(m.c);
+        e.shear2 = MatrixRatio(m.b);
+    }
     HostSetGraphicAttribute(proc, PDF_ATTR_TRANSFORM, 4 + 40 * list.count, &list);
 }
 
 PathPoint MapPathPoint(const Shape* shape, const PdfProc* proc, PathPoint point) {
     const Matrix& m = shape->saved.ctm;
     double h = PageHeightSum(proc);
+    if (ExactGeometry(proc)) {
+        // In doubles throughout: the point in page space, flipped, then back
+        // through the linear part of the CTM and the rounded offsets the
+        // transform list carries, in units of 1 / PointScale.
+        const double s = PointScale(&m);
+        const double ux = point.x / s, uy = point.y / s;
+        const double px = m.a * ux + m.c * uy + m.e - RoundCoordinate(m.e);
+        const double py = h - (m.b * ux + m.d * uy + m.f) - RoundCoordinate(m.f);
+        const double det = m.a * m.d - m.b * m.c;
+        return PathPoint{RoundCoordinate((m.d * px - m.c * py) / det * s),
+                         RoundCoordinate((m.a * py - m.b * px) / det * s)};
+    }
     if (isIdentityMatrix(&m)) return PathPoint{point.x, DoubleToInt32(h - point.y)};
     double px = DoubleToInt32(m.a * point.x + m.c * point.y + m.e);
     double py = h - DoubleToInt32(m.b * point.x + m.d * point.y + m.f);

@@ -13,8 +13,6 @@
 extern "C" {
 #endif
 
-enum { PDF_ATTR_TRANSFORM = 265 };  // SOSetGraphicAttribute: the transform list
-
 // Replaces a by a x b (first a, then b); b is unchanged and may be a.
 PdfStatus ConcatenateMatrix(Matrix* a, const Matrix* b);
 
@@ -27,6 +25,18 @@ int32_t SaturateInt32(int64_t v);
 int32_t RoundCoordinate(double v);
 // A numeric operand as a coordinate: integers unchanged, reals rounded.
 int32_t OperandCoordinate(const PDFObj* obj);
+
+// Exact-geometry extension: path points are kept and sent in units of
+// 1 / PointScale user units, a power of two times 16 no smaller than 16
+// times the CTM's largest linear coefficient (so one unit is at most 1/16 of
+// a page unit), and the transform list's coefficients are divided by it.
+double PointScale(const Matrix* m);
+// A numeric operand as a path coordinate: OperandCoordinate, or with the
+// exact-geometry extension the value in units of 1 / PointScale.
+int32_t UserCoordinate(const PDFObj* obj, const Shape* shape, const PdfProc* proc);
+// A whole-unit user-space point as a path point: unchanged, or with the
+// exact-geometry extension in units of 1 / PointScale.
+PathPoint UserPoint(int32_t x, int32_t y, const Shape* shape, const PdfProc* proc);
 
 // Ratio word (numerator << 16 | denominator) for one matrix coefficient.
 uint32_t MatrixRatio(double v);

@@ -45,6 +45,7 @@ PDF_EXPORT PdfStatus cmdF(PDFObj* operands, uint8_t count, Shape* shape, PdfProc
 PDF_EXPORT PdfStatus cmdG(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc);
 PDF_EXPORT PdfStatus cmdJ(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc);
 PDF_EXPORT PdfStatus cmdK(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc);
+PDF_EXPORT PdfStatus cmdM(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc);
 PDF_EXPORT PdfStatus cmdRG(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc);
 PDF_EXPORT PdfStatus cmdS(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc);
 PDF_EXPORT PdfStatus cmdSC(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc);
@@ -60,6 +61,7 @@ PDF_EXPORT PdfStatus cmdd(PDFObj* operands, uint8_t count, Shape* shape, PdfProc
 PDF_EXPORT PdfStatus cmdf(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc);
 PDF_EXPORT PdfStatus cmdfStar(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc);
 PDF_EXPORT PdfStatus cmdg(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc);
+PDF_EXPORT PdfStatus cmdgs(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc);
 PDF_EXPORT PdfStatus cmdh(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc);
 PDF_EXPORT PdfStatus cmdj(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc);
 PDF_EXPORT PdfStatus cmdk(PDFObj* operands, uint8_t count, Shape* shape, PdfProc* proc);

@@ -55,6 +55,29 @@ void CopyShapeToStackElement(ShapeSaved* slot, const Shape* shape);
 void CopyStackedInfoToShape(Shape* shape, const ShapeSaved* slot);
 PdfStatus PushShape(Shape* shape, PdfProc* proc);
 PdfStatus PopShape(Shape* shape, PdfProc* proc);
+// q levels stored outside forms: 5, or PDF_GS_DEEP_LEVELS with the
+// deep-state extension.
+uint16_t StoredLevels(const PdfProc* proc);
+
+// ---- Levels past the fifth (deep_state.cpp) ---------------------------------
+// With the deep-state extension, q levels 5 to PDF_GS_DEEP_LEVELS - 1 outside
+// forms are stored in the resources, named from the document data.
+// Stores the state as level `level` on top of the page's levels; 13 when
+// memory runs out (the level is then only counted).
+PdfStatus PushDeepLevel(const Shape* shape, uint16_t level, PdfProc* proc);
+// Restores level `level` when it is the stored top, and drops it; false
+// when it was not stored (nothing changes).
+bool PopDeepLevel(Shape* shape, uint16_t level, PdfProc* proc);
+// Drops the page's levels (page start).
+void ResetDeepLevels(PdfProc* proc);
+// VwGetData: the levels of the position handed out stay held.
+void HoldDeepLevels(PdfProc* proc);
+// VwSetData, after the document data was replaced: the page now holds the
+// restored position's levels, when they are still held, and lets go of the
+// levels of `previous_top` (the top before the restore).
+void AdoptDeepLevels(uint32_t previous_top, uint32_t previous_serial, PdfProc* proc);
+// The stored levels, lowest first; at most `max`.
+uint16_t DeepLevelsBottomUp(PdfProc* proc, const ShapeSaved** levels, uint16_t max);
 
 // ---- Numeric functions (sqrt.cpp) -------------------------------------------
 // Square root of |x| from a table start value and Newton's iteration.

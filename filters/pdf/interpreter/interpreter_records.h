@@ -25,6 +25,24 @@ typedef struct Cmd {
 
 // ---- Page state -------------------------------------------------------
 
+enum { PDF_DASH_VALUES = 8 };  // dash values the line-style extension keeps
+
+// Graphics state only the extensions use: the line style as set, the
+// opacity, and the tiling pattern a fill paints with. Page start sets the
+// PDF defaults; with the extension bits clear nothing reads it.
+typedef struct ShapeExtSaved {
+    float line_width;             // w (or ExtGState LW) as given, user units
+    float miter_limit;            // M, 10 at page start
+    float dash_phase;             // user units
+    float dash[PDF_DASH_VALUES];  // the dash array's first values, user units
+    uint8_t dash_count;           // values held; 0 solid
+    uint8_t fill_alpha;           // ca x 255, 255 at page start
+    uint8_t stroke_alpha;         // CA x 255, 255 at page start
+    uint8_t pattern_paint;        // PaintType of the tiling pattern of fills
+    uint32_t pattern;             // the cell id of that pattern, 0 none
+    uint32_t pattern_color;       // an uncoloured pattern's colour word
+} ShapeExtSaved;
+
 // The part of Shape that q saves and Q restores, and that a form XObject
 // saves around its run.
 typedef struct ShapeSaved {
@@ -62,6 +80,8 @@ typedef struct ShapeSaved {
     uint16_t spacing_changed;
     double word_spacing;
     uint32_t render_mode;
+    // Extensions.
+    ShapeExtSaved ext;
 } ShapeSaved;
 
 // Path modes (the shape state) and state flags.
@@ -79,9 +99,10 @@ enum {
 
 // The part of Shape that is not saved.
 typedef struct ShapeWorking {
-    // Text matrices: the text matrix, the a b c d of text matrix x CTM over
-    // the text scale, the same after skew removal, the scale, and whether the
-    // two differ by more than 0.001.
+    // Text matrices: the text line matrix (kept for word gaps from glyph
+    // geometry), the a b c d of text matrix x CTM over the text scale, the
+    // same after skew removal, the scale, and whether the two differ by more
+    // than 0.001.
     Matrix text_matrix;
     double line_matrix[4];
     double norm_matrix[4];
@@ -114,6 +135,33 @@ typedef struct ShapeWorking {
     uint16_t clip_pending;  // W or W* seen, clip not reported yet
     PathPoint subpath_start;
     PathPoint current_point;
+    // Word gaps from glyph geometry: where the last glyph ended, in default
+    // user space (after the CTM), 1 once there is one, and 1 when the next
+    // character has tested it; the letter spacing of the text being shown
+    // and the last one found, in em.
+    double glyph_end[2];
+    uint16_t glyph_end_valid;
+    uint16_t gap_tested;
+    double letter_spacing;
+    double last_letter_spacing;
+    // Accents: where the last glyph shown starts; an accent waiting for its
+    // letter (its code, 0 for none, the character set it came in and its
+    // combining mark), where its glyph starts and ends, 1 until its end is
+    // known, and the glyph shown before it (start and end) with 1 when there
+    // is one in the same word so far and 1 when that is a letter; the
+    // character set the host was last given for text.
+    double glyph_start[2];
+    uint16_t held_accent;
+    uint16_t held_mark;
+    uint32_t held_charset;
+    double held_start[2];
+    double held_end[2];
+    uint16_t held_open;
+    double held_before[4];
+    uint16_t held_before_valid;
+    uint16_t held_after_letter;
+    uint16_t held_keep;  // 1 while the gap before the accent's letter is sent
+    uint32_t host_charset;
 } ShapeWorking;
 
 typedef struct Shape {

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "filters/pdf/interpreter/interpreter.h"
+#include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/objects/objects.h"
 #include "filters/pdf/vsd_pdf.h"
 
@@ -90,6 +91,9 @@ int CheckArgumentType(uint32_t type, uint32_t code) {
 }
 
 PdfStatus ExecCmd(Cmd* cmd, Shape* shape, PdfProc* proc) {
+    // Every command counts, so that a position on the page can be told again
+    // after a restore.
+    ++proc->doc.f.command_count;
     if (!LockCmd(cmd, proc)) return PDF_ERR_MEMORY;
 
     const char* name = cmd->op.type == PDF_KEYWORD ? PDFObjText(&cmd->op) : nullptr;

@@ -23,7 +23,24 @@ enum {
     PDF_GS_STACK_SLOTS = 5,
     PDF_DECLARED_FONTS = 32,
     PDF_FORM_SLOTS = 3,
+    // With the deep-state extension: q levels stored in all, on the page
+    // and inside forms; deeper ones are counted but not stored.
+    PDF_GS_DEEP_LEVELS = 256,
+    PDF_DEEP_HELD = 16,       // saved positions whose deep levels are kept
+    PDF_GRADIENTS_KEPT = 64,  // gradient records kept by brush id
+    PDF_PATTERN_CELLS = 256,  // tiling pattern cells delivered, per pattern and page
 };
+
+// A tiling pattern cell delivered to the host (tiling extension): the
+// pattern object and its placement, the page and the command it was
+// delivered at. Its id is 1 + its entry.
+typedef struct PdfPatternCell {
+    uint32_t number;
+    uint32_t generation;
+    double matrix[6];
+    uint16_t page;
+    uint32_t delivered_at;  // command_count of the scn that delivered it
+} PdfPatternCell;
 
 typedef struct PdfDocFields {
     // Resume position.
@@ -48,6 +65,18 @@ typedef struct PdfDocFields {
     // annotation is (stream_pos then counts in it), PDF_ANNOTS_DONE once all
     // are read.
     uint32_t annotation;
+    // Extensions. Commands run on this page so far, forms' included: a
+    // position that a restored read finds again. The stored q levels past
+    // the fifth: the top node of the deep stack (1 + index, 0 none) and its
+    // serial. What the host was last told on this page: opacity, and
+    // fingerprints of the extension pen and text-render records.
+    uint32_t command_count;
+    uint32_t deep_top;
+    uint32_t deep_serial;
+    uint8_t sent_fill_alpha;
+    uint8_t sent_stroke_alpha;
+    uint32_t sent_pen;
+    uint32_t sent_text_render;
     // With VW_OPEN_EXT_MANY_PAGES, the section number in full (a document may
     // have more than 65535 pages); 0 and unused otherwise. It lies in what
     // was spare space of the document data.
@@ -98,6 +127,28 @@ typedef struct PdfHeap {
     uint64_t limit;      // 0: no limit other than the process's
     int32_t fail_after;  // > 0: that many more allocations succeed
 } PdfHeap;
+
+// One stored q level past the fifth (deep-state extension). Nodes are shared:
+// each holds the node of the level below it, and the page's top node and the
+// tops saved positions hold are counted in `refs`.
+typedef struct PdfDeepNode {
+    ShapeSaved state;
+    uint32_t below;   // 1 + index of the level below, 0 for level 5
+    uint32_t refs;    // 0: free, the node is on the free chain
+    uint32_t serial;  // given anew whenever the node is taken
+    uint16_t level;   // the q depth it was saved at
+} PdfDeepNode;
+
+typedef struct PdfDeepStack {
+    List nodes;          // PdfDeepNode
+    uint32_t free_head;  // 1 + index of a free node, chained through `below`
+    uint32_t serial;
+    // Tops held for positions VwGetData handed out, oldest first.
+    uint32_t held[PDF_DEEP_HELD];
+    uint32_t held_count;
+    // Inside forms: q levels past the bound, counted but not stored.
+    uint32_t form_unstored;
+} PdfDeepStack;
 
 // Region 3: the document's resources, never copied.
 typedef struct PdfResources {
@@ -180,8 +231,26 @@ typedef struct PdfResources {
     // Annotation appearances.
     PdfAnnotState annot;
     PdfHeap heap;
+    // Graphics-state levels past the fifth (deep-state extension).
+    PdfDeepStack deep;
+    // Functions extension: compiled functions given by reference
+    // (PdfFunctionCacheEntry), and the clock of their last use.
+    List functions;
+    uint32_t function_clock;
+    // Gradients extension: the records of the last gradient brushes
+    // (PdfExtGradient pointers), looked up by brush id at each fill.
+    List gradients;
+    // The default space of each running form (its Matrix under the CTM of
+    // its Do), where the patterns it uses are placed.
+    Matrix form_base[PDF_FORM_SLOTS];
+    // Tiling extension: the cells delivered (PdfPatternCell).
+    List pattern_cells;
     // Cross-reference streams, object streams, table rebuild and AES.
     PdfModern modern;
+    // The passwords of the open record's extension area: the host's bytes,
+    // set during VwStreamOpen only and emptied before it returns.
+    VwOpenPassword user_password;
+    VwOpenPassword owner_password;
 } PdfResources;
 
 struct PdfProc {

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "filters/pdf/interpreter/interpreter.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/lifecycle/lifecycle.h"
@@ -110,11 +111,11 @@ void VwSetUser(VwUser word1, VwUser word2, PdfProc* proc) {
     proc->user[1] = word2;
 }
 
-int32_t VwGetInfo(void* buffer, int32_t id, PdfProc* /*proc*/) {
+int32_t VwGetInfo(void* buffer, int32_t id, PdfProc* proc) {
     auto* out = static_cast<uint8_t*>(buffer);
     if (!out) return 0;
     switch (static_cast<int16_t>(id)) {
-        case 1:
+        case VW_INFO_DOC_DATA_SIZE:
             PutU16(out, PDF_DOC_DATA_SIZE);
             break;
         case 2:
@@ -145,7 +146,7 @@ int32_t VwGetInfo(void* buffer, int32_t id, PdfProc* /*proc*/) {
         case 10:
             PutU16(out, 0);
             break;
-        case 11:
+        case VW_INFO_SECTION_DATA_SIZE:
             PutU16(out, PDF_SECTION_DATA_SIZE);
             break;
         case 12:
@@ -155,17 +156,22 @@ int32_t VwGetInfo(void* buffer, int32_t id, PdfProc* /*proc*/) {
             PutU32(out, 0);
             break;
         default:
-            return 0;
+            return InspectDocument(buffer, static_cast<int16_t>(id), proc);
     }
     return 1;
 }
 
 void VwGetData(void* buffer, PdfProc* proc) {
-    if (buffer && proc) memcpy(buffer, proc->doc.bytes, PDF_DOC_DATA_SIZE);
+    if (!buffer || !proc) return;
+    memcpy(buffer, proc->doc.bytes, PDF_DOC_DATA_SIZE);
+    if (proc->res.options & VW_OPEN_EXT_DEEP_STATE) HoldDeepLevels(proc);
 }
 
 void VwSetData(const void* buffer, PdfProc* proc) {
-    if (buffer && proc) memcpy(proc->doc.bytes, buffer, PDF_DOC_DATA_SIZE);
+    if (!buffer || !proc) return;
+    const uint32_t top = proc->doc.f.deep_top, serial = proc->doc.f.deep_serial;
+    memcpy(proc->doc.bytes, buffer, PDF_DOC_DATA_SIZE);
+    if (proc->res.options & VW_OPEN_EXT_DEEP_STATE) AdoptDeepLevels(top, serial, proc);
 }
 
 void VwGetSectionData(void* buffer, PdfProc* proc) {

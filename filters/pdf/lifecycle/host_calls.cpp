@@ -2,6 +2,7 @@
 // is not called through a cast pointer: the call is skipped and answers 0.
 #include "filters/pdf/lifecycle/host_calls.h"
 #include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/text/text.h"
 #include "filters/pdf/vs_pdf.h"
 
 namespace {
@@ -25,10 +26,15 @@ int32_t Call(PdfProc* proc, int id, Args... args) {
 int32_t HostEmitChar(PdfProc* proc, uint32_t code) {
     return Call<SOEmitCharFn>(proc, SO_EMIT_CHAR, code);
 }
+// An accent waiting for its letter goes out before any break or gap, but
+// the gap before that letter itself.
 int32_t HostEmitSpecialChar(PdfProc* proc, uint32_t kind) {
+    const ShapeWorking& work = proc->doc.f.shape.work;
+    if (work.held_accent && !work.held_keep) FlushHeldAccent(proc);
     return Call<SOEmitSpecialCharFn>(proc, SO_EMIT_SPECIAL_CHAR, kind);
 }
 int32_t HostEmitBreak(PdfProc* proc, uint32_t kind, uint32_t arg) {
+    if (proc->doc.f.shape.work.held_accent) FlushHeldAccent(proc);
     return Call<SOEmitBreakFn>(proc, SO_EMIT_BREAK, kind, arg);
 }
 int32_t HostDeclareSectionType(PdfProc* proc, uint32_t a, uint32_t b, uint32_t c) {

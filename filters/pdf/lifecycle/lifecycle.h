@@ -25,6 +25,11 @@ PdfStatus ProcessDocProperties(PdfProc* proc);
 // Property id of an Info key (exact, case-sensitive), or 62 for any other key.
 uint32_t GetPropertyType(const char* key);
 
+// ---- Inspection (inspection.cpp) --------------------------------------------
+// The VW_INFO_DOCUMENT ... VW_INFO_OPEN_OBJECT items of VwGetInfo: 1 with the
+// record filled, 0 for an item the document has not.
+int32_t InspectDocument(void* buffer, int32_t id, PdfProc* proc);
+
 // ---- Embedded-object stream (embedded_stream.cpp) --------------------------
 // The routines of the stream object VwDoSpecial hands out, in I/O-object
 // positions 1, 2, 4, 5, 6 and 7.

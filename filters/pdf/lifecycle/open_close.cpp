@@ -1,5 +1,6 @@
 // Opening a document (type check, header version, trailer, cross-reference
 // chain, file key, page list) and releasing everything it holds at close.
+#include <stddef.h>
 #include <string.h>
 
 #include "filters/pdf/lifecycle/doc_records.h"
@@ -11,6 +12,13 @@
 #include "filters/pdf/vs_pdf.h"
 
 namespace {
+
+static_assert(sizeof(VwOpenRecord) == 48, "the designed open record");
+static_assert(offsetof(VwOpenRecordExt, size) == sizeof(VwOpenRecord),
+              "the extension area follows the designed record");
+static_assert(int{PDF_ERR_NEEDS_PASSWORD} == int{VW_STATUS_NEEDS_PASSWORD} &&
+                  int{PDF_ERR_BAD_PASSWORD} == int{VW_STATUS_BAD_PASSWORD},
+              "password statuses as the host knows them");
 
 // What ReadPDFTrailer answers when it finds no trailer.
 constexpr uint32_t kNoTrailer = 0xFFFFFFFFu;
@@ -45,14 +53,29 @@ PdfStatus SetUpDecryption(PDFObj* trailer, PdfProc* proc) {
         status = PDF_OK;
     } else if (status == PDF_OK) {
         status = MakeFileKey(&encrypt, &id, nullptr, proc);
-        // Memory exhaustion keeps its own status; every other failure is -4.
-        if (status != PDF_OK && status != PDF_ERR_MEMORY) status = PDF_ERR_NO_KEY;
+        // Memory exhaustion and the password statuses keep their own status;
+        // every other failure is -4.
+        if (status != PDF_OK && status != PDF_ERR_MEMORY && status != PDF_ERR_NEEDS_PASSWORD &&
+            status != PDF_ERR_BAD_PASSWORD)
+            status = PDF_ERR_NO_KEY;
     } else {
         status = PDF_ERR_NO_KEY;
     }
     FreePDFObj(&id, proc);
     FreePDFObj(&encrypt, proc);
     return status;
+}
+
+// With the password bit, the passwords of the record's extension area, for
+// the time of the open.
+void TakePasswords(const VwOpenRecord* record, PdfProc* proc) {
+    if (!(record->word0 & VW_OPEN_EXT_PASSWORD)) return;
+    const auto* ext = reinterpret_cast<const VwOpenRecordExt*>(record);
+    const size_t size = ext->size;
+    if (size >= offsetof(VwOpenRecordExt, user) + sizeof ext->user)
+        proc->res.user_password = ext->user;
+    if (size >= offsetof(VwOpenRecordExt, owner) + sizeof ext->owner)
+        proc->res.owner_password = ext->owner;
 }
 
 // Count as a page-list capacity: integers and reals count, anything <= 0 is 0.
@@ -183,6 +206,14 @@ void ReleaseDocument(PdfProc* proc) {
     memset(&res->path_list, 0, sizeof res->path_list);
     memset(&res->annot, 0, sizeof res->annot);
     memset(&res->modern, 0, sizeof res->modern);
+    memset(&res->deep, 0, sizeof res->deep);
+    memset(&res->functions, 0, sizeof res->functions);
+    memset(&res->gradients, 0, sizeof res->gradients);
+    memset(&res->pattern_cells, 0, sizeof res->pattern_cells);
+    proc->doc.f.deep_top = 0;
+    // An open abandoned by UTBailOut may have left the host's passwords.
+    memset(&res->user_password, 0, sizeof res->user_password);
+    memset(&res->owner_password, 0, sizeof res->owner_password);
     PdfHeapReleaseAll(proc);
 }
 
@@ -206,15 +237,19 @@ int32_t VwStreamOpen(VwFile file, int32_t type_id, int32_t /*ignored*/, void* op
         status = PDF_ERR_REPORTED;
     } else {
         if (record) {
+            TakePasswords(record, proc);
             memset(record->name, 0, 4);
             memcpy(record->name, "PDF", 3);
             proc->res.options = record->word0;
             record->word0 = PDF_SECTION_TYPE;
-            record->word1 = PDF_CHARSET_SINGLE_BYTE;
+            record->word1 = PDF_CHARSET_WIN_ANSI;
         }
         proc->res.version = static_cast<int16_t>(file ? GetPDFVersion(file) : -1);
         status = GetContentInfo(proc);
     }
+    // The host's passwords are not kept past the open.
+    memset(&proc->res.user_password, 0, sizeof proc->res.user_password);
+    memset(&proc->res.owner_password, 0, sizeof proc->res.owner_password);
     if (status == PDF_OK) {
         // The file is read: objects parsed from now on are kept for reuse.
         EnableObjCache(proc);

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kOtherProperty = 62;
-
 void EmitBytes(PdfProc* proc, const uint8_t* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i) HostEmitChar(proc, bytes[i]);
 }
@@ -23,7 +21,7 @@ void EmitValue(PdfProc* proc, const uint8_t* bytes, size_t length) {
         for (size_t i = 2; i + 1 < length; i += 2)
             HostEmitChar(proc, static_cast<uint32_t>(bytes[i]) << 8 | bytes[i + 1]);
     } else {
-        HostSelectCharSet(proc, PDF_CHARSET_SINGLE_BYTE);
+        HostSelectCharSet(proc, PDF_CHARSET_WIN_ANSI);
         EmitBytes(proc, bytes, length);
     }
 }
@@ -51,12 +49,12 @@ PdfStatus EmitProperties(PDFObj* info, PdfProc* proc) {
         }
         const char* key = PDFDictEntryKey(entry);
         uint32_t id = GetPropertyType(key ? key : "");
-        if (id == kOtherProperty) id += others++;
+        if (id == PDF_PROPERTY_OTHER) id += others++;
         const auto index = static_cast<int32_t>(i);
         HostBeginTag(proc, PDF_TAG_PROPERTY, index, &id);
-        if (id >= kOtherProperty) {
+        if (id >= PDF_PROPERTY_OTHER) {
             HostBeginTag(proc, PDF_TAG_KEY_NAME, index, &id);
-            HostSelectCharSet(proc, PDF_CHARSET_SINGLE_BYTE);
+            HostSelectCharSet(proc, PDF_CHARSET_WIN_ANSI);
             if (key) EmitBytes(proc, reinterpret_cast<const uint8_t*>(key), strlen(key));
             HostEndTag(proc, PDF_TAG_KEY_NAME, index);
         }
@@ -78,7 +76,7 @@ uint32_t GetPropertyType(const char* key) {
         if (strncmp(key, entry.name, sizeof entry.name) == 0 && strlen(key) < sizeof entry.name)
             return entry.id;
     }
-    return kOtherProperty;
+    return PDF_PROPERTY_OTHER;
 }
 
 PdfStatus ProcessDocProperties(PdfProc* proc) {

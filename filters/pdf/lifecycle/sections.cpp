@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core/common/libkord_ut.h"
+#include "filters/pdf/graphics/graphics_ext.h"
 #include "filters/pdf/graphics/paths.h"
 #include "filters/pdf/interpreter/interpreter.h"
 #include "filters/pdf/lifecycle/doc_records.h"
@@ -33,14 +34,25 @@ void QueryRefusal(int32_t option, uint32_t bit, PdfProc* proc) {
     if (UTGetGlobalOption(option, &value, &size) == 0 && value != 0) proc->res.options |= bit;
 }
 
+}  // namespace
+
+void QueryRefusedDecoders(PdfProc* proc) {
+    QueryRefusal(UT_OPTION_REFUSE_LZW, VW_OPEN_REFUSE_LZW, proc);
+    QueryRefusal(UT_OPTION_REFUSE_DCT, VW_OPEN_REFUSE_DCT, proc);
+}
+
+namespace {
+
 // The page's state before the section's page box is known.
 void ClearShape(Shape* shape, PdfProc* proc) {
     proc->doc.f.gs_depth = 0;
+    ResetDeepLevels(proc);
     memset(shape, 0, sizeof *shape);
     DestroyPathList(proc);  // a read call abandoned by the host may have left one
     shape->saved.ctm = Matrix{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
     shape->saved.line_width = 1;
     shape->work.text_scale = 1.0;
+    InitShapeExtensions(shape, proc);
 }
 
 // Text starts at the page box's top left.
@@ -113,12 +125,14 @@ PdfStatus GetNextSectionElement(Shape* shape, uint16_t* kind, PdfProc* proc) {
 int32_t VwStreamSection(VwFile, PdfProc* proc) {
     PdfDocFields* doc = &proc->doc.f;
     HostDeclareSectionType(proc, PDF_SECTION_TYPE, 0, 0);
-    HostSetSectionCharSet(proc, PDF_CHARSET_SINGLE_BYTE, 0, 0);
+    HostSetSectionCharSet(proc, PDF_CHARSET_WIN_ANSI, 0, 0);
 
     doc->stream_pos = 0;
     doc->stream_index = 0;
     doc->annotation = 0;
     ReleaseAnnotation(proc);
+    doc->command_count = 0;
+    ResetHostExtensionState(proc);
     Shape* shape = &doc->shape;
     ClearShape(shape, proc);
 
@@ -131,8 +145,7 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
             ++doc->section;
         }
     } else {
-        QueryRefusal(UT_OPTION_REFUSE_LZW, VW_OPEN_REFUSE_LZW, proc);
-        QueryRefusal(UT_OPTION_REFUSE_DCT, VW_OPEN_REFUSE_DCT, proc);
+        QueryRefusedDecoders(proc);
         doc->section = 0;
         doc->section_wide = 0;
         PdfStatus status = ProcessDocProperties(proc);
@@ -167,7 +180,7 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
     geometry.value_ffffff1 = 0xFFFFFF;
     geometry.value_ffffff2 = 0xFFFFFF;
     HostDeclarePageGeometry(proc, &geometry);
-    HostSetTaggedValue(proc, 27, 641, 0, 0);
+    HostSetTaggedValue(proc, PDF_GROUP_SECTION, PDF_SECTION_VALUE, 0, 0);
     return fonts;
 }
 

@@ -12,6 +12,8 @@ PdfStatus GetNextSectionElement(Shape* shape, uint16_t* kind, PdfProc* proc);
 PdfStatus EndSection(Shape* shape, PdfProc* proc);
 // The graphics and text state a page starts with, its q stack empty.
 void ResetPageState(Shape* shape, PdfProc* proc);
+// Sets the refused-decoder bits of the option word from the host's options.
+void QueryRefusedDecoders(PdfProc* proc);
 
 // ---- Annotation appearances (annotations.cpp) -----------------------------
 // Extension: annotations' appearance streams are read after the page's

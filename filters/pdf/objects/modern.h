@@ -25,10 +25,6 @@ void PdfInitMemIo(PdfMemIo* mem, const uint8_t* data, uint32_t size);
 // Makes the table hold at least count entries, new ones empty.
 PdfStatus PdfGrowRefTable(uint32_t count, PdfProc* proc);
 
-// Decodes a whole stream object (its filters and decode parameters) into a
-// heap block of at most max bytes; longer data is an error (18).
-PdfStatus PdfReadStreamBytes(PDFObj* stream, uint32_t max, uint8_t** data, uint32_t* size,
-                             PdfProc* proc);
 // Parses "N G obj" and the object after it at offset of the document file.
 PdfStatus PdfReadObjectAt(uint32_t offset, uint32_t* number, uint32_t* generation, PDFObj* out,
                           PdfProc* proc);
@@ -76,7 +72,8 @@ PdfStatus RebuildRefTable(VwIo* file, PDFObj* known_trailer, PDFObj* trailer, Pd
 // V 4 crypt filters beyond RC4: StmF and StrF each Identity or a CF entry with
 // CFM V2, AESV2 or None. Sets the methods; false when they are unusable.
 bool PdfAcceptCryptFilters(PDFObj* encrypt, PdfProc* proc);
-// The AES-256 handler (V 5, R 5 and 6) with the empty user password: 0 or -4.
+// The AES-256 handler (V 5, R 5 and 6) with the empty user password and the
+// passwords of the open record: 0, -4, or the password statuses.
 PdfStatus MakeFileKeyAes256(PDFObj* encrypt, PdfProc* proc);
 // Decrypts an AES string in place (IV first, padding removed).
 PdfStatus PdfDecryptStringAes(PDFObj* obj, PdfProc* proc);

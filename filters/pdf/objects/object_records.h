@@ -9,6 +9,7 @@
 
 #include "core/common/vw_host.h"
 #include "core/common/vw_io.h"
+#include "core/common/vw_records.h"
 #include "filters/pdf/pdf_status.h"
 
 #ifdef __cplusplus
@@ -119,15 +120,7 @@ typedef struct XrefEntry {
 
 // ---- Streams ------------------------------------------------------------
 
-enum { PDF_MAX_FILTERS = 4, PDF_MAX_LAYERS = 5 };
-
-typedef struct StreamProps {
-    uint32_t data_offset;
-    uint32_t length;
-    uint8_t filter_count;
-    uint8_t codes[7];
-    uint32_t params[PDF_MAX_FILTERS][3];
-} StreamProps;
+enum { PDF_MAX_LAYERS = 5 };
 
 typedef struct StreamRecord {
     uint8_t layer_count;
@@ -195,7 +188,6 @@ typedef struct PdfObjCache {
 #ifdef __cplusplus
 }  // extern "C"
 
-static_assert(sizeof(StreamProps) == 64, "stream properties size");
 static_assert(sizeof(XrefEntry) == 12, "cross-reference entry size");
 #endif
 

@@ -169,6 +169,10 @@ PdfStatus BorrowResourceCategory(const char* category, PdfResourceCategory* foun
 // of the category; a large category is searched through a key index.
 PdfStatus GetResourceEntry(PdfResourceCategory* found, const char* name, PDFObj* out,
                            PdfProc* proc);
+// The object number and generation of entry name where it is a reference
+// (true); 0 0 and false otherwise. Call it before the entry is resolved.
+bool GetResourceEntryKey(PdfResourceCategory* found, const char* name, uint32_t key[2],
+                         PdfProc* proc);
 void ReleaseResourceCategory(PdfResourceCategory* found, PdfProc* proc);
 
 // ---- Header, cross-reference and trailer (xref.cpp) -----------------------
@@ -200,5 +204,10 @@ PdfStatus OpenStream(const StreamProps* props, StreamRecord* record, VwIo* file,
 void CloseStream(StreamRecord* record, PdfProc* proc);
 PdfStatus OpenPageStream(PDFObj* stream, StreamRecord* record, PdfProc* proc);
 PdfStatus OpenPageStreamN(uint32_t page, uint16_t index, PdfProc* proc);
+// Decodes a whole stream object (its filters and decode parameters) into a
+// heap block of at most max bytes; longer data is an error (18). The document
+// file's position moves (modern_io.cpp).
+PdfStatus PdfReadStreamBytes(PDFObj* stream, uint32_t max, uint8_t** data, uint32_t* size,
+                             PdfProc* proc);
 
 #endif

@@ -259,11 +259,11 @@ PdfStatus GetPageInfo(uint32_t index, PdfProc* proc) {
             const int32_t r = sec->rotation;
             const uint32_t width = BoxExtent(sec->page_box[0], sec->page_box[2]);
             const uint32_t height = BoxExtent(sec->page_box[1], sec->page_box[3]);
-            uint32_t rec[11] = {1, 62, 0, 0, 0, 0, 0x10001, 0x10001, 1, 1, 0};
+            uint32_t rec[11] = {1, PDF_TRANSFORM_PAGE, 0, 0, 0, 0, 0x10001, 0x10001, 1, 1, 0};
             rec[4] = r == 180 || r == 270 ? width : 0;
             rec[5] = r == 90 || r == 180 ? height : 0;
             rec[10] = static_cast<uint32_t>(-10 * r);
-            HostSetGraphicAttribute(proc, 265, sizeof rec, rec);
+            HostSetGraphicAttribute(proc, PDF_ATTR_TRANSFORM, sizeof rec, rec);
         }
 
         // Contents: none, one stream, or an array whose first element resolves.

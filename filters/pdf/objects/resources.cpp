@@ -153,6 +153,17 @@ PdfStatus GetResourceEntry(PdfResourceCategory* found, const char* name, PDFObj*
     return CopyPDFObj(out, result, proc);
 }
 
+bool GetResourceEntryKey(PdfResourceCategory* found, const char* name, uint32_t key[2],
+                         PdfProc* proc) {
+    key[0] = key[1] = 0;
+    PdfStatus status = PDF_OK;
+    const PDFDictEntry* entry = PdfLookUpEntry(found->dict, name, found->owner, &status, proc);
+    if (!entry || entry->value.type != PDF_REFERENCE) return false;
+    key[0] = entry->value.value.ref.number;
+    key[1] = entry->value.value.ref.generation;
+    return true;
+}
+
 void ReleaseResourceCategory(PdfResourceCategory* found, PdfProc* proc) {
     FreeHeld(found, proc);
     FreePDFObj(&found->page, proc);

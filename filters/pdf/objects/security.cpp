@@ -1,5 +1,6 @@
-// The standard security handler: RC4 file key from the empty user password
-// (revisions 2 to 4), verified against U, and the per-object keys.
+// The standard security handler: the RC4 file key (revisions 2 to 4) from the
+// empty user password and the passwords of the open record, verified against
+// U, and the per-object keys.
 #include <string.h>
 
 #include "core/common/libkord_ut.h"
@@ -7,6 +8,7 @@
 #include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/objects/modern.h"
 #include "filters/pdf/objects/objects_internal.h"
+#include "filters/pdf/objects/passwords.h"
 #include "filters/pdf/vsd_pdf.h"
 
 namespace {
@@ -56,6 +58,89 @@ bool MetadataLeftPlain(PDFObj* encrypt, PdfProc* proc) {
                        flag.type == PDF_BOOLEAN && flag.value.boolean == 0;
     FreePDFObj(&flag, proc);
     return plain;
+}
+
+// What the RC4 revisions derive and check keys from, and a buffer of total
+// bytes for the key's MD5 input.
+struct Rc4Handler {
+    int32_t revision;
+    uint32_t n;        // key bytes
+    const uint8_t* o;  // 32 bytes each
+    const uint8_t* u;
+    uint32_t p;
+    const uint8_t* id;  // the first ID string
+    uint32_t id_length;
+    bool metadata_plain;
+    uint8_t* buffer;
+    uint32_t total;
+};
+
+// The first 32 bytes of a password, padded with the padding string.
+void PadPassword(const uint8_t* bytes, size_t length, uint8_t out[32]) {
+    if (length > 32) length = 32;
+    if (length) memcpy(out, bytes, length);
+    memcpy(out + length, PdfInit.password_padding, 32 - length);
+}
+
+// RC4 with the key whose first n bytes are key's, each XORed with i.
+bool Rc4Xor(const uint8_t* key, uint32_t n, uint8_t i, uint8_t data[32]) {
+    uint8_t round_key[16];
+    for (uint32_t k = 0; k < n; ++k) round_key[k] = key[k] ^ i;
+    const bool ok = UTRC4(round_key, n, data, data, 32) == 0;
+    PdfWipe(round_key, sizeof round_key);
+    return ok;
+}
+
+// The file key of a padded user password; true when U confirms it.
+bool UserKey(const Rc4Handler& h, const uint8_t padded[32], uint8_t key[16]) {
+    // Padded password, O, P low byte first, the first ID string, and four
+    // 0xFF bytes when metadata is left unencrypted.
+    uint8_t* buffer = h.buffer;
+    memcpy(buffer, padded, 32);
+    memcpy(buffer + 32, h.o, 32);
+    for (int i = 0; i < 4; ++i) buffer[64 + i] = static_cast<uint8_t>(h.p >> (8 * i));
+    if (h.id_length) memcpy(buffer + 68, h.id, h.id_length);
+    if (h.metadata_plain) memset(buffer + 68 + h.id_length, 0xFF, 4);
+    UTMD5(buffer, h.total, key);
+    if (h.revision >= 3)
+        for (int i = 0; i < 50; ++i) UTMD5(key, h.n, key);
+
+    const uint8_t* padding = PdfInit.password_padding;
+    bool match = false;
+    uint8_t check[32];
+    if (h.revision == 2) {
+        if (UTRC4(key, h.n, padding, check, 32) == 0) match = memcmp(check, h.u, 32) == 0;
+    } else {
+        memcpy(check, h.u, 32);
+        bool ok = true;
+        for (int i = 19; i >= 0 && ok; --i) ok = Rc4Xor(key, h.n, static_cast<uint8_t>(i), check);
+        // MD5 of the padding and the first ID string, reusing the buffer.
+        memcpy(buffer, padding, 32);
+        if (h.id_length) memcpy(buffer + 32, h.id, h.id_length);
+        uint8_t digest[16];
+        UTMD5(buffer, 32 + h.id_length, digest);
+        match = ok && memcmp(check, digest, 16) == 0;
+    }
+    PdfWipe(check, sizeof check);
+    return match;
+}
+
+// The padded user password that a padded owner password recovers from O:
+// O decrypted with the key of the owner password's MD5 digest.
+bool RecoverUserPassword(const Rc4Handler& h, const uint8_t owner[32], uint8_t user[32]) {
+    uint8_t key[16];
+    UTMD5(owner, 32, key);
+    if (h.revision >= 3)
+        for (int i = 0; i < 50; ++i) UTMD5(key, 16, key);
+    memcpy(user, h.o, 32);
+    bool ok = true;
+    if (h.revision == 2) {
+        ok = UTRC4(key, h.n, user, user, 32) == 0;
+    } else {
+        for (int i = 19; i >= 0 && ok; --i) ok = Rc4Xor(key, h.n, static_cast<uint8_t>(i), user);
+    }
+    PdfWipe(key, sizeof key);
+    return ok;
 }
 
 }  // namespace
@@ -123,55 +208,53 @@ PdfStatus MakeFileKey(PDFObj* encrypt, PDFObj* id, const char* password, PdfProc
     const uint32_t id_length = PDFObjLength(first_id);
     const uint8_t* id_bytes = reinterpret_cast<const uint8_t*>(PDFObjText(first_id));
 
+    Rc4Handler h;
+    h.revision = revision;
+    h.n = n;
+    h.o = reinterpret_cast<const uint8_t*>(PDFObjText(&o));
+    h.u = reinterpret_cast<const uint8_t*>(PDFObjText(&u));
+    h.p = static_cast<uint32_t>(p.value.integer);
+    h.id = id_bytes;
+    h.id_length = id_length;
     // From revision 4 on, metadata left unencrypted is part of the key.
-    const bool metadata_plain = revision >= 4 && MetadataLeftPlain(&enc, proc);
-
-    // Padded password, O, P low byte first, the first ID string, and four
-    // 0xFF bytes when metadata is left unencrypted.
-    const uint8_t* padding = PdfInit.password_padding;
-    const uint32_t total = 32 + 32 + 4 + id_length + (metadata_plain ? 4 : 0);
-    uint8_t* buffer = static_cast<uint8_t*>(PdfAlloc(proc, total));
-    if (!buffer) return PDF_ERR_MEMORY;
-    size_t pw = password ? strlen(password) : 0;
-    if (pw > 32) pw = 32;
-    if (pw) memcpy(buffer, password, pw);
-    memcpy(buffer + pw, padding, 32 - pw);
-    memcpy(buffer + 32, PDFObjText(&o), 32);
-    const uint32_t pv = static_cast<uint32_t>(p.value.integer);
-    for (int i = 0; i < 4; ++i) buffer[64 + i] = static_cast<uint8_t>(pv >> (8 * i));
-    if (id_length) memcpy(buffer + 68, id_bytes, id_length);
-    if (metadata_plain) memset(buffer + 68 + id_length, 0xFF, 4);
-
-    uint8_t key[16];
-    UTMD5(buffer, total, key);
-    if (revision >= 3)
-        for (int i = 0; i < 50; ++i) UTMD5(key, n, key);
-
-    bool match = false;
-    uint8_t check[32];
-    if (revision == 2) {
-        if (UTRC4(key, n, padding, check, 32) == 0) match = memcmp(check, PDFObjText(&u), 32) == 0;
-    } else {
-        memcpy(check, PDFObjText(&u), 32);
-        bool ok = true;
-        for (int i = 19; i >= 0 && ok; --i) {
-            uint8_t round_key[16];
-            for (uint32_t k = 0; k < n; ++k) round_key[k] = key[k] ^ static_cast<uint8_t>(i);
-            ok = UTRC4(round_key, n, check, check, 32) == 0;
-        }
-        // MD5 of the padding and the first ID string, reusing the buffer.
-        memcpy(buffer, padding, 32);
-        if (id_length) memcpy(buffer + 32, id_bytes, id_length);
-        uint8_t digest[16];
-        UTMD5(buffer, 32 + id_length, digest);
-        match = ok && memcmp(check, digest, 16) == 0;
+    h.metadata_plain = revision >= 4 && MetadataLeftPlain(&enc, proc);
+    h.total = 32 + 32 + 4 + id_length + (h.metadata_plain ? 4 : 0);
+    h.buffer = static_cast<uint8_t*>(PdfAlloc(proc, h.total));
+    if (!h.buffer) {
+        UnLockList(id_list);
+        return PDF_ERR_MEMORY;
     }
-    PdfFree(proc, buffer);
+
+    // The empty user password (or the one given), then the passwords of the
+    // open record: each user one as it is, each owner one through the user
+    // password it recovers from O.
+    uint8_t key[16];
+    uint8_t padded[32];
+    const size_t given = password ? strlen(password) : 0;
+    PadPassword(reinterpret_cast<const uint8_t*>(password), given, padded);
+    bool match = UserKey(h, padded, key);
+    PdfPasswordForms forms;
+    PdfGetPasswordForms(&proc->res.user_password, false, &forms);
+    for (uint32_t i = 0; !match && i < forms.count; ++i) {
+        PadPassword(forms.bytes[i], forms.length[i], padded);
+        match = UserKey(h, padded, key);
+    }
+    PdfGetPasswordForms(&proc->res.owner_password, false, &forms);
+    for (uint32_t i = 0; !match && i < forms.count; ++i) {
+        uint8_t owner[32];
+        PadPassword(forms.bytes[i], forms.length[i], owner);
+        match = RecoverUserPassword(h, owner, padded) && UserKey(h, padded, key);
+        PdfWipe(owner, sizeof owner);
+    }
+    PdfWipe(padded, sizeof padded);
+    PdfWipe(h.buffer, h.total);
+    PdfFree(proc, h.buffer);
     UnLockList(id_list);
-    if (!match) return PDF_ERR_NO_KEY;
+    if (!match) return PdfPasswordFailure(proc);
     memcpy(proc->res.file_key, key, sizeof key);
+    PdfWipe(key, sizeof key);
     proc->res.encrypted = 1;
-    proc->res.metadata_plain = metadata_plain ? 1 : 0;
+    proc->res.metadata_plain = h.metadata_plain ? 1 : 0;
     return 0;
 }
 

@@ -1,12 +1,14 @@
 // The standard security handler beyond RC4: crypt filters with AESV2 or
-// Identity (V 4), AES-256 (V 5, R 5 and 6) with the empty user password, and
-// the decryption of AES strings. SHA-2 and AES are the host's services.
+// Identity (V 4), AES-256 (V 5, R 5 and 6) with the empty user password and
+// the passwords of the open record, and the decryption of AES strings. SHA-2 and AES are the host's
+// services.
 #include <string.h>
 
 #include "core/common/libkord_ut.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/lifecycle/heap.h"
 #include "filters/pdf/objects/modern.h"
+#include "filters/pdf/objects/passwords.h"
 
 namespace {
 
@@ -60,17 +62,29 @@ bool StringEntry(PDFObj* dict, const char* key, uint32_t min, uint8_t* out, PdfP
     return ok;
 }
 
-// The revision 6 hash of the empty password with salt (and no user key):
-// SHA-256, then rounds of AES-128 over 64 copies of K, each followed by
-// SHA-256, -384 or -512 chosen by the encrypted bytes.
-void Hash2B(const uint8_t salt[8], uint8_t out[32]) {
+// The revision 6 hash of a password (at most 127 bytes) with an 8-byte salt
+// and the 48 bytes of U for owner passwords (null for user ones): SHA-256,
+// then rounds of AES-128 over 64 copies of password, K and U, each followed
+// by SHA-256, -384 or -512 chosen by the encrypted bytes.
+void Hash2B(const uint8_t* password, uint32_t password_length, const uint8_t salt[8],
+            const uint8_t* udata, uint8_t out[32]) {
+    const uint32_t udata_length = udata ? 48 : 0;
     uint8_t k[64];
-    UTSHA256(salt, 8, k);
+    uint8_t k1[64 * (kPdfAesPasswordBytes + 64 + 48)];
+    memcpy(k1, password, password_length);
+    memcpy(k1 + password_length, salt, 8);
+    if (udata) memcpy(k1 + password_length + 8, udata, 48);
+    UTSHA256(k1, password_length + 8 + udata_length, k);
     uint32_t k_length = 32;
-    uint8_t k1[64 * 64];
     for (uint32_t round = 0;; ++round) {
-        for (uint32_t i = 0; i < 64; ++i) memcpy(k1 + i * k_length, k, k_length);
-        const uint32_t length = 64 * k_length;
+        const uint32_t part = password_length + k_length + udata_length;
+        for (uint32_t i = 0; i < 64; ++i) {
+            uint8_t* at = k1 + i * part;
+            memcpy(at, password, password_length);
+            memcpy(at + password_length, k, k_length);
+            if (udata) memcpy(at + password_length + k_length, udata, 48);
+        }
+        const uint32_t length = 64 * part;
         UTAESCBC(1, k, 16, k + 16, k1, k1, length);
         uint32_t sum = 0;
         for (int i = 0; i < 16; ++i) sum += k1[i];
@@ -91,14 +105,60 @@ void Hash2B(const uint8_t salt[8], uint8_t out[32]) {
         if (round >= 63 && k1[length - 1] <= round - 31) break;
     }
     memcpy(out, k, 32);
+    PdfWipe(k, sizeof k);
+    PdfWipe(k1, sizeof k1);
 }
 
-// The digest of the empty password with one of U's salts.
-void PasswordHash(int32_t revision, const uint8_t salt[8], uint8_t out[32]) {
-    if (revision == 5)
-        UTSHA256(salt, 8, out);
-    else
-        Hash2B(salt, out);
+// The digest of a password with one of the salts (and U for owner
+// passwords): SHA-256 for revision 5, the hash above for 6.
+void PasswordHash(int32_t revision, const uint8_t* password, uint32_t password_length,
+                  const uint8_t salt[8], const uint8_t* udata, uint8_t out[32]) {
+    if (revision != 5) return Hash2B(password, password_length, salt, udata, out);
+    uint8_t input[kPdfAesPasswordBytes + 8 + 48];
+    memcpy(input, password, password_length);
+    memcpy(input + password_length, salt, 8);
+    if (udata) memcpy(input + password_length + 8, udata, 48);
+    UTSHA256(input, password_length + 8 + (udata ? 48 : 0), out);
+    PdfWipe(input, sizeof input);
+}
+
+// What a password is checked against and its file key unwrapped with: U and
+// UE for user passwords, O and OE (with U) for owner ones.
+struct AesEntries {
+    int32_t revision;
+    uint8_t u[48], ue[32];
+    uint8_t o[48], oe[32];
+    bool has_owner;  // O and OE are usable
+};
+
+// The file key a password gives as a user password (udata null: hash, salts
+// and wrapped key from U and UE) or as an owner password (from O and OE, U
+// joining each hash). False when the hash does not match.
+bool UnwrapFileKey(const AesEntries& e, const uint8_t* password, uint32_t length, bool owner,
+                   uint8_t key[32]) {
+    const uint8_t* entry = owner ? e.o : e.u;
+    const uint8_t* wrapped = owner ? e.oe : e.ue;
+    const uint8_t* udata = owner ? e.u : nullptr;
+    uint8_t hash[32];
+    PasswordHash(e.revision, password, length, entry + 32, udata, hash);
+    bool ok = memcmp(hash, entry, 32) == 0;
+    if (ok) {
+        PasswordHash(e.revision, password, length, entry + 40, udata, hash);
+        static const uint8_t kZeroIv[16] = {0};
+        ok = UTAESCBC(0, hash, 32, kZeroIv, wrapped, key, 32) == 0;
+    }
+    PdfWipe(hash, sizeof hash);
+    return ok;
+}
+
+// Tries every form of a password of the open record.
+bool TryPassword(const AesEntries& e, const VwOpenPassword* password, bool owner, uint8_t key[32]) {
+    if (owner && !e.has_owner) return false;
+    PdfPasswordForms forms;
+    PdfGetPasswordForms(password, true, &forms);
+    for (uint32_t i = 0; i < forms.count; ++i)
+        if (UnwrapFileKey(e, forms.bytes[i], forms.length[i], owner, key)) return true;
+    return false;
 }
 
 }  // namespace
@@ -129,24 +189,27 @@ PdfStatus MakeFileKeyAes256(PDFObj* encrypt, PdfProc* proc) {
         (streams != PDF_CRYPT_AESV3 && streams != PDF_CRYPT_IDENTITY))
         return PDF_ERR_NO_KEY;
 
-    // U: 32 bytes of hash, 8 of validation salt, 8 of key salt; UE the file
-    // key encrypted with the key the key salt gives.
-    uint8_t u[48], ue[32];
-    if (!StringEntry(encrypt, "U", 48, u, proc) || !StringEntry(encrypt, "UE", 32, ue, proc))
+    // U and O: 32 bytes of hash, 8 of validation salt, 8 of key salt; UE and
+    // OE the file key encrypted with the key the key salt gives.
+    AesEntries e;
+    e.revision = revision;
+    if (!StringEntry(encrypt, "U", 48, e.u, proc) || !StringEntry(encrypt, "UE", 32, e.ue, proc))
         return PDF_ERR_NO_KEY;
-    uint8_t hash[32];
-    PasswordHash(revision, u + 32, hash);
-    if (memcmp(hash, u, 32) != 0) return PDF_ERR_NO_KEY;
-    PasswordHash(revision, u + 40, hash);
-    static const uint8_t kZeroIv[16] = {0};
+    e.has_owner =
+        StringEntry(encrypt, "O", 48, e.o, proc) && StringEntry(encrypt, "OE", 32, e.oe, proc);
+    static const uint8_t kEmpty[1] = {0};
     uint8_t key[32];
-    if (UTAESCBC(0, hash, 32, kZeroIv, ue, key, 32) != 0) return PDF_ERR_NO_KEY;
+    const bool match = UnwrapFileKey(e, kEmpty, 0, false, key) ||
+                       TryPassword(e, &proc->res.user_password, false, key) ||
+                       TryPassword(e, &proc->res.owner_password, true, key);
+    if (!match) return PdfPasswordFailure(proc);
 
     PDFObj flag;
     const bool plain = Lookup(encrypt, "EncryptMetadata", &flag, proc) &&
                        flag.type == PDF_BOOLEAN && flag.value.boolean == 0;
     FreePDFObj(&flag, proc);
     memcpy(proc->res.modern.aes256_key, key, 32);
+    PdfWipe(key, sizeof key);
     proc->res.modern.string_crypt = strings;
     proc->res.modern.stream_crypt = streams;
     proc->res.metadata_plain = plain ? 1 : 0;

@@ -1,6 +1,7 @@
 // Character decoding and output: strings split into codes by the font's
 // character set, converted where needed, and sent one by one with word gaps,
 // spacing reports and character boxes for vertical writing.
+#include <math.h>
 #include <string.h>
 
 #include "filters/pdf/lifecycle/doc_records.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-enum { kItemCharBox = 804, kItemCharBoxMark = 805, kSpecialWordGap = 14 };
 constexpr uint16_t kReplacement = 0xFFFD;
 
 struct CharBox {
@@ -32,6 +32,23 @@ void Put(uint16_t code, uint16_t is_space, uint16_t wider, uint16_t* word_separa
     StoreResult(DescribeCharacterW(code, is_space, wider, proc), word_separator);
 }
 
+// With word geometry, a space character that hardly moves the pen (Tw taking
+// back its width: some producers set a kern so) is no word gap: it moves the
+// pen without being sent.
+bool NarrowSpace(uint8_t b, const FontRecord* font, PdfProc* proc) {
+    constexpr double kNarrowest = 0.05;  // em
+    if (b != 32 || !WordGeometry(proc) || font->vertical) return false;
+    Shape* shape = &proc->doc.f.shape;
+    double fs = shape->saved.font_size;
+    if (!(fabs(fs) > 0.01)) return false;
+    double move = GetCharacterWidth(32, font, proc) * fs + shape->saved.char_spacing +
+                  shape->saved.word_spacing;
+    if (move >= kNarrowest * fabs(fs)) return false;
+    shape->work.advance += shape->saved.word_spacing;
+    UpdateWidths(32, font, 0, proc);
+    return true;
+}
+
 void Spacing(double tc, PdfProc* proc) {
     if (tc != 0)
         TranslateTc(static_cast<int16_t>(RoundText(tc * proc->doc.f.shape.work.text_scale)), proc);
@@ -41,9 +58,13 @@ void ShowCMapped(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16
                  uint16_t wider, PdfProc* proc) {
     CMap* map = LoadedCMap(proc);
     Shape* shape = &proc->doc.f.shape;
-    CMapLockBlock(map, proc);
+    // Fonts of the code-text ext bit have no map: every code goes through
+    // the code text.
+    const bool cmapped = font->has_tounicode;
+    if (cmapped) CMapLockBlock(map, proc);
     const bool simple = !IsCidType(font->font_type);
-    uint16_t fallback[1] = {0};
+    const bool code_text = proc->res.options & VW_OPEN_EXT_FONT_PROGRAM;
+    uint16_t fallback[PDF_CODE_TEXT_MAX] = {0};
     uint32_t i = 0;
     while (i < length) {
         // The code's bytes, zeros past the string's end: two for the line
@@ -57,12 +78,20 @@ void ShowCMapped(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16
         if (simple) {
             // A simple font's codes are one byte whatever the code space says;
             // a code the map leaves out is read through the font's encoding.
-            status = CMapSearchOutCode(map, pair[0], &out, &count, &offset, proc);
-            if (status != PDF_OK && (fallback[0] = EncodingFallback(font, pair[0], proc)) != 0) {
-                out = fallback;
-                count = 1;
-                offset = 0;
-                status = PDF_OK;
+            status = cmapped ? CMapSearchOutCode(map, pair[0], &out, &count, &offset, proc)
+                             : PDF_ERR_NOT_FOUND;
+            if (status != PDF_OK) {
+                uint32_t n = 0;
+                if (code_text)
+                    n = FontCodeTextOf(font, pair[0], fallback, proc);
+                else if ((fallback[0] = EncodingFallback(font, pair[0], proc)) != 0)
+                    n = 1;
+                if (n > 0) {
+                    out = fallback;
+                    count = static_cast<uint16_t>(n);
+                    offset = 0;
+                    status = PDF_OK;
+                }
             }
         } else {
             status = CMapTranslate(map, pair, &code_length, &out, &count, &offset, proc);
@@ -72,9 +101,15 @@ void ShowCMapped(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16
             code_length >= 2
                 ? static_cast<uint16_t>((pair[code_length - 2] << 8) | pair[code_length - 1])
                 : pair[0];
+        // CID fonts advance by the glyph's own width where it is kept.
+        const bool glyph = !simple && KeepsGlyphWidths(font, proc);
         if (status != PDF_OK) {
-            DescribeCharacterW(kReplacement, 0, wider, proc);
-            UpdateWidths(source, font, 0, proc);
+            // A code without text in a font without a map shows nothing.
+            if (cmapped) DescribeCharacterW(kReplacement, 0, wider, proc);
+            if (glyph)
+                UpdateWidthsOfGlyph(source, font, proc);
+            else
+                UpdateWidths(source, font, 0, proc);
             i += code_length;
             continue;
         }
@@ -99,14 +134,17 @@ void ShowCMapped(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16
                 Put(c, code_length == 1 && pair[0] == 32, wider, word_separator, proc);
             }
         }
-        UpdateWidths(IsCidType(font->font_type) ? c : source, font, 0, proc);
+        if (glyph)
+            UpdateWidthsOfGlyph(source, font, proc);
+        else
+            UpdateWidths(simple ? source : c, font, 0, proc);
         if (count > 1) {
             shape->saved.char_spacing = tc;
             Spacing(tc, proc);
         }
         i += code_length;
     }
-    CMapUnlockBlock(map);
+    if (cmapped) CMapUnlockBlock(map);
 }
 
 void ShowSingleByte(const uint8_t* bytes, uint32_t length, FontRecord* font,
@@ -139,6 +177,7 @@ void ShowSingleByte(const uint8_t* bytes, uint32_t length, FontRecord* font,
             shape->work.advance -= tc;
             continue;
         }
+        if (NarrowSpace(b, font, proc)) continue;
         Put(c, b == 32, wider, word_separator, proc);
         UpdateWidths(b, font, 0, proc);
     }
@@ -146,7 +185,7 @@ void ShowSingleByte(const uint8_t* bytes, uint32_t length, FontRecord* font,
 
 void ShowTwoByte(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16_t* word_separator,
                  uint16_t wider, PdfProc* proc) {
-    if (font->charset == PDF_CS_UNICODE) {
+    if (font->charset == PDF_CHARSET_UTF16) {
         for (uint32_t i = 0; i + 1 < length; i += 2) {
             uint16_t code = static_cast<uint16_t>((bytes[i] << 8) | bytes[i + 1]);
             if (!IsUnicodeInRange(font->encoding, &code)) continue;
@@ -196,7 +235,7 @@ PdfStatus DescribeTextContent(PDFObj* string, FontRecord* font, uint16_t* word_s
     if (length == 0) return PDF_OK;
     const auto* bytes = reinterpret_cast<const uint8_t*>(PDFObjText(string));
     if (!bytes) return PDF_OK;
-    if (font->has_tounicode)
+    if (font->has_tounicode || (font->ext & PDF_FONT_EXT_CODE_TEXT))
         ShowCMapped(bytes, length, font, word_separator, wider_gap, proc);
     else if (!font->two_byte)
         ShowSingleByte(bytes, length, font, word_separator, wider_gap, proc);
@@ -212,7 +251,12 @@ uint16_t DescribeCharacterW(uint16_t code, uint16_t is_space, uint16_t wider_gap
     const FontRecord* font = &shape->saved.font;
     double w = font->space_width * (wider_gap ? 0.3 : 0.4) * 0.001;
     if (w < 0.01) w = 0.1;
-    if (code == 0 || code == 13 || code == 10) return 0;
+    const bool geometry = WordGeometry(proc) && !font->vertical;
+    if (code == 0 || code == 13 || code == 10) {
+        // Not sent; with glyph geometry a word still ends before its glyph.
+        if (geometry) ApplyWordGapFromGeometry(code, shape, proc);
+        return 0;
+    }
 
     double a = work->adjustment;
     if (!shape->saved.spacing_changed) a += shape->saved.char_spacing;
@@ -222,8 +266,10 @@ uint16_t DescribeCharacterW(uint16_t code, uint16_t is_space, uint16_t wider_gap
     }
     double s = work->text_scale;
     int16_t n = static_cast<int16_t>(RoundText(a * s));
-    if (work->word_separator == 0 && (a > w || -a > 3 * w))
-        HostEmitSpecialChar(proc, kSpecialWordGap);
+    if (geometry)
+        ApplyWordGapFromGeometry(code, shape, proc);
+    else if (work->word_separator == 0 && (a > w || -a > 3 * w))
+        HostEmitSpecialChar(proc, SO_CHAR_WORD_GAP);
 
     if (font->vertical) {
         EndShape(shape, proc);
@@ -243,8 +289,8 @@ uint16_t DescribeCharacterW(uint16_t code, uint16_t is_space, uint16_t wider_gap
                     0};
         box.left2 = box.left;
         box.top2 = box.top;
-        HostEmitGraphicObject(proc, kItemCharBoxMark, 0, nullptr);
-        HostEmitGraphicObject(proc, kItemCharBox, sizeof box, &box);
+        HostEmitGraphicObject(proc, PDF_OBJ_CHAR_BOX_MARK, 0, nullptr);
+        HostEmitGraphicObject(proc, PDF_OBJ_CHAR_BOX, sizeof box, &box);
     } else if (work->adjustment > w || -work->adjustment > w) {
         EndShape(shape, proc);
         SetTextAtPoint(work->line_start[0] + work->advance * s, work->line_start[1], shape, proc);
@@ -258,20 +304,20 @@ uint16_t DescribeCharacterW(uint16_t code, uint16_t is_space, uint16_t wider_gap
         TranslateTc(n, proc);
         reported = true;
     }
-    HostEmitChar(proc, code);
+    EmitTextChar(code, shape, proc);
     work->line.previous_char = work->line.last_char;
     work->line.last_char = code;
     uint16_t result = code == 32 ? 1 : 0;
     if (font->vertical) {
-        HostEmitGraphicObject(proc, kItemCharBoxMark, 0, nullptr);
+        HostEmitGraphicObject(proc, PDF_OBJ_CHAR_BOX_MARK, 0, nullptr);
         BeginLabel(shape, proc);
     }
     if (shape->saved.spacing_changed) {
         shape->saved.spacing_changed = 0;
         a += shape->saved.char_spacing;
-        if (work->word_separator == 0 && shape->saved.font_size != 0) {
+        if (!geometry && work->word_separator == 0 && shape->saved.font_size != 0) {
             double r = a / shape->saved.font_size;
-            if (r > w || -r > 3 * w) HostEmitSpecialChar(proc, kSpecialWordGap);
+            if (r > w || -r > 3 * w) HostEmitSpecialChar(proc, SO_CHAR_WORD_GAP);
         }
     }
     if (reported) TranslateTc(static_cast<int16_t>(RoundText(shape->saved.char_spacing * s)), proc);
@@ -348,7 +394,7 @@ int IsUnicodeInRange(uint32_t encoding, uint16_t* code) {
 }
 
 int IsCharInRange(uint16_t code, uint32_t charset) {
-    return charset == PDF_CS_START && code < 32 ? 0 : 1;
+    return charset == PDF_CHARSET_STANDARD && code < 32 ? 0 : 1;
 }
 
 void Jis2SJis(uint8_t* first, uint8_t* second) {
@@ -367,12 +413,12 @@ void Euc2SJis(uint8_t* first, uint8_t* second) {
 
 int ShouldRotate(uint32_t charset, uint16_t code) {
     switch (charset) {
-        case 0x13A40000u:
+        case PDF_CHARSET_SHIFT_JIS:
         case 0x800B0100u:
         case 0x0F0C0000u:
         case 0x0F0D0000u:
             return FindRotate(PdfFontInit.rotate, PDF_ROTATE_SLOTS, code);
-        case 0x17D20000u:
+        case PDF_CHARSET_JAPAN1_V:
             return code >= 7887 && code < 7918;
         default:
             return 0;

@@ -48,16 +48,6 @@ uint16_t NameUnicode(const char* name) {
     return HexGlyphName(name);
 }
 
-// The Unicode value of code c in a base encoding (0 Standard, 1 MacRoman,
-// anything else WinAnsi), found through the glyph-name table.
-uint16_t BaseUnicode(uint32_t base, uint8_t c) {
-    if (base != PDF_ENC_STANDARD && base != PDF_ENC_MACROMAN) return WinAnsiToUnicode(c);
-    int column = base == PDF_ENC_STANDARD ? PDF_GLYPH_STD : PDF_GLYPH_MAC;
-    for (const PdfGlyphName& glyph : PdfFontInit.glyphs)
-        if (glyph.codes[column] == c) return GlyphUnicode(&glyph);
-    return 0;
-}
-
 void FillFallback(PDFObj* font, uint16_t table[256], PdfProc* proc) {
     FontRecord record{};
     bool decided = false, stop = false;
@@ -95,6 +85,14 @@ void FillFallback(PDFObj* font, uint16_t table[256], PdfProc* proc) {
 }
 
 }  // namespace
+
+uint16_t BaseUnicode(uint32_t base, uint8_t c) {
+    if (base != PDF_ENC_STANDARD && base != PDF_ENC_MACROMAN) return WinAnsiToUnicode(c);
+    int column = base == PDF_ENC_STANDARD ? PDF_GLYPH_STD : PDF_GLYPH_MAC;
+    for (const PdfGlyphName& glyph : PdfFontInit.glyphs)
+        if (glyph.codes[column] == c) return GlyphUnicode(&glyph);
+    return 0;
+}
 
 uint16_t WinAnsiToUnicode(uint8_t code) {
     if (code >= 128 && code < 160) return kWinAnsiHigh[code - 128];

@@ -18,10 +18,10 @@ struct Collection {
     uint32_t vertical;
 };
 constexpr Collection kCollections[] = {
-    {"Japan1", 0x17D10000u, 0x17D20000u},
-    {"GB1", 0x17D40000u, 0x17D40000u},
-    {"Korea1", 0x17D70000u, 0x17D70000u},
-    {"CNS1", 0x17D50000u, 0x17D60000u},
+    {"Japan1", PDF_CHARSET_JAPAN1, PDF_CHARSET_JAPAN1_V},
+    {"GB1", PDF_CHARSET_GB1, PDF_CHARSET_GB1},
+    {"Korea1", PDF_CHARSET_KOREA1, PDF_CHARSET_KOREA1},
+    {"CNS1", PDF_CHARSET_CNS1, PDF_CHARSET_CNS1_V},
 };
 
 // Copies a name table row into the record; 1 when the name was found.
@@ -77,7 +77,7 @@ PdfStatus ApplyCollection(PDFObj* font, FontRecord* record, bool* decided, PdfPr
 PdfStatus SetFontEncoding(PDFObj* font, FontRecord* record, bool* decided_out, bool* stop,
                           PdfProc* proc) {
     *stop = false;
-    record->charset = PDF_CS_START;
+    record->charset = PDF_CHARSET_STANDARD;
     record->two_byte = 0;
     record->has_tounicode = 0;
     record->vertical = 0;
@@ -126,11 +126,11 @@ PdfStatus SetFontEncoding(PDFObj* font, FontRecord* record, bool* decided_out, b
         }
     }
     if (strcmp(record->name, "Symbol") == 0) {
-        record->charset = PDF_CS_SYMBOL;
+        record->charset = PDF_CHARSET_SYMBOL;
         record->encoding = PDF_ENC_SYMBOL;
         if (!record->differences[0] && !record->differences[1]) decided = true;
     } else if (strcmp(record->name, "ZapfDingbats") == 0) {
-        record->charset = PDF_CS_DINGBATS;
+        record->charset = PDF_CHARSET_DINGBATS;
         record->encoding = PDF_ENC_DINGBATS;
         if (!record->differences[0] && !record->differences[1]) decided = true;
     }
@@ -147,7 +147,7 @@ PdfStatus SetFontCharSet(PDFObj* font, FontRecord* record, PdfProc* proc) {
     if (status == PDF_OK && tounicode.type == PDF_STREAM &&
         GetStreamProp(&tounicode, &record->tounicode, proc) == PDF_OK) {
         record->has_tounicode = 1;
-        record->charset = PDF_CS_UNICODE;
+        record->charset = PDF_CHARSET_UTF16;
         record->two_byte = 1;
         record->encoding = PDF_ENC_TOUNICODE;
         record->differences[0] = record->differences[1] = 0;
@@ -156,7 +156,7 @@ PdfStatus SetFontCharSet(PDFObj* font, FontRecord* record, PdfProc* proc) {
     FreePDFObj(&tounicode, proc);
     if (!decided) {
         record->encoding = PDF_ENC_WINANSI;
-        record->charset = PDF_CS_FALLBACK;
+        record->charset = PDF_CHARSET_FALLBACK;
     }
     return status;
 }
@@ -239,7 +239,10 @@ PdfStatus GetFontDifferencesArray(PDFObj* array, uint32_t base, uint8_t map[256]
             if (k >= 0 && k < 256) {
                 uint16_t mac = 0;
                 uint8_t code = FindDifferencesCode(PDFObjText(item), base, &mac, proc);
-                if (code != 32) {
+                // 32 stands for an unknown name too; with word geometry a
+                // glyph named space is the space it says.
+                if (code != 32 || ((proc->res.options & VW_OPEN_EXT_WORD_GEOMETRY) &&
+                                   strcmp(PDFObjText(item), "space") == 0)) {
                     map[k] = code;
                     if (mac) *macroman_used = 1;
                 }
@@ -296,10 +299,14 @@ bool Type3HasKnownGlyphs(PDFObj* font, PdfProc* proc) {
         GetDictObj(&encoding, "Differences", &differences, proc) == PDF_OK) {
         uint32_t count = 0;
         PDFObj* items = FontArrayItems(&differences, &count);
+        // Extension: names the glyph-name rules read, numeric ones too.
+        const bool rules = proc->res.options & VW_OPEN_EXT_FONT_PROGRAM;
         for (uint32_t i = 0; i < count && !known; ++i) {
-            uint16_t mac = 0;
-            known = items[i].type == PDF_NAME &&
-                    FindDifferencesCode(PDFObjText(&items[i]), PDF_ENC_WINANSI, &mac, proc) != 32;
+            if (items[i].type != PDF_NAME) continue;
+            const char* name = PDFObjText(&items[i]);
+            uint16_t mac = 0, text[PDF_CODE_TEXT_MAX];
+            known = rules ? GlyphNameText(name, PDF_GLYPH_NUMERIC, text, PDF_CODE_TEXT_MAX) > 0
+                          : FindDifferencesCode(name, PDF_ENC_WINANSI, &mac, proc) != 32;
         }
     }
     FreePDFObj(&differences, proc);

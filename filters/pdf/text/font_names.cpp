@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint8_t kBold = 0x01, kItalic = 0x02;
-
 void LowerCopy(const char* text, char* out, size_t size) {
     size_t i = 0;
     for (; text[i] && i + 1 < size; ++i)
@@ -78,12 +76,12 @@ void SetFontNameEffects(FontRecord* record, const char* text) {
     static constexpr const char* kBoldWords[] = {"bold", "heavy",    "black",
                                                  "demi", "demibold", "ultra"};
     for (const char* word : kBoldWords)
-        if (strstr(lower, word)) record->style |= kBold;
-    if (strstr(lower, "italic") || strstr(lower, "oblique")) record->style |= kItalic;
+        if (strstr(lower, word)) record->style |= PDF_STYLE_BOLD;
+    if (strstr(lower, "italic") || strstr(lower, "oblique")) record->style |= PDF_STYLE_ITALIC;
 }
 
 PdfStatus ReadFontDescriptor(PDFObj* font, FontRecord* record, PdfProc* proc) {
-    record->family = 1;
+    record->family = PDF_FAMILY_NO_DESCRIPTOR;
     PDFObj descriptor{};
     PdfStatus status = GetDictObj(font, "FontDescriptor", &descriptor, proc);
     if (status != PDF_OK) {
@@ -96,19 +94,19 @@ PdfStatus ReadFontDescriptor(PDFObj* font, FontRecord* record, PdfProc* proc) {
         int32_t flags = 0;
         if (GetFontInt(&descriptor, "Flags", &flags, proc) == PDF_OK) {
             if (flags & 2)
-                record->family = 2;
+                record->family = PDF_FAMILY_SERIF;
             else if (flags & 1)
-                record->family = 4;
+                record->family = PDF_FAMILY_FIXED_PITCH;
             else if (flags & 8)
-                record->family = 5;
+                record->family = PDF_FAMILY_SCRIPT;
             else if (flags & 4)
-                record->family = 7;
+                record->family = PDF_FAMILY_SYMBOLIC;
             else
-                record->family = 3;
-            if (flags & 0x40000) record->style |= kBold;
-            if (flags & 0x40) record->style |= kItalic;
-            if (flags & 0x10000) record->style |= 0x10;
-            if (flags & 0x20000) record->style |= 0x04;
+                record->family = PDF_FAMILY_SANS_SERIF;
+            if (flags & 0x40000) record->style |= PDF_STYLE_BOLD;
+            if (flags & 0x40) record->style |= PDF_STYLE_ITALIC;
+            if (flags & 0x10000) record->style |= PDF_STYLE_ALL_CAPS;
+            if (flags & 0x20000) record->style |= PDF_STYLE_SMALL_CAPS;
         }
         int32_t missing = 0;
         if (GetFontInt(&descriptor, "MissingWidth", &missing, proc) == PDF_OK)
@@ -153,7 +151,8 @@ void ConstructTTAdaptedFontName(const FontRecord* record, char* out) {
         {"TimesNewRoman", "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"},
         {"CourierNew", "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"},
     };
-    int member = (record->style & kBold ? 1 : 0) + (record->style & kItalic ? 2 : 0);
+    int member =
+        (record->style & PDF_STYLE_BOLD ? 1 : 0) + (record->style & PDF_STYLE_ITALIC ? 2 : 0);
     for (const auto& family : kNames) {
         if (strncmp(record->name, family[0], strlen(family[0])) != 0) continue;
         strcpy(out, family[1 + member]);

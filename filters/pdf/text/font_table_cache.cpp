@@ -80,6 +80,7 @@ void Evict(FontTableCache* cache, FontTables* t, PdfProc* proc) {
     cache->bytes -= t->bytes;
     --cache->count;
     CMapDestroy(&t->cmap, proc);
+    if (t->code_text) PdfFree(proc, t->code_text);
     PdfFree(proc, t);
 }
 
@@ -141,7 +142,8 @@ FontTables* GetFontTables(const FontRecord* record, PdfProc* proc) {
 
 void AccountFontTables(FontTables* tables, PdfProc* proc) {
     FontTableCache* cache = &proc->res.font_tables;
-    const uint64_t bytes = sizeof(FontTables) + CMapBytes(&tables->cmap);
+    const uint64_t bytes = sizeof(FontTables) + CMapBytes(&tables->cmap) +
+                           (tables->code_text ? sizeof(FontCodeText) : 0);
     cache->bytes = cache->bytes - tables->bytes + bytes;
     tables->bytes = bytes;
     const uint64_t budget = Budget(proc);

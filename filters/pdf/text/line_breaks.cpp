@@ -77,11 +77,11 @@ void FindLineBreaks(double x, double y, Shape* shape, uint16_t positioning, PdfP
         k.word_separator = 1;
         if (NewParagraph(l, X, Y)) {
             memset(&l, 0, sizeof l);
-            HostEmitBreak(proc, PDF_BREAK_PARAGRAPH, 0);
+            HostEmitBreak(proc, SO_BREAK_PARAGRAPH, 0);
             shape->saved.attrs_changed = 1;
         } else {
-            HostEmitSpecialChar(
-                proc, l.last_char == '-' ? PDF_SPECIAL_HYPHEN_BREAK : PDF_SPECIAL_LINE_BREAK);
+            HostEmitSpecialChar(proc,
+                                l.last_char == '-' ? SO_CHAR_HYPHEN_BREAK : SO_CHAR_LINE_BREAK);
         }
         new_line = true;
     }

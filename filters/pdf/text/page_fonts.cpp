@@ -138,7 +138,8 @@ void BuildRecord(PDFObj* font, FontRecord* record, const char* base_text, PdfPro
     ReadFontDescriptor(font, record, proc);
     bool widths = SetFontWidths(font, record, proc) == PDF_OK;
     if (!widths) widths = SetFontWidthsAdapted(font, record, base_text, proc) == PDF_OK;
-    if (record->charset == PDF_CS_UNICODE && record->family == 7 &&
+    SetFontCodeText(font, record, proc);
+    if (record->charset == PDF_CHARSET_UTF16 && record->family == 7 &&
         strcmp(record->name, "Symbol") == 0)
         strcat(record->name, "Unicode");
     if (widths && !(proc->res.options & VW_OPEN_TEXT_ONLY)) DescribeFontWidths(record, proc);
@@ -152,8 +153,8 @@ void BuildRecord(PDFObj* font, FontRecord* record, const char* base_text, PdfPro
 void MakeDefaultFontRecord(FontRecord* record) {
     memset(record, 0, sizeof *record);
     strcpy(record->name, "Arial");
-    record->charset = PDF_CHARSET_SINGLE_BYTE;
-    record->family = 3;
+    record->charset = PDF_CHARSET_WIN_ANSI;
+    record->family = PDF_FAMILY_SANS_SERIF;
     record->encoding = PDF_ENC_WINANSI;
 }
 
@@ -303,7 +304,12 @@ PdfStatus AddFont(PDFDictEntry* entry, uint16_t index, PdfProc* proc) {
             status = base_status;
         } else if (FontNameText(&base)) {
             BuildFontName(&base, type, record.name, proc);
-            if (FindBase14Index(FontNameText(&base)) >= 0) type = PDF_FONT_BASE14;
+            // Extension: a subset with its own program is not the standard font
+            // whose name it carries.
+            const bool own_subset = (proc->res.options & VW_OPEN_EXT_FONT_PROGRAM) &&
+                                    IsSubsetName(FontNameText(&base)) &&
+                                    FontHasProgram(&font, proc);
+            if (FindBase14Index(FontNameText(&base)) >= 0 && !own_subset) type = PDF_FONT_BASE14;
         }
         if (record.name[0] == 0) skip = true;
     }

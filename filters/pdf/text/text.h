@@ -7,40 +7,32 @@
 #include "filters/pdf/text/text_layout.h"
 #include "filters/pdf/vsd_pdf_fonts.h"
 
-// Font types of the font record.
+// Accents (accents.cpp, extension VW_OPEN_EXT_ACCENTS).
+bool Accents(const PdfProc* proc);
+// Sends a character of the current font; with the extension a spacing accent
+// waits for its letter or follows the letter it was drawn over as its
+// combining mark.
+void EmitTextChar(uint16_t code, Shape* shape, PdfProc* proc);
+// Where the glyph before a character ended, for the word-gap test: with
+// accents, the glyph before the accent a letter lies under; none for an
+// accent itself, whose gap is tested at its letter.
+const double* GapReference(uint16_t code, const Shape* shape, const PdfProc* proc);
+// The glyph of an accent waiting ends: drawn over the letter before it, it
+// follows that letter as its mark.
+void AccentEnded(Shape* shape, PdfProc* proc);
+// Sends an accent that waits for its letter as it came.
+void FlushHeldAccent(PdfProc* proc);
+
+// Font record ext bits: a Type 3 font whose Differences name known glyphs,
+// shown as a simple font (extension VW_OPEN_EXT_TYPE3_TEXT); a simple font
+// without ToUnicode whose codes go out as Unicode text, read through glyph
+// names and its embedded program (extension VW_OPEN_EXT_FONT_PROGRAM); the
+// space width is the width of the font's own space glyph, not a default.
 enum {
-    PDF_FONT_TYPE0 = 1,
-    PDF_FONT_TYPE1 = 2,
-    PDF_FONT_MMTYPE1 = 3,
-    PDF_FONT_TYPE3 = 4,
-    PDF_FONT_TRUETYPE = 5,
-    PDF_FONT_CID0 = 6,
-    PDF_FONT_CID2 = 7,
-    PDF_FONT_BASE14 = 8,
+    PDF_FONT_EXT_TYPE3_TEXT = 0x01,
+    PDF_FONT_EXT_CODE_TEXT = 0x02,
+    PDF_FONT_EXT_OWN_SPACE = 0x04,
 };
-
-// Encoding codes and character sets the text code tests for.
-enum : uint32_t {
-    PDF_ENC_STANDARD = 0,
-    PDF_ENC_MACROMAN = 1,
-    PDF_ENC_WINANSI = 2,
-    PDF_ENC_SYMBOL = 3,
-    PDF_ENC_DINGBATS = 4,
-    PDF_ENC_MACEXPERT = 5,
-    PDF_ENC_IDENTITY = 23,
-    PDF_ENC_TOUNICODE = 33,
-    PDF_CS_START = 0x00020100u,
-    PDF_CS_FALLBACK = 0x00030100u,
-    PDF_CS_SYMBOL = 0x20000100u,
-    PDF_CS_DINGBATS = 0x20040100u,
-    PDF_CS_UNICODE = 0x14B00000u,
-};
-
-enum { PDF_FONT_ID_BASE = 0x80000000u, PDF_FAMILY_NO_UNICODE = 0x8000 };
-
-// Font record ext bit: a Type 3 font whose Differences name known glyphs,
-// shown as a simple font (extension VW_OPEN_EXT_TYPE3_TEXT).
-enum { PDF_FONT_EXT_TYPE3_TEXT = 0x01 };
 // Added to a base encoding code: codes whose Differences name is unknown map
 // to 0 (nothing is output), not to themselves.
 enum { PDF_ENC_DROP_UNKNOWN = 0x80 };
@@ -120,8 +112,36 @@ PdfStatus LoadEncodingFallback(const FontRecord* record, PdfProc* proc);
 uint16_t EncodingFallback(const FontRecord* record, uint8_t code, PdfProc* proc);
 // Unicode value of a WinAnsiEncoding code, 0 where the code page has none.
 uint16_t WinAnsiToUnicode(uint8_t code);
+// The Unicode value of code c in a base encoding (0 Standard, 1 MacRoman,
+// anything else WinAnsi), found through the glyph-name table; 0 when none.
+uint16_t BaseUnicode(uint32_t base, uint8_t c);
 // Unicode value of a glyph-name table row, 0 when unknown.
 uint16_t GlyphUnicode(const PdfGlyphName* glyph);
+
+// ---- Glyph names and font programs (glyph_names.cpp, font_program.cpp) ----
+// Flag of GlyphNameText: numeric names (aNN, gNN, cNN, cidNN, NN) stand for
+// the code NN, as Type 3 and subset fonts name glyphs.
+enum { PDF_GLYPH_NUMERIC = 1 };
+// The Unicode text of a glyph name into out (at most max UTF-16 units); the
+// units written, 0 when the name gives no text.
+uint32_t GlyphNameText(const char* name, uint32_t flags, uint16_t* out, uint32_t max);
+// A character as UTF-16 units into out (at most max); the units written, 0
+// for control characters, surrogates, values beyond Unicode or no room.
+uint32_t PutUtf16(uint32_t value, uint16_t* out, uint32_t max);
+// Whether a BaseFont text starts with a subset prefix ("ABCDEF+").
+bool IsSubsetName(const char* base_font);
+// Whether the font's descriptor holds an embedded program (FontFile,
+// FontFile2 or FontFile3).
+bool FontHasProgram(PDFObj* font, PdfProc* proc);
+// Extension VW_OPEN_EXT_FONT_PROGRAM, at font load: a simple font without
+// ToUnicode whose codes have text its encoding cannot carry (a glyph of its
+// embedded program, a name beyond the glyph-name table) gets the Unicode
+// character set and the code-text ext bit.
+void SetFontCodeText(PDFObj* font, FontRecord* record, PdfProc* proc);
+// The text of a code of a simple font into out (PDF_CODE_TEXT_MAX units):
+// its Differences name, else its base encoding's glyph, else its embedded
+// program's, built once per font object; the units written, 0 for none.
+uint32_t FontCodeTextOf(const FontRecord* record, uint8_t code, uint16_t* out, PdfProc* proc);
 
 // ---- Glyph widths (widths.cpp) --------------------------------------------
 PdfStatus SetFontWidths(PDFObj* font, FontRecord* record, PdfProc* proc);
@@ -135,6 +155,14 @@ void DestroyFontWidths(void* unused, PdfProc* proc);
 int FindFontWidthsId(const uint32_t key[2], uint32_t* widths_id, uint16_t* count, PdfProc* proc);
 PdfStatus DescribeFontWidths(FontRecord* record, PdfProc* proc);
 void UpdateWidths(uint16_t code, const FontRecord* record, uint16_t half, PdfProc* proc);
+// The pen moves past a glyph w wide (a fraction of the font size): runs,
+// labels and the line's non-space width follow it (the part UpdateWidths
+// shares).
+void AdvancePen(double w, const FontRecord* record, PdfProc* proc);
+// With glyph geometry a CID font whose widths went to Unicode values keeps
+// them by CID too; UpdateWidthsOfGlyph advances by a CID's own width.
+bool KeepsGlyphWidths(const FontRecord* record, PdfProc* proc);
+void UpdateWidthsOfGlyph(uint16_t cid, const FontRecord* record, PdfProc* proc);
 // The 256 widths of a simple font's block, or null.
 uint16_t* FontWidthsOf(const FontRecord* record, PdfProc* proc);
 // Stores a new block of 256 widths; its number (0 when memory ran out).

@@ -10,26 +10,6 @@
 
 namespace {
 
-enum : uint8_t {
-    kBold = 0x01,
-    kItalic = 0x02,
-    kSmallCaps = 0x04,
-    kAllCaps = 0x10,
-    kSuperscript = 0x20,
-    kSubscript = 0x40,
-};
-enum {
-    kItemBold = 2,
-    kItemItalic = 3,
-    kItemSmallCaps = 6,
-    kItemAllCaps = 9,
-    kItemSubscript = 10,
-    kItemSuperscript = 11,
-    kItemCapsOff = 17,
-    kSpacingExpand = 1,
-    kSpacingCondense = 2,
-};
-
 void Attribute(PdfProc* proc, int32_t item, bool on) {
     HostSetTaggedValue(proc, PDF_GROUP_ATTRIBUTE, item, on ? 1 : 0, 0);
 }
@@ -43,17 +23,18 @@ void SendSpacing(const Shape* shape, PdfProc* proc) {
     double tc = shape->saved.char_spacing;
     double s = shape->work.text_scale;
     if (tc > 0)
-        HostSetTaggedValue(proc, PDF_GROUP_SPACING, kSpacingExpand, RoundCoordinate(tc * s), 0);
+        HostSetTaggedValue(proc, PDF_GROUP_SPACING, PDF_SPACING_EXPAND, RoundCoordinate(tc * s), 0);
     else if (tc < 0)
-        HostSetTaggedValue(proc, PDF_GROUP_SPACING, kSpacingCondense, RoundCoordinate(-tc * s), 0);
+        HostSetTaggedValue(proc, PDF_GROUP_SPACING, PDF_SPACING_CONDENSE, RoundCoordinate(-tc * s),
+                           0);
 }
 
 uint32_t DefaultWidth(const FontRecord* font) {
     switch (font->font_type) {
-        case 2:
-        case 3:
-        case 5:
-        case 8:
+        case PDF_FONT_TYPE1:
+        case PDF_FONT_MMTYPE1:
+        case PDF_FONT_TRUETYPE:
+        case PDF_FONT_BASE14:
             return font->widths.simple.missing_width;
         default:
             return font->widths.cid.dw;
@@ -64,19 +45,22 @@ uint32_t DefaultWidth(const FontRecord* font) {
 
 void EndShape(Shape* shape, PdfProc* proc) {
     if (shape->work.path_mode == PDF_PATH_LABEL_OPEN)
-        HostSetGraphicAttribute(proc, PDF_ITEM_LABEL_END, 0, nullptr);
+        HostSetGraphicAttribute(proc, PDF_ATTR_LABEL_END, 0, nullptr);
     shape->work.path_mode = PDF_PATH_ENDED;
 }
 
 void SetTextAtPoint(double x, double y, Shape* shape, PdfProc* proc) {
     FindLineBreaks(x, y, shape, 1, proc);
-    if (proc->res.options & VW_OPEN_TEXT_ONLY) return;
+    // With the right-to-left extension a text-only host still learns where
+    // each run begins: it puts right-to-left lines in reading order by them.
+    const uint32_t options = proc->res.options;
+    if ((options & VW_OPEN_TEXT_ONLY) && !(options & VW_OPEN_EXT_RTL)) return;
     TextAtPointRecord point{RoundCoordinate(x), RoundCoordinate(y), 24, 0};
-    HostEmitGraphicObject(proc, PDF_ITEM_TEXT_AT_POINT, sizeof point, &point);
+    HostEmitGraphicObject(proc, PDF_OBJ_TEXT_AT_POINT, sizeof point, &point);
 }
 
 void BeginLabel(Shape* shape, PdfProc* proc) {
-    HostSetGraphicAttribute(proc, PDF_ITEM_LABEL_BEGIN, 0, nullptr);
+    HostSetGraphicAttribute(proc, PDF_ATTR_LABEL_BEGIN, 0, nullptr);
     if (shape->work.path_mode != PDF_PATH_OPEN) shape->work.path_mode = PDF_PATH_LABEL_OPEN;
     if (shape->saved.attrs_changed) {
         DescribeCharacterStyle(&shape->saved.font, proc);
@@ -91,7 +75,7 @@ void DescribePDFFont(FontRecord* font, PdfProc* proc) {
     Shape* shape = &proc->doc.f.shape;
     ApplyPendingWordDelimeter(shape, proc);
     if (font->resource[0] == 0 && proc->res.page_fonts.count > 1) return;
-    if (font->font_type == 4) return;
+    if (font->font_type == PDF_FONT_TYPE3) return;
 
     const PdfDocFields& doc = proc->doc.f;
     uint16_t declared = doc.declared_font_count;
@@ -101,9 +85,9 @@ void DescribePDFFont(FontRecord* font, PdfProc* proc) {
                             doc.declared_fonts[i].generation != font->font_obj[1]))
         ++i;
     if (i < declared) {
-        HostSelectFontById(proc, 0x80000000u | i);
+        HostSelectFontById(proc, PDF_FONT_ID_BASE | i);
     } else {
-        if (!font->has_tounicode && font->encoding >= 7) font->family |= 0x8000;
+        if (!font->has_tounicode && font->encoding >= 7) font->family |= PDF_FAMILY_NO_UNICODE;
         HostSelectFontByRecord(proc, font->family, font);
     }
     SendSize(shape, proc);
@@ -112,29 +96,30 @@ void DescribePDFFont(FontRecord* font, PdfProc* proc) {
                            font->width_pairs, static_cast<int32_t>(DefaultWidth(font)));
     DescribeTextColor(shape->saved.fill_color, shape, proc);
     HostSelectCharSet(proc, font->charset);
+    shape->work.host_charset = font->charset;
 
-    Attribute(proc, kItemBold, font->style & kBold);
-    Attribute(proc, kItemItalic, font->style & kItalic);
-    if (font->style & kSmallCaps) {
-        Attribute(proc, kItemCapsOff, false);
-        Attribute(proc, kItemAllCaps, false);
-        Attribute(proc, kItemSmallCaps, true);
+    Attribute(proc, PDF_ATTRIBUTE_BOLD, font->style & PDF_STYLE_BOLD);
+    Attribute(proc, PDF_ATTRIBUTE_ITALIC, font->style & PDF_STYLE_ITALIC);
+    if (font->style & PDF_STYLE_SMALL_CAPS) {
+        Attribute(proc, PDF_ATTRIBUTE_CAPS_OFF, false);
+        Attribute(proc, PDF_ATTRIBUTE_ALL_CAPS, false);
+        Attribute(proc, PDF_ATTRIBUTE_SMALL_CAPS, true);
     } else {
-        Attribute(proc, kItemSmallCaps, false);
+        Attribute(proc, PDF_ATTRIBUTE_SMALL_CAPS, false);
     }
-    if (font->style & kAllCaps) {
-        Attribute(proc, kItemCapsOff, false);
-        Attribute(proc, kItemSmallCaps, false);
-        Attribute(proc, kItemAllCaps, true);
+    if (font->style & PDF_STYLE_ALL_CAPS) {
+        Attribute(proc, PDF_ATTRIBUTE_CAPS_OFF, false);
+        Attribute(proc, PDF_ATTRIBUTE_SMALL_CAPS, false);
+        Attribute(proc, PDF_ATTRIBUTE_ALL_CAPS, true);
     } else {
-        Attribute(proc, kItemAllCaps, false);
+        Attribute(proc, PDF_ATTRIBUTE_ALL_CAPS, false);
     }
 }
 
 void DescribeCharacterStyle(FontRecord* font, PdfProc* proc) {
     const Shape* shape = &proc->doc.f.shape;
     DescribePDFFont(font, proc);
-    Attribute(proc, kItemSuperscript, font->style & kSuperscript);
-    Attribute(proc, kItemSubscript, font->style & kSubscript);
+    Attribute(proc, PDF_ATTRIBUTE_SUPERSCRIPT, font->style & PDF_STYLE_SUPERSCRIPT);
+    Attribute(proc, PDF_ATTRIBUTE_SUBSCRIPT, font->style & PDF_STYLE_SUBSCRIPT);
     SendSpacing(shape, proc);
 }

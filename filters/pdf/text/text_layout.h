@@ -9,21 +9,6 @@
 #include "filters/pdf/interpreter/interpreter_records.h"
 #include "filters/pdf/pdf_status.h"
 
-// Host items and groups of text placement.
-enum {
-    PDF_ITEM_TEXT_AT_POINT = 786,
-    PDF_ITEM_LABEL_BEGIN = 1024,
-    PDF_ITEM_LABEL_END = 1025,
-    PDF_GROUP_ATTRIBUTE = 8,
-    PDF_GROUP_FONT_SIZE = 9,
-    PDF_GROUP_SPACING = 62,
-    PDF_GROUP_WIDTHS = 170,
-    PDF_SPECIAL_WORD_GAP = 14,
-    PDF_SPECIAL_LINE_BREAK = 15,
-    PDF_SPECIAL_HYPHEN_BREAK = 16,
-    PDF_BREAK_PARAGRAPH = 1,
-};
-
 // ---- Text transform and word gaps (text_matrix.cpp) -----------------------
 // Takes M (text matrix x CTM) apart into the text scale, a skew-free
 // rotation-and-scale matrix (left in M) and the line start, and sends the text
@@ -39,6 +24,30 @@ uint16_t ApplyWordDelimeterTd(double dx, double dy, Shape* shape, PdfProc* proc)
 void ApplyWordDelimeterTm(Shape* shape, PdfProc* proc);
 // Runs a word-gap test that waited for the font size, once it is set.
 void ApplyPendingWordDelimeter(Shape* shape, PdfProc* proc);
+
+// Word gaps from glyph geometry (extension VW_OPEN_EXT_WORD_GEOMETRY); glyph
+// positions are kept for it and for accents (VW_OPEN_EXT_ACCENTS).
+bool WordGeometry(const PdfProc* proc);
+bool GlyphGeometry(const PdfProc* proc);
+// The text line matrix: set by BT and Tm, moved by (tx, ty) in text space by
+// Td, TD and T*.
+void SetLineMatrix(Shape* shape, const Matrix* m);
+void MoveLineMatrix(Shape* shape, double tx, double ty);
+// The glyph just shown ends at `end` along the line (text space).
+void NoteGlyphEnd(double end, Shape* shape);
+// Where the next glyph starts, in default user space.
+void PenPoint(const Shape* shape, double out[2]);
+// The move from one point of default user space to another in the current
+// text space, in em: along the baseline, and across it (absolute). False
+// when the text space has collapsed or the font has no size.
+bool MoveInEm(const Shape* shape, const double from[2], const double to[2], double* along,
+              double* across);
+// Whether a glyph starting at `start` begins another word than the one that
+// ended at `end` (default user space).
+bool IsWordGap(const Shape* shape, const double end[2], const double start[2]);
+// Before character `code` is sent: a word gap when its glyph starts farther
+// from where the last one ended than the threshold allows.
+void ApplyWordGapFromGeometry(uint16_t code, Shape* shape, PdfProc* proc);
 
 // ---- Lines and paragraphs (line_breaks.cpp) -------------------------------
 // positioning 1: a text run is placed at (x, y); 0: text was shown, the line

@@ -8,7 +8,7 @@
 #include "filters/pdf/interpreter/interpreter.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/lifecycle/host_calls.h"
-#include "filters/pdf/text/text_layout.h"
+#include "filters/pdf/text/text.h"
 
 namespace {
 
@@ -155,6 +155,8 @@ uint16_t ApplyWordDelimeterTd(double dx, double dy, Shape* shape, PdfProc* proc)
     ShapeWorking& k = shape->work;
     k.gap_pending = 0;
     if (k.word_separator) return 1;
+    // Glyph geometry sees the move when the next character is shown.
+    if (WordGeometry(proc)) return 0;
     if (!(shape->saved.font_size > 0.01)) {
         // Producers that position a line before they set its font (Td, then
         // Tf) get the test when the size arrives.
@@ -164,14 +166,14 @@ uint16_t ApplyWordDelimeterTd(double dx, double dy, Shape* shape, PdfProc* proc)
         return 0;
     }
     if (!TdGap(dx - k.advance, dy, shape)) return 0;
-    HostEmitSpecialChar(proc, PDF_SPECIAL_WORD_GAP);
+    HostEmitSpecialChar(proc, SO_CHAR_WORD_GAP);
     return 1;
 }
 
 void ApplyWordDelimeterTm(Shape* shape, PdfProc* proc) {
     ShapeWorking& k = shape->work;
     k.gap_pending = 0;
-    if (k.word_separator) return;
+    if (k.word_separator || WordGeometry(proc)) return;
     double x = k.line_start[0] + k.rotation_offsets[0];
     double y = k.line_start[1] + k.rotation_offsets[1];
     double dx = x - k.prev_line_end[0];
@@ -183,7 +185,7 @@ void ApplyWordDelimeterTm(Shape* shape, PdfProc* proc) {
         return;
     }
     if (TmGap(dx, dy, shape)) {
-        HostEmitSpecialChar(proc, PDF_SPECIAL_WORD_GAP);
+        HostEmitSpecialChar(proc, SO_CHAR_WORD_GAP);
         k.word_separator = 1;
     }
 }
@@ -196,7 +198,115 @@ void ApplyPendingWordDelimeter(Shape* shape, PdfProc* proc) {
     if (k.word_separator) return;
     if (td ? TdGap(k.gap_distance[0], k.gap_distance[1], shape)
            : TmGap(k.gap_distance[0], k.gap_distance[1], shape)) {
-        HostEmitSpecialChar(proc, PDF_SPECIAL_WORD_GAP);
+        HostEmitSpecialChar(proc, SO_CHAR_WORD_GAP);
+        k.word_separator = 1;
+    }
+}
+
+// ---- Word gaps from glyph geometry ---------------------------------------
+//
+// With the extension, a word gap is decided where a character is shown: the
+// point where its glyph starts is compared, in the current text space, with
+// the point where the previous glyph ended. The letter spacing of the text
+// being shown (Tc or TJ numbers that space all its letters alike) is taken
+// off first, so that kerning and letter-spaced text never split a word,
+// while a move of any kind (TJ number, Tc, Td, Tm, a new text object) wider
+// than the threshold makes a gap.
+
+namespace {
+
+// Threshold of a gap in em: a share of the font size, or of the width of
+// the font's own space glyph when it has one, kept within limits (measured
+// against pdftotext's words on TeX, Ghostscript and office documents).
+constexpr double kGapEm = 0.10;
+constexpr double kGapOfSpace = 0.4;
+constexpr double kGapMin = 0.08, kGapMax = 0.12;
+// A move back by more than this (em) starts another word, and so does one
+// across the line by this much.
+constexpr double kBackEm = 2.0;
+constexpr double kAcrossEm = 1.0;
+
+double GapThreshold(const FontRecord* font) {
+    if (!(font->ext & PDF_FONT_EXT_OWN_SPACE) || font->space_width == 0) return kGapEm;
+    double t = font->space_width * 0.001 * kGapOfSpace;
+    return t < kGapMin ? kGapMin : t > kGapMax ? kGapMax : t;
+}
+
+// The point x along the baseline of the text line matrix, in default user
+// space.
+void UserPoint(const Shape* shape, double x, double out[2]) {
+    const Matrix& t = shape->work.text_matrix;
+    const Matrix& c = shape->saved.ctm;
+    double ux = x * t.a + t.e, uy = x * t.b + t.f;
+    out[0] = ux * c.a + uy * c.c + c.e;
+    out[1] = ux * c.b + uy * c.d + c.f;
+}
+
+}  // namespace
+
+bool WordGeometry(const PdfProc* proc) {
+    return (proc->res.options & VW_OPEN_EXT_WORD_GEOMETRY) != 0;
+}
+
+bool GlyphGeometry(const PdfProc* proc) {
+    return (proc->res.options & (VW_OPEN_EXT_WORD_GEOMETRY | VW_OPEN_EXT_ACCENTS)) != 0;
+}
+
+void SetLineMatrix(Shape* shape, const Matrix* m) {
+    shape->work.text_matrix = *m;
+}
+
+void MoveLineMatrix(Shape* shape, double tx, double ty) {
+    Matrix& t = shape->work.text_matrix;
+    t.e += tx * t.a + ty * t.c;
+    t.f += tx * t.b + ty * t.d;
+}
+
+void NoteGlyphEnd(double end, Shape* shape) {
+    ShapeWorking& k = shape->work;
+    UserPoint(shape, end, k.glyph_end);
+    k.glyph_end_valid = 1;
+    k.gap_tested = 0;
+}
+
+void PenPoint(const Shape* shape, double out[2]) {
+    UserPoint(shape, shape->work.advance, out);
+}
+
+bool MoveInEm(const Shape* shape, const double from[2], const double to[2], double* along,
+              double* across) {
+    double fs = fabs(shape->saved.font_size);
+    if (!(fs > 0.01)) return false;
+    Matrix m = shape->work.text_matrix;
+    ConcatenateMatrix(&m, &shape->saved.ctm);
+    double det = m.a * m.d - m.b * m.c;
+    if (!(fabs(det) > 1e-12)) return false;
+    double dx = to[0] - from[0], dy = to[1] - from[1];
+    *along = (dx * m.d - dy * m.c) / det / fs;
+    *across = fabs((dy * m.a - dx * m.b) / det) / fs;
+    return true;
+}
+
+bool IsWordGap(const Shape* shape, const double end[2], const double start[2]) {
+    double along = 0, across = 0;
+    if (!MoveInEm(shape, end, start, &along, &across)) return false;
+    double gap = along - shape->work.letter_spacing;
+    return across >= kAcrossEm || gap > GapThreshold(&shape->saved.font) || gap < -kBackEm;
+}
+
+void ApplyWordGapFromGeometry(uint16_t code, Shape* shape, PdfProc* proc) {
+    ShapeWorking& k = shape->work;
+    bool tested = k.gap_tested != 0;
+    k.gap_tested = 1;
+    if (!k.glyph_end_valid || tested || k.word_separator || code == 32) return;
+    const double* end = GapReference(code, shape, proc);
+    double start[2];
+    PenPoint(shape, start);
+    if (end && IsWordGap(shape, end, start)) {
+        // Before the letter an accent waits for, the gap goes out first.
+        k.held_keep = end != k.glyph_end;
+        HostEmitSpecialChar(proc, SO_CHAR_WORD_GAP);
+        k.held_keep = 0;
         k.word_separator = 1;
     }
 }

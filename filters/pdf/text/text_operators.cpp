@@ -1,6 +1,10 @@
 // Text-state and text-showing operators: BT ET Tf Tc Tw Ts TL Tr Td TD T* Tm
 // Tj TJ ' and ".
+#include <math.h>
 #include <string.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "filters/pdf/graphics/color.h"
 #include "filters/pdf/graphics/transforms.h"
@@ -48,8 +52,10 @@ PdfStatus PrepareFont(FontRecord* font, PdfProc* proc) {
     if (font->has_tounicode) {
         PdfStatus status = LoadFontCMap(font, proc);
         if (status != PDF_OK) return status;
+        // With the font-program extension the code text serves instead,
+        // built at the first code the map leaves out.
         if (font->font_type != PDF_FONT_TYPE0 && font->font_type != PDF_FONT_CID0 &&
-            font->font_type != PDF_FONT_CID2)
+            font->font_type != PDF_FONT_CID2 && !(proc->res.options & VW_OPEN_EXT_FONT_PROGRAM))
             LoadEncodingFallback(font, proc);
     }
     LoadFontDifferences(font, proc);
@@ -62,6 +68,80 @@ PdfStatus PrepareFont(FontRecord* font, PdfProc* proc) {
     return PDF_OK;
 }
 
+// Letter spacing of the text a Tj or TJ shows (its strings and numbers), in
+// em. Letter-spaced text has about the same move between all its letters,
+// from Tc or TJ numbers, and wider moves or spaces between words: the median
+// move between glyphs, when there are enough of them and it is positive and
+// narrow, or no wider than letters are spaced while the text has a space
+// character, a move wider than it by a word gap, or follows text of the same
+// letter spacing (a word alone on its line). 0 otherwise: for leaders (one
+// glyph repeated, a dot, at equal moves), for lists of single characters
+// where every move is a space, and for the short strings in which some
+// producers set a word gap with Tc.
+double LetterSpacing(PDFObj* items, uint32_t count, const Shape* shape) {
+    constexpr uint32_t kMoves = 256, kFewest = 4;
+    // Moves up to kNarrow are letter spacing by themselves; wider ones up to
+    // kWidest when a word gap, a space or text of that spacing goes with them.
+    constexpr double kNarrow = 0.15, kWidest = 0.35, kWordGap = 0.15, kSame = 0.02;
+    const FontRecord* font = &shape->saved.font;
+    const double fs = fabs(shape->saved.font_size);
+    if (!(fs > 0.01)) return 0;
+    const double tc = shape->saved.char_spacing / fs;
+    // Codes of simple fonts are one byte; those of CID fonts mostly two.
+    const uint32_t type = font->font_type;
+    const bool cid = type == PDF_FONT_TYPE0 || type == PDF_FONT_CID0 || type == PDF_FONT_CID2;
+    const uint32_t unit = cid ? 2 : 1;
+    double moves[kMoves];
+    uint32_t n = 0, inside = 0, repeats = 0;
+    bool space = false;
+    PDFObj* last = nullptr;
+    double move = 0;
+    for (uint32_t i = 0; i < count && n < kMoves; ++i) {
+        PDFObj* item = &items[i];
+        if (item->type == PDF_STRING) {
+            const uint32_t length = PDFObjLength(item);
+            uint32_t glyphs = length / unit;
+            if (glyphs == 0) continue;
+            const char* text = PDFObjText(item);
+            if (last) {
+                moves[n++] = tc + move;
+                const char* previous = PDFObjText(last);
+                if (text && previous && PDFObjLength(last) == length &&
+                    memcmp(text, previous, length) == 0)
+                    ++repeats;
+                UnlockPDFObj(last);
+            }
+            if (text && !cid && memchr(text, ' ', length)) space = true;
+            UnlockPDFObj(item);
+            inside += glyphs - 1;
+            last = item;
+            move = 0;
+        } else if (item->type == PDF_INTEGER || item->type == PDF_REAL) {
+            double v = -Num(item) * 0.001;
+            if (std::isfinite(v)) move += v;
+        }
+    }
+    // Half the moves between strings repeating a glyph make a leader.
+    if (2 * repeats >= n && repeats > 0) return 0;
+    // Moves inside strings are Tc alone; enough of them decide by themselves.
+    for (uint32_t k = 0; k < inside && n < kMoves; ++k) moves[n++] = tc;
+    if (n == 0) return 0;
+    std::nth_element(moves, moves + n / 2, moves + n);
+    double median = moves[n / 2];
+    double widest = *std::max_element(moves, moves + n);
+    if (!(median > 0 && median <= kWidest)) return 0;
+    // A few glyphs after text of the same spacing (a short word of a
+    // letter-spaced listing) keep it; they cannot tell by themselves.
+    bool same = fabs(median - shape->work.last_letter_spacing) < kSame;
+    if (n < kFewest) return same ? median : 0;
+    return median <= kNarrow || space || widest - median > kWordGap || same ? median : 0;
+}
+
+void SetLetterSpacing(double spacing, ShapeWorking* work) {
+    work->letter_spacing = spacing;
+    if (spacing > 0) work->last_letter_spacing = spacing;
+}
+
 PdfStatus ShowText(PDFObj* operand, Shape* shape, PdfProc* proc) {
     FontRecord* font = &shape->saved.font;
     if (font->font_type == PDF_FONT_TYPE3 && !font->has_tounicode) return PDF_OK;
@@ -70,11 +150,14 @@ PdfStatus ShowText(PDFObj* operand, Shape* shape, PdfProc* proc) {
     if (status != PDF_OK) return status;
     ShapeWorking* work = &shape->work;
     if (operand->type == PDF_STRING) {
+        if (WordGeometry(proc)) SetLetterSpacing(LetterSpacing(operand, 1, shape), work);
         DescribeTextContent(operand, font, &work->word_separator, 0, proc);
+        work->letter_spacing = 0;
     } else if (operand->type == PDF_ARRAY) {
         uint32_t count = 0;
         PDFObj* items = FontArrayItems(operand, &count);
         uint16_t wider = 0;
+        if (WordGeometry(proc)) SetLetterSpacing(LetterSpacing(items, count, shape), work);
         for (uint32_t i = 0; i < count; ++i) {
             PDFObj* item = &items[i];
             if (item->type == PDF_STRING) {
@@ -86,6 +169,7 @@ PdfStatus ShowText(PDFObj* operand, Shape* shape, PdfProc* proc) {
                 work->adjustment += v;
             }
         }
+        work->letter_spacing = 0;
         UnlockPDFObj(operand);
     } else {
         status = PDF_ERR_NOT_FOUND;
@@ -147,6 +231,10 @@ PdfStatus cmdBT(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
     work->line_matrix[3] = 1;
     work->path_mode = PDF_PATH_TEXT_BEGUN;
     work->state_flags |= PDF_STATE_TEXT_BEGUN;
+    if (GlyphGeometry(proc)) {
+        const Matrix identity{1, 0, 0, 1, 0, 0};
+        SetLineMatrix(shape, &identity);
+    }
     return PDF_OK;
 }
 
@@ -231,6 +319,7 @@ PdfStatus cmdTr(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
 PdfStatus cmdTd(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
     ShapeWorking* work = &shape->work;
     double tx = Num(&operands[0]), ty = Num(&operands[1]);
+    if (GlyphGeometry(proc)) MoveLineMatrix(shape, tx, ty);
     if (work->first_positioning) {
         Matrix ctm = shape->saved.ctm;
         double scale = 1.0;
@@ -273,6 +362,7 @@ PdfStatus cmdTStar(PDFObj*, uint8_t, Shape* shape, PdfProc* proc) {
     ShapeWorking* work = &shape->work;
     EndShape(shape, proc);
     work->advance = 0;
+    if (GlyphGeometry(proc)) MoveLineMatrix(shape, 0, work->leading);
     work->line_start[1] -= work->leading * work->text_scale;
     NewLabelAtLineStart(shape, proc);
     return PDF_OK;
@@ -282,6 +372,7 @@ PdfStatus cmdTm(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
     ShapeWorking* work = &shape->work;
     Matrix m{Num(&operands[0]), Num(&operands[1]), Num(&operands[2]),
              Num(&operands[3]), Num(&operands[4]), Num(&operands[5])};
+    if (GlyphGeometry(proc)) SetLineMatrix(shape, &m);
     EndShape(shape, proc);
     const Matrix* ctm = &shape->saved.ctm;
     if (!isIdentityMatrix(ctm)) {

@@ -1,13 +1,13 @@
 // Records of the text subsystem that stay inside the filter: the declared-font
-// table, the Differences map, the ToUnicode CMap, the per-font tables, the
-// widths-id cache and the line record.
+// table, the Differences map, the ToUnicode CMap, the per-font tables with the
+// code text of simple fonts, the widths-id cache and the line record.
 #ifndef FILTERS_PDF_TEXT_TEXT_RECORDS_H
 #define FILTERS_PDF_TEXT_TEXT_RECORDS_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "filters/pdf/host_records.h"
+#include "filters/pdf/objects/object_records.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -86,6 +86,15 @@ typedef struct CMap {
     List token_mappings;  // CMapTokenMapping
 } CMap;
 
+// Units of text a code of a simple font can have (a ligature's letters).
+enum { PDF_CODE_TEXT_MAX = 4 };
+
+// The text of a simple font's 256 codes, UTF-16 units each, ended by a zero
+// unit when shorter than PDF_CODE_TEXT_MAX; a code without text has none.
+typedef struct FontCodeText {
+    uint16_t units[256][PDF_CODE_TEXT_MAX];
+} FontCodeText;
+
 // What reading a font's Differences gave (FontTables.diff_read).
 enum {
     PDF_DIFF_UNREAD = 0,
@@ -121,6 +130,11 @@ struct FontTables {
     // and Differences, 0: none.
     uint16_t fallback_read;
     uint16_t fallback[256];
+    // Text of each one-byte code of a simple font through its glyph names
+    // and embedded program (VW_OPEN_EXT_FONT_PROGRAM), built once; null
+    // when it could not be built.
+    uint16_t code_text_read;
+    FontCodeText* code_text;
     // The cache's bookkeeping: heap bytes held, hash chain, use order.
     uint64_t bytes;
     FontTables* next;
@@ -150,6 +164,10 @@ typedef struct FontWidthBlock {
     uint16_t* widths;  // simple fonts: 256 widths by code
     WidthPair* pairs;  // CID fonts: code-width pairs sorted by code
     uint32_t pair_count;
+    // CID fonts whose pairs went to Unicode values, read with glyph geometry:
+    // the pairs by CID as W gives them, the glyphs' true advances.
+    WidthPair* glyph_pairs;
+    uint32_t glyph_pair_count;
 } FontWidthBlock;
 
 // Widths-id cache entry: a font whose widths the host already has, 16 bytes.

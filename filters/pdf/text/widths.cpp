@@ -133,7 +133,7 @@ uint32_t NewWidthBlock(const uint16_t* source, PdfProc* proc) {
         memcpy(widths, source, 256 * sizeof(uint16_t));
     else
         memset(widths, 0, 256 * sizeof(uint16_t));
-    FontWidthBlock block{widths, nullptr, 0};
+    FontWidthBlock block{widths, nullptr, 0, nullptr, 0};
     uint32_t number = AddBlock(&block, proc);
     if (number == 0) PdfFree(proc, widths);
     return number;
@@ -230,7 +230,7 @@ PdfStatus SetFontWidthsAdapted(PDFObj*, FontRecord* record, const char* base_fon
     }
     const PdfBase14Entry* entry = &PdfFontInit.base14[index];
     if (strcmp(entry->name, "ZapfDingbats") == 0 && !record->has_tounicode) {
-        record->charset = PDF_CS_DINGBATS;
+        record->charset = PDF_CHARSET_DINGBATS;
         record->encoding = PDF_ENC_DINGBATS;
     }
     record->family = entry->family;
@@ -239,6 +239,9 @@ PdfStatus SetFontWidthsAdapted(PDFObj*, FontRecord* record, const char* base_fon
     if (simple->block == 0) return PDF_ERR_MEMORY;
     simple->adjustment = PdfFontInit.base14_adjust[index];
     record->space_width = static_cast<uint16_t>(entry->widths[32] + simple->adjustment);
+    // The standard fonts' space is a space; code 32 of a font's own Widths
+    // need not be one (TeX and symbol fonts put other glyphs there).
+    record->ext |= PDF_FONT_EXT_OWN_SPACE;
     simple->first_char = 0;
     simple->last_char = 255;
     return PDF_OK;
@@ -308,9 +311,22 @@ PdfStatus SetFontWidthsCID(PDFObj* font, FontRecord* record, PdfProc* proc) {
     }
     CIDWidthsQSort(pairs, 0, static_cast<int32_t>(count) - 1);
     record->space_width = WidthOfCode(pairs, count, 1, cid->dw);
+    WidthPair* glyph_pairs = nullptr;
+    uint32_t glyph_count = 0;
     if (record->has_tounicode && LoadFontCMap(record, proc) == PDF_OK) {
+        // Keyed by Unicode value the pairs no longer give every glyph its
+        // advance (a glyph left out of the map keeps its CID, which may be
+        // another glyph's Unicode value); glyph geometry needs the advances.
+        if (GlyphGeometry(proc)) {
+            glyph_pairs = static_cast<WidthPair*>(PdfAlloc(proc, count * sizeof(WidthPair)));
+            if (glyph_pairs) {
+                memcpy(glyph_pairs, pairs, count * sizeof(WidthPair));
+                glyph_count = count;
+            }
+        }
         CMap* map = LoadedCMap(proc);
         CMapLockBlock(map, proc);
+        bool space = false;
         for (uint32_t i = 0; i < count; ++i) {
             bool inside = false;
             const uint8_t bytes[4] = {static_cast<uint8_t>(pairs[i].code >> 8),
@@ -322,16 +338,19 @@ PdfStatus SetFontWidthsCID(PDFObj* font, FontRecord* record, PdfProc* proc) {
                 pairs[i].width |= kUnmappedMark;
             else
                 pairs[i].code = unicode;
+            if (unicode == 32 && pairs[i].width != 0) space = true;
         }
         CMapUnlockBlock(map);
         CIDWidthsQSort(pairs, 0, static_cast<int32_t>(count) - 1);
         count = DropShadowedPairs(pairs, count);
         record->space_width = WidthOfCode(pairs, count, 32, cid->dw);
+        if (space) record->ext |= PDF_FONT_EXT_OWN_SPACE;
     }
-    FontWidthBlock block{nullptr, pairs, count};
+    FontWidthBlock block{nullptr, pairs, count, glyph_pairs, glyph_count};
     cid->block = AddBlock(&block, proc);
     if (cid->block == 0) {
         PdfFree(proc, pairs);
+        if (glyph_pairs) PdfFree(proc, glyph_pairs);
         return PDF_OK;
     }
     cid->pair_count = count;
@@ -456,6 +475,12 @@ PdfStatus DescribeFontWidths(FontRecord* record, PdfProc* proc) {
                 const uint8_t bytes[4] = {static_cast<uint8_t>(c), 0, 0, 0};
                 code = UnicodeOf(cmap, bytes, c, &inside, proc);
                 if (!inside) code = use_map ? map->map[c] : c;
+            } else if (record->ext & PDF_FONT_EXT_CODE_TEXT) {
+                // The host gets these codes as their text: a code of one
+                // character is reported by it.
+                uint16_t text[PDF_CODE_TEXT_MAX];
+                if (FontCodeTextOf(record, static_cast<uint8_t>(c), text, proc) == 1)
+                    code = text[0];
             }
             double w = widths[c] + simple->adjustment;
             pairs[count++] = WidthPair{code, static_cast<uint32_t>(w > 0 ? w : 0)};
@@ -473,12 +498,35 @@ PdfStatus DescribeFontWidths(FontRecord* record, PdfProc* proc) {
     return result;
 }
 
+bool KeepsGlyphWidths(const FontRecord* record, PdfProc* proc) {
+    if (!IsCid(record->font_type)) return false;
+    FontWidthBlock* block = BlockOf(record->widths.cid.block, proc);
+    return block && block->glyph_pairs;
+}
+
+void UpdateWidthsOfGlyph(uint16_t cid, const FontRecord* record, PdfProc* proc) {
+    FontWidthBlock* block = BlockOf(record->widths.cid.block, proc);
+    uint16_t dw = record->widths.cid.dw;
+    double w = block && block->glyph_pairs
+                   ? WidthOfCode(block->glyph_pairs, block->glyph_pair_count, cid, dw) * 0.001
+                   : GetCharacterWidth(cid, record, proc);
+    AdvancePen(w, record, proc);
+}
+
 void UpdateWidths(uint16_t code, const FontRecord* record, uint16_t half, PdfProc* proc) {
-    Shape* shape = &proc->doc.f.shape;
-    ShapeWorking* work = &shape->work;
     double w = GetCharacterWidth(code, record, proc);
     if (half) w *= 0.5;
+    AdvancePen(w, record, proc);
+}
+
+void AdvancePen(double w, const FontRecord* record, PdfProc* proc) {
+    Shape* shape = &proc->doc.f.shape;
+    ShapeWorking* work = &shape->work;
     w *= shape->saved.font_size;
+    if (!record->vertical && GlyphGeometry(proc)) {
+        NoteGlyphEnd(work->advance + w, shape);
+        if (work->held_open) AccentEnded(shape, proc);
+    }
     work->advance += w + shape->saved.char_spacing;
     uint16_t gap = work->word_separator;
     if (gap == 0) {

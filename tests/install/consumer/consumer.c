@@ -12,13 +12,24 @@ int main(int argc, char** argv) {
     const char* module = argc > 1 ? argv[1] : MODULE_PATH;
     static const uint8_t kAbcMd5[16] = {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0,
                                         0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72};
-    VwOpenRecord open;
+    VwOpenRecordExt open;
     uint8_t digest[16];
+    char prepared[8];
+    uint32_t prepared_length = 0;
     memset(&open, 0, sizeof open);
-    open.word0 = VW_OPEN_EXTENSIONS;
+    open.base.word0 = VW_OPEN_EXTENSIONS;
+    open.size = sizeof open;
     UTMD5("abc", 3, digest);
     if (memcmp(digest, kAbcMd5, sizeof digest) != 0) {
         fprintf(stderr, "consumer: UTMD5 gave a wrong digest\n");
+        return 1;
+    }
+    /* U+00AD (soft hyphen) is mapped to nothing, U+00A0 to a space. */
+    if (UTSASLprep("a\xC2\xAD\xC2\xA0"
+                   "b",
+                   6, prepared, sizeof prepared, &prepared_length) != 0 ||
+        prepared_length != 3 || memcmp(prepared, "a b", 3) != 0) {
+        fprintf(stderr, "consumer: UTSASLprep gave a wrong result\n");
         return 1;
     }
     void* handle = dlopen(module, RTLD_NOW | RTLD_LOCAL);

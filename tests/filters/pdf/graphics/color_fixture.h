@@ -18,7 +18,7 @@
 #include "filters/pdf/vs_pdf.h"
 #include "host/driver/driver.h"
 #include "host/io/host_io.h"
-#include "host/recorder/recorder.h"
+#include "host/trace/trace_sink.h"
 #include "tests/support/pdf_writer.h"
 
 namespace color_test {

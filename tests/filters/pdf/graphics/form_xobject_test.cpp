@@ -94,7 +94,7 @@ TEST(FormXObject, FormFontsServeTheFormAndGoAfterIt) {
     d.Object(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     uint32_t fonts_after = 0;
     kord::DriveOptions o;
-    o.on_images = [&](PdfProc* proc, VwDoSpecialFn) { fonts_after = proc->res.page_fonts.count; };
+    o.between_calls = [&](kord::Document& doc) { fonts_after = doc.proc()->res.page_fonts.count; };
     Driven r = Drive(d.w.Build(), o);
     std::vector<std::string> declared = Lines(r, "SODeclareFont\"");
     ASSERT_EQ(declared.size(), 2u);

@@ -3,6 +3,8 @@
 #ifndef TESTS_FILTERS_PDF_GRAPHICS_GRAPHICS_FIXTURE_H
 #define TESTS_FILTERS_PDF_GRAPHICS_GRAPHICS_FIXTURE_H
 
+#include <algorithm>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -37,6 +39,35 @@ inline std::vector<std::string> CompactGraphics(const std::vector<std::string>& 
             out.push_back("K" + m[1].str());
         }
     }
+    return out;
+}
+
+// The words of a compact line ("A258 0 255 0" gives 0, 255, 0).
+inline std::vector<int64_t> Words(const std::string& compact) {
+    std::vector<int64_t> out;
+    size_t at = compact.find(' ');
+    while (at != std::string::npos) {
+        size_t next = compact.find(' ', at + 1);
+        out.push_back(std::stoll(compact.substr(at + 1, next - at - 1)));
+        at = next;
+    }
+    return out;
+}
+
+// The double whose two words start at word `i` (host byte order).
+inline double WordsDouble(const std::vector<int64_t>& w, size_t i) {
+    uint32_t part[2] = {static_cast<uint32_t>(w.at(i)), static_cast<uint32_t>(w.at(i + 1))};
+    double v = 0;
+    memcpy(&v, part, sizeof v);
+    return v;
+}
+
+// The compact lines of one item ("A6147" for attribute 0x1803).
+inline std::vector<std::string> Items(const std::vector<std::string>& graphics,
+                                      const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& g : graphics)
+        if (g == prefix || g.rfind(prefix + " ", 0) == 0) out.push_back(g);
     return out;
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "filters/pdf/host_records.h"
+#include "core/common/vw_records.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "host/driver/driver.h"
 #include "tests/support/pdf_writer.h"
@@ -64,12 +64,12 @@ inline kord::DriveOptions TextOnly() {
 
 inline Driven Drive(const std::string& pdf, kord::DriveOptions options = {}) {
     Driven run;
-    auto user = options.on_images;
-    options.on_images = [&](PdfProc* proc, VwDoSpecialFn special) {
-        const List& l = proc->res.images;
+    auto user = options.between_calls;
+    options.between_calls = [&](kord::Document& doc) {
+        const List& l = doc.proc()->res.images;
         run.records.assign(static_cast<const ImageRecord*>(l.block),
                            static_cast<const ImageRecord*>(l.block) + l.count);
-        if (user) user(proc, special);
+        if (user) user(doc);
     };
     run.result = kord::DriveBytes(pdf, options);
     return run;

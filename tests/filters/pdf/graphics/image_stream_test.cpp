@@ -48,7 +48,9 @@ TEST(ImageStream, DecodeParmsMaskRereadAndSeek) {
     kord::DriveOptions o;
     o.no_images = true;
     std::vector<std::string> reads;
-    o.on_images = [&](PdfProc* proc, VwDoSpecialFn special) {
+    o.between_calls = [&](kord::Document& doc) {
+        PdfProc* proc = doc.proc();
+        VwDoSpecialFn special = doc.do_special();
         if (proc->res.images.count == 0) return;  // after the section call
         for (int pass = 0; pass < 2; ++pass) {
             VwIo* s = nullptr;

@@ -42,9 +42,13 @@ TEST(OperatorTable, HandlersOfSharedAndRenamedOperators) {
     EXPECT_EQ(Find("T*")->handler, &cmdTStar);
     EXPECT_EQ(Find("q")->handler, &cmdq);
     EXPECT_EQ(Find("Q")->handler, &cmdQ);
-    for (const char* name : {"BDC", "BMC", "BX", "DP", "EI", "EMC", "EX", "ID", "M", "MP", "Tz",
-                             "d0", "d1", "gs", "i", "ri"})
+    for (const char* name :
+         {"BDC", "BMC", "BX", "DP", "EI", "EMC", "EX", "ID", "MP", "Tz", "d0", "d1", "i", "ri"})
         EXPECT_EQ(Find(name)->handler, &cmdGeneric) << name;
+    // Accepted and ignored as designed; the pens and opacity extensions read
+    // them.
+    EXPECT_EQ(Find("M")->handler, &cmdM);
+    EXPECT_EQ(Find("gs")->handler, &cmdgs);
 }
 
 TEST(OperatorTable, KeysNotInTheTable) {

@@ -10,7 +10,7 @@
 #include "core/common/vw_host.h"
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/vs_pdf.h"
-#include "host/recorder/recorder.h"
+#include "host/trace/trace_sink.h"
 #include "tests/filters/pdf/graphics/image_fixture.h"
 #include "tests/filters/pdf/text/fonts_fixture.h"
 #include "tests/support/pdf_writer.h"
@@ -345,13 +345,21 @@ TEST(Annotations, RestoredPositionsInsideAppearancesReadOnAsBefore) {
         size_t marker;
         bool ended;
     };
-    kord::Recorder* rec = nullptr;
-    o.on_install = [&](kord::Recorder& r) { rec = &r; };
+    std::vector<std::string> lines;
+    kord::TraceSink trace([&](std::string&& l) { lines.push_back(std::move(l)); });
+    trace.read_images = false;
+    auto drive = [&] {
+        lines.clear();
+        kord::DriveResult r = kord::DriveBytes(pdf, o, trace);
+        r.lines = lines;
+        return r;
+    };
     std::vector<Snapshot> snaps;
     int restore_at = -1, restore_to = -1;
     size_t restored_marker = 0;
-    o.on_images = [&](PdfProc* proc, VwDoSpecialFn) {
-        const std::vector<std::string>& lines = rec->lines();
+    o.between_calls = [&](kord::Document& doc) {
+        PdfProc* proc = doc.proc();
+        kord::OutputRoutines* rec = &doc.routines();
         if (lines.empty() || lines.back().rfind(R"({"entry": "VwStreamRead")", 0) != 0) return;
         int call = 0;
         for (const std::string& l : lines) call += l.rfind(R"({"entry": "VwStreamRead")", 0) == 0;
@@ -374,7 +382,7 @@ TEST(Annotations, RestoredPositionsInsideAppearancesReadOnAsBefore) {
             restored_marker = lines.size();
         }
     };
-    kord::DriveBytes(pdf, o);
+    drive();
     ASSERT_EQ(snaps.size(), static_cast<size_t>(whole.read_calls));
     auto content = [](const std::vector<std::string>& lines, size_t from) {
         std::vector<std::string> out;
@@ -390,7 +398,7 @@ TEST(Annotations, RestoredPositionsInsideAppearancesReadOnAsBefore) {
             if (at.ended || snaps[j - 2].ended) break;  // the page ended on the way
             restore_at = j;
             restore_to = k;
-            kord::DriveResult r = kord::DriveBytes(pdf, o);
+            kord::DriveResult r = drive();
             EXPECT_EQ(content(r.lines, restored_marker), content(whole.lines, to.marker))
                 << "at read call " << j << " back to " << k;
             ++checked;

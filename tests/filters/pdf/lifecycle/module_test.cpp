@@ -11,7 +11,7 @@
 
 #include "core/common/vw_host.h"
 #include "host/io/host_io.h"
-#include "host/recorder/recorder.h"
+#include "host/trace/trace_sink.h"
 #include "tests/support/commands.h"
 
 namespace {
@@ -32,21 +32,36 @@ std::set<std::string> Symbols(const std::string& options, const std::string& typ
     return names;
 }
 
+// The operator handlers the operator table names.
+std::set<std::string> HandlerNames() {
+    std::set<std::string> names;
+    std::istringstream in(Capture("sed -n 's/.*, \\(cmd[A-Za-z]*\\)},$/\\1/p' '" KORD_SOURCE_DIR
+                                  "/filters/pdf/interpreter/operator_table.inc'"));
+    std::string name;
+    while (in >> name) names.insert(name);
+    return names;
+}
+
+// Exactly the entry points, the exported data, SODummy, the embedded-object
+// stream's routines and the operator handlers: nothing of the C++ runtime,
+// of the filter's internals or of the host utility library it links.
 TEST(Module, ExportsOnlyItsInterface) {
-    const std::set<std::string> exported = Symbols("-D --defined-only", "TDRBV");
+    const std::set<std::string> exported = Symbols("-D --defined-only", "TDRBVW");
     ASSERT_FALSE(exported.empty()) << "nm could not read " KORD_MODULE;
-    for (const char* name :
-         {"VwGetRtns", "VwStreamOpen", "VwStreamSection", "VwStreamRead", "VwStreamClose",
-          "VwGetInfo", "VwDoSpecial", "pdf_id_name", "_lib_version", "PdfInit", "SODummy",
-          "PDFSpecialRead", "cmdTj", "cmdDoubleQuote", "cmdBStar", "cmdGeneric"})
-        EXPECT_EQ(exported.count(name), 1u) << name;
-    for (const std::string& name : exported) {
-        const bool allowed = name.rfind("Vw", 0) == 0 || name.rfind("cmd", 0) == 0 ||
-                             name.rfind("PDFSpecial", 0) == 0 || name == "pdf_id_name" ||
-                             name == "_lib_version" || name == "PdfInit" || name == "SODummy";
-        EXPECT_TRUE(allowed) << "unexpected export " << name;
-        EXPECT_NE(name.rfind("VwBlock", 0), 0u) << "internal wrapper exported: " << name;
-    }
+    std::set<std::string> expected = {"VwGetRtns",          "VwStreamOpen",      "VwStreamSection",
+                                      "VwStreamRead",       "VwStreamTell",      "VwStreamSeek",
+                                      "VwGetInfo",          "VwGetData",         "VwSetData",
+                                      "VwLocalUp",          "VwLocalDown",       "VwAllocProc",
+                                      "VwFreeProc",         "VwSetUser",         "VwSetSoRtn",
+                                      "VwStreamClose",      "VwGetSectionData",  "VwSetSectionData",
+                                      "VwStreamReadRecord", "VwDoSpecial",       "pdf_id_name",
+                                      "_lib_version",       "PdfInit",           "SODummy",
+                                      "PDFSpecialClose",    "PDFSpecialRead",    "PDFSpecialSeek",
+                                      "PDFSpecialTell",     "PDFSpecialGetInfo", "PDFSpecialOpen"};
+    const std::set<std::string> handlers = HandlerNames();
+    ASSERT_GT(handlers.size(), 50u) << "the handler names of operator_table.inc";
+    expected.insert(handlers.begin(), handlers.end());
+    EXPECT_EQ(exported, expected);
 }
 
 TEST(Module, HoldsNoWritableDataOfItsOwn) {

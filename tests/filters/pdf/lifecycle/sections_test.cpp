@@ -14,7 +14,7 @@
 #include "filters/pdf/vs_pdf.h"
 #include "host/driver/driver.h"
 #include "host/io/host_io.h"
-#include "host/recorder/recorder.h"
+#include "host/trace/trace_sink.h"
 #include "tests/host/io_encoders.h"
 #include "tests/support/pdf_writer.h"
 
@@ -422,7 +422,7 @@ TEST(Sections, YieldAtBoundaryAndResumeAtTheNextCommand) {
     // would balance and end only the section.
     std::string content = "q q Q Q Q";
     Host h(Document({{content}, {""}}));
-    h.rec().on_break = [](uint32_t kind, uint32_t) { return kind >= 10 ? 1 : 0; };
+    h.rec().routines().yield_at_objects = true;
     ASSERT_EQ(h.Section(), 0);
     h.Take();
     h.ObjectEnded(PDF_STATE_TRANSFORM_SENT);
@@ -442,7 +442,7 @@ TEST(Sections, RestoredPositionReadsOnExactlyAsBefore) {
     // the same PdfProc and must read on exactly as the first pass did.
     std::string pdf = Document({{"q 1 0 0 1 5 5 cm", "Q q"}, {"q Q Q"}}, "Flate");
     Host h(pdf);
-    h.rec().on_break = [](uint32_t kind, uint32_t) { return kind >= 10 ? 1 : 0; };
+    h.rec().routines().yield_at_objects = true;
     // One read call; a section end starts the next section. True at the end.
     auto step = [&](std::vector<std::string>* lines) {
         h.ObjectEnded(PDF_STATE_TRANSFORM_SENT);

@@ -325,21 +325,6 @@ TEST(Rebuild, ClassicFilesKeepTheirTableWithTheModernBit) {
 namespace xref_test {
 namespace {
 
-// Encrypts bytes with qpdf; empty when qpdf is missing or fails.
-std::string QpdfEncrypt(const std::string& bytes, const std::string& args) {
-    kord::test::TempDir dir("kord_aes");
-    const std::string out =
-        kord::test::QpdfRewrite(dir.Write("in.pdf", bytes), dir / "out.pdf", args);
-    std::string result;
-    if (FILE* r = out.empty() ? nullptr : fopen(out.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, r)) > 0) result.append(buf, n);
-        fclose(r);
-    }
-    return result;
-}
-
 TEST(Aes, StringsAndStreamsOfAes128And256FilesDecrypt) {
     if (!kord::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
     PdfWriter w = PdfWriter::SimpleDocument(2, "BT (some page text) Tj ET");

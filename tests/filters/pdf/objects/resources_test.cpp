@@ -25,7 +25,8 @@ uint64_t HandedOut(const std::string& pdf, int* images = nullptr) {
     uint64_t bytes = 0;
     kord::DriveOptions options;
     options.no_images = true;
-    options.on_images = [&](PdfProc* proc, VwDoSpecialFn) {
+    options.between_calls = [&](kord::Document& doc) {
+        PdfProc* proc = doc.proc();
         bytes = proc->res.heap.handed_out;
         if (images) *images = static_cast<int>(proc->res.images.count);
     };

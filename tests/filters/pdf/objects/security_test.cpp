@@ -1,15 +1,18 @@
 // The standard security handler: file keys for revisions 2 to 4, their
-// verification against U, the refusals, and strings and streams decrypted
-// with the per-object key.
+// verification against U, the refusals, strings and streams decrypted with
+// the per-object key, and the user and owner passwords of the open record.
 #include <functional>
 
 #include "filters/pdf/lifecycle/doc_records.h"
+#include "filters/pdf/lifecycle/lifecycle.h"
 #include "tests/filters/pdf/objects/xref_fixture.h"
+#include "tests/support/commands.h"
 
 namespace {
 
 using xref_test::EncryptedDocument;
 using xref_test::OpenDoc;
+using xref_test::OpenPasswords;
 using xref_test::PdfWriter;
 using xref_test::Rc4Encryptor;
 
@@ -175,6 +178,133 @@ TEST(MakeObjKey, KeyIsMd5OfFileKeyNumberAndGeneration) {
         MakeObjKey(12 + (1u << 24), 0x10000, other, proc);
         EXPECT_EQ(0, memcmp(key, other, 16));
         VwFreeProc(proc);
+    }
+}
+
+// The Title of the trailer's Info dictionary (qpdf renumbers objects).
+std::string InfoTitle(OpenDoc& doc) {
+    PDFObj trailer{}, info{}, title{};
+    uint32_t offset = 0;
+    std::string out = "<missing>";
+    if (ReadTrailerDict(doc.file, &trailer, &offset, doc.proc) == 0 &&
+        GetDictObj(&trailer, "Info", &info, doc.proc) == 0 &&
+        GetDictObj(&info, "Title", &title, doc.proc) == 0 && title.type == PDF_STRING)
+        out.assign(PDFObjText(&title), title.length);
+    for (PDFObj* o : {&title, &info, &trailer}) FreePDFObj(o, doc.proc);
+    return out;
+}
+
+// Every revision qpdf writes, with user password "usr" and owner password
+// "own": each opens with either password in its own role, the page and the
+// strings decrypt; a password in the other role, a wrong one or none get
+// their statuses. With the password bit clear (or the modern bit clear for
+// AES), the designed -4 stays.
+TEST(MakeFileKey, UserAndOwnerPasswordsOfEveryRevision) {
+    KORD_REQUIRE_OR_SKIP(kord::test::HaveTool("qpdf"), "qpdf is not installed");
+    PdfWriter w = PdfWriter::SimpleDocument(1, kContent);
+    w.Object(9, "<< /Title (Quarterly (report)) >>");
+    w.Trailer("/Root 1 0 R /Info 9 0 R");
+    const std::string plain = w.Build();
+    const std::string weak = "--allow-weak-crypto --encrypt usr own ";
+    struct Revision {
+        const char* what;
+        std::string args;
+        bool aes;
+    };
+    const Revision revisions[] = {
+        {"R2 RC4 40-bit", weak + "40 --", false},
+        {"R3 RC4 128-bit", weak + "128 --", false},
+        {"R4 RC4", weak + "128 --force-V4 --", false},
+        {"R4 AES-128", "--encrypt usr own 128 --use-aes=y --", true},
+        {"R4 AES-128, metadata in clear",
+         "--encrypt usr own 128 --use-aes=y --cleartext-metadata --", true},
+        {"R5 AES-256", "--encrypt usr own 256 --force-R5 --", true},
+        {"R6 AES-256", "--encrypt usr own 256 --", true},
+    };
+    struct Attempt {
+        const char* what;
+        OpenPasswords passwords;
+        int32_t status;
+    };
+    const Attempt attempts[] = {
+        {"user password", {"usr", nullptr}, 0},
+        {"owner password", {nullptr, "own"}, 0},
+        {"one password in both roles", {"own", "own"}, 0},
+        {"owner password as user password", {"own", nullptr}, PDF_ERR_BAD_PASSWORD},
+        {"user password as owner password", {nullptr, "usr"}, PDF_ERR_BAD_PASSWORD},
+        {"wrong password", {"bad", "bad"}, PDF_ERR_BAD_PASSWORD},
+        {"empty password", {"", nullptr}, PDF_ERR_BAD_PASSWORD},
+        {"no password", {}, PDF_ERR_NEEDS_PASSWORD},
+    };
+    const uint32_t all = VW_OPEN_EXT_MODERN | VW_OPEN_EXT_PASSWORD;
+    for (const Revision& r : revisions) {
+        SCOPED_TRACE(r.what);
+        const std::string file = xref_test::QpdfEncrypt(plain, r.args);
+        ASSERT_FALSE(file.empty());
+        for (const Attempt& a : attempts) {
+            SCOPED_TRACE(a.what);
+            OpenDoc doc(file, all, a.passwords);
+            ASSERT_EQ(doc.status, a.status);
+            if (a.status != 0) continue;
+            EXPECT_EQ(doc.proc->res.encrypted, 1);
+            EXPECT_EQ(InfoTitle(doc), "Quarterly (report)");
+            ASSERT_EQ(GetPageInfo(0, doc.proc), 0);
+            ASSERT_EQ(OpenPageStreamN(0, 0, doc.proc), 0);
+            EXPECT_EQ(xref_test::ReadAll(doc.proc->res.content.top), kContent);
+            // Nothing of the host's passwords is kept.
+            EXPECT_EQ(doc.proc->res.user_password.bytes, nullptr);
+            EXPECT_EQ(doc.proc->res.owner_password.bytes, nullptr);
+        }
+        EXPECT_EQ(OpenDoc(file, VW_OPEN_EXT_MODERN, {"usr", "own"}).status, PDF_ERR_NO_KEY);
+        EXPECT_EQ(OpenDoc(file, VW_OPEN_EXT_PASSWORD, {"usr", nullptr}).status,
+                  r.aes ? PDF_ERR_NO_KEY : 0);
+    }
+}
+
+// Writers that prepare passwords and those that do not both open: RC4
+// revisions with the bytes as given or their PDFDocEncoding, AES-256 ones
+// with the bytes or their SASLprep form. qpdf writes each password's bytes
+// as given (--password-mode=bytes), so a file written with a prepared
+// password stands for one of a preparing writer.
+TEST(MakeFileKey, PreparedAndUnpreparedPasswordsOpen) {
+    KORD_REQUIRE_OR_SKIP(kord::test::HaveTool("qpdf"), "qpdf is not installed");
+    const std::string plain = PdfWriter::SimpleDocument(1, kContent).Build();
+    const std::string p127(127, 'p'), long_password = std::string(10000, 'x');
+    struct Case {
+        const char* what;
+        std::string written;  // qpdf's user password
+        int bits;
+        std::string given;  // the user password given
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"R3 written in PDFDocEncoding, given in UTF-8", "\xe9\xa0", 128, "\u00e9\u20ac", 0},
+        {"R3 written in PDFDocEncoding, given so", "\xe9\xa0", 128, "\xe9\xa0", 0},
+        {"R3 written in UTF-8", "\u00e9\u20ac", 128, "\u00e9\u20ac", 0},
+        {"R3 beyond PDFDocEncoding", "\u03a9", 128, "\u03a9", 0},
+        {"R3 cut to 32 bytes", long_password, 128, long_password.substr(0, 32) + "tail", 0},
+        {"R3 31 bytes of 32", long_password, 128, long_password.substr(0, 31),
+         PDF_ERR_BAD_PASSWORD},
+        {"R6 written unprepared", "\ufb01", 256, "\ufb01", 0},
+        {"R6 fi ligature, prepared", "fi", 256, "\ufb01", 0},
+        {"R6 no-break space, prepared", "a b", 256, "a\u00a0b", 0},
+        {"R6 soft hyphen mapped to nothing", "ab", 256, "a\u00adb", 0},
+        {"R6 prepared form is not the password", "\ufb01", 256, "fi", PDF_ERR_BAD_PASSWORD},
+        {"R6 127 bytes", p127, 256, p127, 0},
+        {"R6 cut to 127 bytes", p127, 256, p127 + "more", 0},
+        {"R6 10000 bytes cut", p127, 256, p127 + long_password, 0},
+        {"R6 invalid UTF-8", "usr", 256, "u\xff\xfe", PDF_ERR_BAD_PASSWORD},
+        {"R6 invalid UTF-8 written as bytes", "u\xc3", 256, "u\xc3", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file =
+            xref_test::QpdfEncrypt(plain, std::string(c.bits < 256 ? "--allow-weak-crypto " : "") +
+                                              "--password-mode=bytes " + "--encrypt '" + c.written +
+                                              "' own " + std::to_string(c.bits) + " --");
+        ASSERT_FALSE(file.empty());
+        OpenDoc doc(file, VW_OPEN_EXT_MODERN | VW_OPEN_EXT_PASSWORD, {c.given.c_str(), nullptr});
+        EXPECT_EQ(doc.status, c.status);
     }
 }
 

@@ -17,7 +17,9 @@
 #include "filters/pdf/objects/objects.h"
 #include "filters/pdf/vs_pdf.h"
 #include "host/io/host_io.h"
+#include "tests/support/commands.h"
 #include "tests/support/pdf_writer.h"
+#include "tests/support/temp_dir.h"
 
 namespace xref_test {
 
@@ -30,16 +32,22 @@ struct AttributeCall {
 
 inline int32_t RecordAttribute(uint32_t item, uint32_t size, const void* data, VwUser u1, VwUser);
 
+// Passwords of the open record's extension area; null when not given.
+struct OpenPasswords {
+    const char* user = nullptr;
+    const char* owner = nullptr;
+};
+
 // A document opened with VwStreamOpen over an in-memory host file. Closing
 // checks that every block of the document's heap was released.
 struct OpenDoc {
     VwIo* file = nullptr;
     PdfProc* proc = nullptr;
-    VwOpenRecord record{};
+    VwOpenRecordExt record{};
     int32_t status = 0;
     std::vector<AttributeCall> attributes;
 
-    explicit OpenDoc(const std::string& bytes, uint32_t options = 0) {
+    explicit OpenDoc(const std::string& bytes, uint32_t options = 0, OpenPasswords passwords = {}) {
         file = KordOpenMemory(bytes.data(), bytes.size());
         proc = VwAllocProc();
         uint32_t slot = 0;
@@ -48,7 +56,14 @@ struct OpenDoc {
                    reinterpret_cast<SORtn>(reinterpret_cast<void (*)(void)>(&RecordAttribute)),
                    proc);
         VwSetUser(reinterpret_cast<VwUser>(this), 0, proc);
-        record.word0 = options;
+        record.base.word0 = options;
+        record.size = sizeof record;
+        auto set = [](const char* text, VwOpenPassword* p) {
+            p->bytes = text;
+            p->length = text ? static_cast<uint32_t>(strlen(text)) : 0;
+        };
+        set(passwords.user, &record.user);
+        set(passwords.owner, &record.owner);
         status = VwStreamOpen(file, VW_TYPE_PDF, 0, &record, proc);
     }
     ~OpenDoc() {
@@ -171,6 +186,22 @@ inline std::string Hex(const std::string& bytes) {
         out += digits[c & 15];
     }
     return out + ">";
+}
+
+// Encrypts bytes with qpdf (args: "--encrypt ... --"); empty when qpdf is
+// missing or fails.
+inline std::string QpdfEncrypt(const std::string& bytes, const std::string& args) {
+    kord::test::TempDir dir("kord_encrypt");
+    const std::string out =
+        kord::test::QpdfRewrite(dir.Write("in.pdf", bytes), dir / "out.pdf", args);
+    std::string result;
+    if (FILE* r = out.empty() ? nullptr : fopen(out.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, r)) > 0) result.append(buf, n);
+        fclose(r);
+    }
+    return result;
 }
 
 // The standard security handler's RC4 key derivation for the empty user

@@ -189,7 +189,7 @@ TEST(CharOutput, ConversionRoutines) {
     EXPECT_EQ(ShouldRotate(0x17D20000u, 7918), 0);
     EXPECT_EQ(FindRotate(PdfFontInit.rotate, 0, 1), 1);
 
-    EXPECT_EQ(IsCharInRange(31, PDF_CS_START), 0);
+    EXPECT_EQ(IsCharInRange(31, PDF_CHARSET_STANDARD), 0);
     EXPECT_EQ(IsCharInRange(31, 0x14E40100u), 1);
 }
 

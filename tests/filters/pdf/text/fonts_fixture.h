@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "host/driver/driver.h"
+#include "host/io/host_io.h"
+#include "host/text/text_sink.h"
 #include "tests/support/pdf_writer.h"
 
 namespace fonts_test {
@@ -148,6 +150,22 @@ inline kord::DriveResult DriveFont(const std::string& font, const std::string& c
     doc.Font("F1", "20 0 R").Object(20, font).Page(content);
     for (const auto& [n, body] : extra) doc.Object(n, body);
     return Drive(doc, options);
+}
+
+// The text up to its first newline.
+inline std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// The text host's text of a document read with the given extension bits.
+inline std::string TextOf(const std::string& pdf, uint32_t extensions) {
+    VwIo* io = KordOpenMemory(pdf.data(), pdf.size());
+    kord::DriveOptions options;
+    options.extensions = extensions;
+    std::string text;
+    kord::ExtractText(io, options, &text);
+    KordClose(io);
+    return text;
 }
 
 }  // namespace fonts_test

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "filters/pdf/host_records.h"
+#include "core/common/vw_records.h"
 
 namespace layout_test {
 

@@ -1,30 +1,13 @@
-// The recorder's trace lines, checked by calling its installed routines
-// directly through a stand-in routine table.
-#include "host/recorder/recorder.h"
+// The output routines and the trace sink's lines, checked by calling the
+// installed routines directly through a stand-in routine table.
+#include "host/trace/trace_sink.h"
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <cstring>
-
-#include "filters/pdf/lifecycle/doc_records.h"
 
 namespace kord {
 namespace {
-
-// The recorder reads the filter's font record through its own view; both
-// must agree on where the printed fields are.
-static_assert(offsetof(FontRecord, charset) == 48 && offsetof(FontRecord, family) == 52 &&
-                  offsetof(FontRecord, style) == 54 && offsetof(FontRecord, two_byte) == 56 &&
-                  offsetof(FontRecord, has_tounicode) == 58 &&
-                  offsetof(FontRecord, vertical) == 60 && offsetof(FontRecord, encoding) == 64 &&
-                  offsetof(FontRecord, font_type) == 68 &&
-                  offsetof(FontRecord, differences) == 136 &&
-                  offsetof(FontRecord, font_obj) == 144 &&
-                  offsetof(FontRecord, space_width) == 152 &&
-                  offsetof(FontRecord, widths_id) == 156 && offsetof(FontRecord, index) == 160 &&
-                  offsetof(FontRecord, width_pairs) == 162,
-              "font record fields where the recorder reads them");
 
 // What VwSetSoRtn and VwSetUser fill, kept outside any PdfProc.
 struct FakeTable {
@@ -66,7 +49,7 @@ TEST_F(RecorderTest, InstallsTheRoutinesTheFilterCallsAndPassesItselfAsUserWord)
     for (int id = 1; id <= SO_ROUTINE_COUNT; ++id) installed += table.rtns[id] != nullptr;
     EXPECT_EQ(installed, 22);
     for (int id : ids) EXPECT_NE(table.rtns[id], nullptr) << id;
-    EXPECT_EQ(table.user[0], reinterpret_cast<VwUser>(&rec));
+    EXPECT_EQ(table.user[0], reinterpret_cast<VwUser>(&rec.routines()));
 }
 
 TEST_F(RecorderTest, ScalarCallsPrintTheirArgumentsInTraceForm) {
@@ -221,34 +204,29 @@ TEST_F(RecorderTest, FontRecordsPrintTheirFields) {
 }
 
 TEST_F(RecorderTest, DriverStateFollowsBreaksFatalsAndImageDescriptions) {
-    std::vector<std::pair<uint32_t, uint32_t>> asked;
-    rec.on_break = [&](uint32_t kind, uint32_t arg) -> int32_t {
-        asked.emplace_back(kind, arg);
-        return kind == 10 ? 1 : 0;
-    };
+    // Object boundaries are answered 0, or 1 when the host yields at them.
+    EXPECT_EQ(Call<SOEmitBreakFn>(SO_EMIT_BREAK, 10u, 0u), 0);
+    rec.routines().yield_at_objects = true;
     EXPECT_EQ(Call<SOEmitBreakFn>(SO_EMIT_BREAK, 10u, 0u), 1);
-    EXPECT_EQ(Call<SOEmitBreakFn>(SO_EMIT_BREAK, 11u, 0u), 0);
-    EXPECT_EQ(rec.end_break, 0u);
+    EXPECT_EQ(Call<SOEmitBreakFn>(SO_EMIT_BREAK, 11u, 0u), 1);
+    EXPECT_EQ(Call<SOEmitBreakFn>(SO_EMIT_BREAK, 1u, 0u), 0);
+    EXPECT_EQ(rec.routines().end_break, 0u);
     Call<SOEmitBreakFn>(SO_EMIT_BREAK, 2u, 0u);
     Call<SOEmitBreakFn>(SO_EMIT_BREAK, 3u, 0u);
-    EXPECT_EQ(rec.end_break, 2u);  // the document end is not hidden by a later section end
-    EXPECT_EQ(asked.size(), 4u);
+    EXPECT_EQ(rec.routines().end_break,
+              2u);  // the document end is not hidden by a later section end
 
     Call<SOReportFatalFn>(SO_REPORT_FATAL, 136);
     Call<SOReportFatalFn>(SO_REPORT_FATAL, 9);
-    EXPECT_EQ(rec.fatal_code, 136);
-    EXPECT_EQ(rec.fatal_count, 2);
+    EXPECT_EQ(rec.routines().fatal_code, 136);
+    EXPECT_EQ(rec.routines().fatal_count, 2);
 
     Call<SOSetTaggedValueFn>(SO_SET_TAGGED_VALUE, 193, 8, 1234, 99);  // direct JPEG
     Call<SOSetTaggedValueFn>(SO_SET_TAGGED_VALUE, 193, 256, 2, 5);    // through the stream
-    ASSERT_EQ(rec.pending_images.size(), 1u);
-    EXPECT_EQ(rec.pending_images[0], std::make_pair(2, 5));
+    ASSERT_EQ(rec.trace().pending_images().size(), 1u);
+    EXPECT_EQ(rec.trace().pending_images()[0], std::make_pair(2, 5));
 
-    std::vector<int32_t> seen;
-    rec.on_line = [&](int32_t id, const std::string&) { seen.push_back(id); };
-    Call<SOEmitCharFn>(SO_EMIT_CHAR, 66u);
-    rec.AddLine(EntryLine("VwStreamRead", 0));
-    EXPECT_EQ(seen, std::vector<int32_t>{SO_EMIT_CHAR});
+    rec.trace().Line(EntryLine("VwStreamRead", 0));
     EXPECT_EQ(Last(), R"({"entry": "VwStreamRead", "status": 0})");
 }
 
