@@ -62,6 +62,7 @@ class Run : public Document {
                 result_.page_count = info.page_count;
             page_count_ = ReadablePages(result_.page_count, o_.extensions);
             result_.readable_pages = page_count_;
+            CountUnreadPages();
             ReadDocument();
             if (saved_ && bail_out_ == 0) Replay();
         }
@@ -184,6 +185,15 @@ class Run : public Document {
         result_.open_status = status;
         Notify([&] { sink_.Opened(*this, status, open); });
         return status == 0 && !bailed;
+    }
+
+    void CountUnreadPages() {
+        const uint64_t first = std::max<uint64_t>(std::max(o_.first_page, 1), page_count_ + 1ull);
+        const uint64_t last = std::min<uint64_t>(result_.page_count,
+                                                 static_cast<uint64_t>(std::max(o_.last_page, 0)));
+        if (last < first) return;
+        result_.first_unread_page = static_cast<uint32_t>(first);
+        result_.unread_pages = static_cast<uint32_t>(last - first + 1);
     }
 
     bool Skipped(int page) const { return page + 1 < o_.first_page || page + 1 > o_.last_page; }

@@ -104,6 +104,10 @@ struct DriveResult {
     // Pages the filter's sections reach: all of them, or without the
     // many-pages extension at most 65535 (the section number is 16 bits).
     uint32_t readable_pages = 0;
+    // Pages of the range past those: not read (0 if none), the first of them
+    // 1-based.
+    uint32_t unread_pages = 0;
+    uint32_t first_unread_page = 0;
     // The host ran out of memory (std::bad_alloc) and the document was
     // abandoned there.
     bool out_of_memory = false;

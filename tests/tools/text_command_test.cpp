@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/host/io_encoders.h"
+#include "tests/support/many_pages.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/pdfimport_run.h"
 
@@ -55,41 +56,37 @@ TEST_F(TextCommand, LinesParagraphsAndPages) {
     EXPECT_EQ(Run(Write("blank.pdf", PdfWriter::SimpleDocument(2).Build())).out, "\f\f");
 }
 
-// 65537 pages sharing one content stream, but the last shows "last".
-std::string ManyPages() {
-    constexpr int kPages = 65537;
-    PdfWriter w;
-    std::string kids;
-    for (int i = 0; i < kPages; ++i) {
-        kids += std::to_string(10 + i) + " 0 R ";
-        w.Object(10 + i, std::string("<< /Type /Page /Parent 2 0 R /Contents ") +
-                             (i + 1 == kPages ? "5" : "4") + " 0 R >>");
-    }
-    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.Object(2, "<< /Type /Pages /Count " + std::to_string(kPages) + " /Kids [" + kids +
-                    "] /Resources << /Font << /F1 3 0 R >> >> >>");
-    w.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    w.Stream(4, "", "BT /F1 12 Tf 72 700 Td (p) Tj ET");
-    w.Stream(5, "", "BT /F1 12 Tf 72 700 Td (last) Tj ET");
-    w.Trailer("/Root 1 0 R");
-    return w.Build();
-}
-
-// The designed section number is 16 bits: as designed the text stops after
-// page 65535, and pdfimport says so; with the extension every page is read.
+// A 16-bit section number stops at page 65535: with --strict the pages of
+// the range past it are not read, and pdfimport says so and exits 1; by
+// default every page is read.
 TEST_F(TextCommand, DocumentsOfMoreThan65535Pages) {
-    std::string file = Write("many.pdf", ManyPages());
-    Output all = Run(file);
-    EXPECT_EQ(all.exit, 0) << all.err;
-    EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\f'), 65537);
-    EXPECT_EQ(all.out.substr(all.out.size() - 9), "p\n\flast\n\f");
-
-    Output strict = Run("--strict " + file);
-    EXPECT_EQ(strict.exit, 1);
-    EXPECT_EQ(std::count(strict.out.begin(), strict.out.end(), '\f'), 65535);
-    EXPECT_EQ(strict.out.find("last"), std::string::npos);
-    EXPECT_NE(strict.err.find("only the first 65535 of 65537 pages were read"), std::string::npos)
-        << strict.err;
+    const std::string file = Write("many.pdf", kord::test::ManyPagesDocument(70000));
+    struct Case {
+        const char* options;
+        int exit;
+        long pages;       // form feeds
+        const char* end;  // the output's end
+        const char* err;  // the message, or "" for none
+    } cases[] = {
+        {"", 0, 70000, "p\n\flast\n\f", ""},
+        {"--pages 65535-65536 ", 0, 2, "p\n\fwide\n\f", ""},
+        {"--strict ", 1, 65535, "p\n\fp\n\f", "pages 65536 to 70000 of 70000 were not read"},
+        {"--strict --pages 65534-65537 ", 1, 2, "p\n\fp\n\f",
+         "pages 65536 to 65537 of 70000 were not read"},
+        {"--strict --pages 1-3 ", 0, 3, "p\n\f", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        Output o = Run(c.options + file);
+        EXPECT_EQ(o.exit, c.exit) << o.err;
+        EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\f'), c.pages);
+        const std::string end = c.end;
+        EXPECT_EQ(o.out.substr(o.out.size() - std::min(o.out.size(), end.size())), end);
+        if (*c.err)
+            EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+        else
+            EXPECT_EQ(o.err, "");
+    }
 }
 
 TEST_F(TextCommand, FilesInArgumentOrderPagesAndOutputFile) {

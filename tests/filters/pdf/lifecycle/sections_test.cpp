@@ -16,7 +16,9 @@
 #include "host/io/host_io.h"
 #include "host/trace/trace_sink.h"
 #include "tests/host/io_encoders.h"
+#include "tests/support/many_pages.h"
 #include "tests/support/pdf_writer.h"
+#include "tests/support/replay_passes.h"
 
 namespace {
 
@@ -481,6 +483,39 @@ TEST(Sections, RestoredPositionReadsOnExactlyAsBefore) {
             EXPECT_EQ(lines, reads[i]) << "restored " << k << ", read " << i;
             EXPECT_EQ(done, i + 1 == reads.size());
         }
+    }
+}
+
+// The characters of the trace, in order.
+std::string Shown(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines)
+        if (Is(line, "SOEmitChar")) out += static_cast<char>(Field(line, "code"));
+    return out;
+}
+
+// Past 65535 pages: as designed the sections stop there; with the wide
+// section number every page is reached and read, and a position saved past
+// 65535 resumes where it was.
+TEST(Sections, PagesPast65535ThroughTheWideSectionNumber) {
+    const std::string pdf = kord::test::ManyPagesDocument(70000);
+    kord::DriveOptions o;
+    o.first_page = 65535;
+    o.last_page = 65537;
+    kord::DriveResult designed = kord::DriveBytes(pdf, o);
+    EXPECT_EQ(designed.sections, 65535);
+    EXPECT_EQ(Shown(designed.lines), "p");
+
+    o.extensions = VW_OPEN_EXT_MANY_PAGES;
+    kord::DriveResult wide = kord::DriveBytes(pdf, o);
+    EXPECT_EQ(wide.sections, 70000);
+    EXPECT_EQ(Shown(wide.lines), "pwidep");
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        o.replay = k;
+        auto passes = kord::test::ReplayPasses(kord::DriveBytes(pdf, o).lines, k);
+        ASSERT_TRUE(passes);
+        EXPECT_EQ(passes->first, passes->second);
     }
 }
 
