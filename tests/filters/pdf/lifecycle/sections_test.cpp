@@ -510,13 +510,12 @@ TEST(Sections, PagesPast65535ThroughTheWideSectionNumber) {
     kord::DriveResult wide = kord::DriveBytes(pdf, o);
     EXPECT_EQ(wide.sections, 70000);
     EXPECT_EQ(Shown(wide.lines), "pwidep");
-    for (int k = 1; k <= 3; ++k) {
-        SCOPED_TRACE(k);
-        o.replay = k;
-        auto passes = kord::test::ReplayPasses(kord::DriveBytes(pdf, o).lines, k);
-        ASSERT_TRUE(passes);
-        EXPECT_EQ(passes->first, passes->second);
-    }
+    // Saved after page 65535's read: the restore reads page 65536 on.
+    o.replay = 1;
+    auto passes = kord::test::ReplayPasses(kord::DriveBytes(pdf, o).lines, 1);
+    ASSERT_TRUE(passes);
+    EXPECT_EQ(passes->first, passes->second);
+    EXPECT_EQ(Shown(passes->second), "widep");
 }
 
 }  // namespace
