@@ -55,7 +55,7 @@ class Run : public Document {
         if (Open()) {
             if (o_.on_open) o_.on_open(proc_);
             // The page count, so that a skipped last page ends the loop. The
-            // designed section number is 16 bits wide: without the many-pages
+            // section number is 16 bits wide: without the many-pages
             // extension no more than 65535 sections are read.
             VwDocumentInfo info{};
             if (Guarded([&] { return Inspect(VW_INFO_DOCUMENT, &info); }))

@@ -118,7 +118,7 @@ struct DriveResult {
 };
 
 // Pages of a document of `page_count` pages that the filter's sections
-// reach with these extension bits: the designed section number is 16 bits
+// reach with these extension bits: the section number is 16 bits
 // wide, so without VW_OPEN_EXT_MANY_PAGES no more than 65535.
 uint32_t ReadablePages(uint32_t page_count, uint32_t extensions);
 

@@ -273,7 +273,7 @@ static_assert(sizeof(PdfSectionData) <= PDF_SECTION_DATA_SIZE, "section data ove
 static_assert(sizeof(((PdfProc*)nullptr)->section) == PDF_SECTION_DATA_SIZE, "section data size");
 static_assert(offsetof(PdfProc, section) == PDF_DOC_DATA_SIZE, "regions are consecutive");
 
-// The section (page) being read, 0-based: the designed 16-bit number, or with
+// The section (page) being read, 0-based: the 16-bit section number, or with
 // VW_OPEN_EXT_MANY_PAGES the full one.
 inline uint32_t PdfCurrentSection(const PdfProc* proc) {
     return (proc->res.options & VW_OPEN_EXT_MANY_PAGES) ? proc->doc.f.section_wide

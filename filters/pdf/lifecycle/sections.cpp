@@ -138,7 +138,7 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
 
     if (proc->res.props_reported) {
         if (proc->res.options & VW_OPEN_EXT_MANY_PAGES) {
-            // The full number counts on; the designed field keeps its low bits.
+            // The full number counts on; the 16-bit field keeps its low bits.
             if (doc->section_wide < proc->res.page_count) ++doc->section_wide;
             doc->section = static_cast<uint16_t>(doc->section_wide);
         } else if (doc->section < UINT16_MAX) {

@@ -494,7 +494,7 @@ std::string Shown(const std::vector<std::string>& lines) {
     return out;
 }
 
-// Past 65535 pages: as designed the sections stop there; with the wide
+// Past 65535 pages: the 16-bit section number stops there; with the wide
 // section number every page is reached and read, and a position saved past
 // 65535 resumes where it was.
 TEST(Sections, PagesPast65535ThroughTheWideSectionNumber) {
@@ -502,9 +502,9 @@ TEST(Sections, PagesPast65535ThroughTheWideSectionNumber) {
     kord::DriveOptions o;
     o.first_page = 65535;
     o.last_page = 65537;
-    kord::DriveResult designed = kord::DriveBytes(pdf, o);
-    EXPECT_EQ(designed.sections, 65535);
-    EXPECT_EQ(Shown(designed.lines), "p");
+    kord::DriveResult plain = kord::DriveBytes(pdf, o);
+    EXPECT_EQ(plain.sections, 65535);
+    EXPECT_EQ(Shown(plain.lines), "p");
 
     o.extensions = VW_OPEN_EXT_MANY_PAGES;
     kord::DriveResult wide = kord::DriveBytes(pdf, o);
