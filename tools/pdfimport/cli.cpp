@@ -291,6 +291,12 @@ void Judge(const std::string& file, const kord::DriveResult& r, FileOutput* o) {
     } else if (r.read_limit) {
         report("the document did not end after " + std::to_string(r.read_calls) + " read calls",
                kFatal);
+    } else if (r.unread_pages != 0) {
+        const uint32_t last = r.first_unread_page + r.unread_pages - 1;
+        report("pages " + std::to_string(r.first_unread_page) + " to " + std::to_string(last) +
+                   " of " + std::to_string(r.page_count) +
+                   " were not read: with --strict no page past 65535 is read",
+               kFatal);
     }
 }
 
