@@ -34,6 +34,7 @@ void Usage() {
                  "options: --text-only --refuse-lzw --refuse-dct --interface N\n"
                  "         --yield-at-objects --replay K --no-images --pages A-B --jobs N\n"
                  "         --strict --no-annotations -o FILE|DIR --json --list\n"
+                 "         --max-decoded BYTES --png-level N\n"
                  "         --password PW -upw PW -opw PW --password-file FILE|-\n"
                  "         (or the password in PDFIMPORT_PASSWORD)\n");
 }
@@ -116,6 +117,13 @@ bool ParseArgs(int argc, char** argv, Args* a) {
                 return false;
         } else if (arg == "--jobs") {
             if (!value(&v) || !ParseInt(v, 1, 256, &a->jobs)) return false;
+        } else if (arg == "--max-decoded") {
+            if (!value(&v) || v.empty() || v.find_first_not_of("0123456789") != v.npos ||
+                v.size() > 19)
+                return false;
+            a->drive.max_decoded = std::stoull(v);
+        } else if (arg == "--png-level") {
+            if (!value(&v) || !ParseInt(v, 0, 9, &a->png_level)) return false;
         } else if (arg == "-o") {
             if (!value(&a->output) || a->output.empty()) return false;
         } else if (arg.size() > 1 && arg[0] == '-') {
