@@ -176,8 +176,17 @@ int ForEachFile(const std::vector<std::string>& files, int jobs, const FileWork&
     std::mutex lock;
     std::condition_variable ready;
     std::atomic<size_t> next{0};
+    // The largest files first, so that no large file starts last and
+    // leaves the other threads idle; the output keeps argument order.
+    std::vector<std::pair<off_t, size_t>> order;
+    for (size_t i = 0; i < files.size(); ++i) {
+        struct stat st {};
+        order.emplace_back(jobs > 1 && stat(files[i].c_str(), &st) == 0 ? -st.st_size : 0, i);
+    }
+    std::stable_sort(order.begin(), order.end());
     auto worker = [&] {
-        for (size_t i = next++; i < files.size(); i = next++) {
+        for (size_t k = next++; k < files.size(); k = next++) {
+            const size_t i = order[k].second;
             FileOutput& o = *outputs[i];
             try {
                 work(files[i], i, o);
