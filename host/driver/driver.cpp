@@ -368,6 +368,7 @@ DriveResult Drive(VwIo* file, const DriveOptions& options, Sink& sink) {
     const Filter* filter = options.filter ? options.filter : Filter::Default(&r.filter_error);
     if (file == nullptr || filter == nullptr) return r;
     ApplyHostOptions(options);
+    KordSetDecodeBudget(file, (options.extensions & VW_OPEN_EXT_BUDGET) ? options.max_decoded : 0);
     StreamWatch watch(file);
     return Run(&watch, options, *filter, sink).Go();
 }

@@ -59,6 +59,9 @@ struct DriveOptions {
     bool text_only = false;   // bit 0 of the open record's option word
     uint32_t extensions = 0;  // extension bits (VW_OPEN_EXT_*) of the option word
     Passwords passwords;      // passed with VW_OPEN_EXT_PASSWORD
+    // With VW_OPEN_EXT_BUDGET: bytes one decoding layer delivers at most (0:
+    // no bound), a stream stopping there as damaged data does.
+    uint64_t max_decoded = uint64_t{1} << 30;
     bool refuse_lzw = false;  // host options 273246 / 273247 set to 1
     bool refuse_dct = false;
     int interface_version = 29;     // passed to VwGetRtns
