@@ -105,8 +105,17 @@ int ForEachFile(const std::vector<std::string>& files, int jobs, const FileWork&
     std::mutex lock;
     std::condition_variable ready;
     std::atomic<size_t> next{0};
+    // The largest files first, so that no large file starts last and
+    // leaves the other threads idle; the output keeps argument order.
+    std::vector<std::pair<off_t, size_t>> order;
+    for (size_t i = 0; i < files.size(); ++i) {
+        struct stat st {};
+        order.emplace_back(jobs > 1 && stat(files[i].c_str(), &st) == 0 ? -st.st_size : 0, i);
+    }
+    std::stable_sort(order.begin(), order.end());
     auto worker = [&] {
-        for (size_t i = next++; i < files.size(); i = next++) {
+        for (size_t k = next++; k < files.size(); k = next++) {
+            const size_t i = order[k].second;
             FileOutput& o = *outputs[i];
             try {
                 work(files[i], i, o);
@@ -227,6 +236,12 @@ void Judge(const std::string& file, const kord::DriveResult& r, FileOutput* o) {
                kFatal);
     } else if (r.read_limit) {
         report("the document did not end after " + std::to_string(r.read_calls) + " read calls",
+               kFatal);
+    } else if (r.unread_pages != 0) {
+        const uint32_t last = r.first_unread_page + r.unread_pages - 1;
+        report("pages " + std::to_string(r.first_unread_page) + " to " + std::to_string(last) +
+                   " of " + std::to_string(r.page_count) +
+                   " were not read: with --strict no page past 65535 is read",
                kFatal);
     }
 }

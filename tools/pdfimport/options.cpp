@@ -157,6 +157,17 @@ const Option kOptions[] = {
      [](Args* a, const std::string&) { return Flag(&a->meta); }},
     {"--iso-dates", nullptr, nullptr, kInfo, 0, "dates as ISO 8601 (2024-05-01T12:00:00+02:00)",
      [](Args* a, const std::string&) { return Flag(&a->iso_dates); }},
+    {"--png-level", nullptr, "N", kImages | kSvg, kAll & ~(kImages | kSvg),
+     "zlib level of the PNG files, 0 to 9 (default 1)",
+     [](Args* a, const std::string& v) { return Number(v, 0, 9, &a->png_level); }},
+    {"--max-decoded", nullptr, "BYTES", kAll, 0,
+     "stop decoding a stream after BYTES (default 1 GiB; 0 no bound)",
+     [](Args* a, const std::string& v) {
+         if (v.empty() || v.size() > 19 || v.find_first_not_of("0123456789") != v.npos)
+             return false;
+         a->drive.max_decoded = std::stoull(v);
+         return true;
+     }},
     {"--password", nullptr, "PW", kAll, 0, "the user or owner password", nullptr},
     {"-upw", nullptr, "PW", kAll, 0, "the user password", nullptr},
     {"-opw", nullptr, "PW", kAll, 0, "the owner password", nullptr},
@@ -213,7 +224,7 @@ bool Known(const std::string& arg) {
 // What a value must be, for the message about a bad one.
 std::string Expected(const Option& o) {
     const std::string_view v = o.value;
-    if (v == "N" || v == "K") return "a number";
+    if (v == "N" || v == "K" || v == "BYTES") return "a number";
     if (v == "LIST" || v == "A-B") return "pages such as 1,3,5-7";
     return o.value;
 }
