@@ -105,6 +105,10 @@ bool ParseArgs(int argc, char** argv, Args* a) {
             a->json = true;
         } else if (arg == "--list") {
             a->list = true;
+        } else if (arg == "--tsv") {
+            a->tsv = true;
+        } else if (arg == "--layout") {
+            a->layout = true;
         } else if (arg == "--version") {
             a->version = true;
         } else if (arg == "--interface") {

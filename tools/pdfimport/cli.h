@@ -28,6 +28,8 @@ struct Args {
     std::string output;        // -o FILE|DIR, empty if not given
     bool json = false;         // --json
     bool list = false;         // --list
+    bool tsv = false;          // --tsv
+    bool layout = false;       // --layout
     bool strict = false;       // --strict: no extension bits
     bool version = false;      // --version
     // --no-annotations: annotation appearances are left out

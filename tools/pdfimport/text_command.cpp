@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include "host/text/structured_text.h"
 #include "host/text/text_sink.h"
+#include "host/trace/json.h"
 #include "tools/pdfimport/commands.h"
 
 namespace pdfimport {
@@ -28,13 +30,37 @@ void Text(const std::string& file, const Args& a, FileOutput& o) {
                          done >= total ? "\n" : "");
         };
     }
-    kord::TextSink text([&](std::string_view page) { o.Print(page); },
-                        [](const std::string& message) {
-                            std::lock_guard<std::mutex> guard(g_stderr);
-                            std::fprintf(stderr, "pdfimport: %s\n", message.c_str());
-                        },
-                        options.extensions);
-    kord::DriveResult r = kord::DriveFile(file, options, text);
+    auto warn = [](const std::string& message) {
+        std::lock_guard<std::mutex> guard(g_stderr);
+        std::fprintf(stderr, "pdfimport: %s\n", message.c_str());
+    };
+    kord::DriveResult r;
+    if (a.json || a.tsv || a.layout) {
+        // Words with their places: one JSON document per file, TSV rows
+        // under a header, or the pages' physical layout.
+        bool first = true;
+        if (a.json) o.Print("{\"file\":" + kord::JsonQuote(file) + ",\"pages\":[");
+        if (a.tsv) o.Print(kord::TextTsvHeader());
+        kord::StructuredTextSink words(
+            [&](const kord::TextPage& page) {
+                std::string out = a.json && !first ? "," : "";
+                first = false;
+                if (a.json)
+                    kord::WriteTextPageJson(page, &out);
+                else if (a.tsv)
+                    kord::WriteTextPageTsv(page, &out);
+                else
+                    kord::WriteTextPageLayout(page, &out);
+                o.Print(out);
+            },
+            warn);
+        r = kord::DriveFile(file, kord::StructuredTextOptions(options), words);
+        if (a.json) o.Print("]}\n");
+    } else {
+        kord::TextSink text([&](std::string_view page) { o.Print(page); }, warn,
+                            options.extensions);
+        r = kord::DriveFile(file, options, text);
+    }
     Judge(file, r, &o);
     CheckPageRange(file, r, a.drive.first_page, &o);
 }
