@@ -14,12 +14,6 @@ namespace kord {
 
 namespace {
 
-// A glyph's extent above and below its baseline, in ems: what the fonts of
-// typical documents declare (Ascent and Descent of their descriptors) lies
-// within a tenth of an em of these.
-constexpr double kAscent = 0.72;
-constexpr double kDescent = 0.22;
-
 bool NameHas(const std::string& name, const char* part) {
     return name.find(part) != std::string::npos;
 }
@@ -27,8 +21,37 @@ bool NameHas(const std::string& name, const char* part) {
 }  // namespace
 
 StructuredTextSink::StructuredTextSink(PageOutput output,
-                                       std::function<void(const std::string&)> warn)
-    : output_(std::move(output)), decoder_(std::move(warn)) {}
+                                       std::function<void(const std::string&)> warn,
+                                       std::string path)
+    : output_(std::move(output)), decoder_(std::move(warn)), metrics_(std::move(path)) {}
+
+void StructuredTextSink::BetweenCalls(Document& doc) {
+    if (!doc.stopped()) HandOut(&doc);
+}
+
+void StructuredTextSink::HandOut(Document* doc) {
+    for (PendingPage& p : pending_) {
+        for (const WordPlace& place : p.places) {
+            TextWord& word = p.page.blocks[place.block].lines[place.line].words[place.word];
+            const FontExtent extent =
+                metrics_.Extent(doc, place.font.object[0], place.font.object[1], place.font.name);
+            const double up = extent.ascent * word.size, down = extent.descent * word.size;
+            double box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+            for (const double* e : {place.origin, place.end}) {
+                for (double h : {up, -down}) {
+                    const double x = e[0] + h * place.up[0], y = e[1] + h * place.up[1];
+                    box[0] = std::fmin(box[0], x);
+                    box[1] = std::fmin(box[1], y);
+                    box[2] = std::fmax(box[2], x);
+                    box[3] = std::fmax(box[3], y);
+                }
+            }
+            for (int i = 0; i < 4; ++i) word.box[i] = box[i];
+        }
+        output_(p.page);
+    }
+    pending_.clear();
+}
 
 bool StructuredTextSink::Wants(int32_t id) const {
     switch (id) {
@@ -63,6 +86,7 @@ void StructuredTextSink::StartPage() {
     have_pen_ = false;
     paragraph_ = false;
     word_ = TextWord{};
+    places_.clear();
 }
 
 void StructuredTextSink::EndPage() {
@@ -71,12 +95,14 @@ void StructuredTextSink::EndPage() {
     in_page_ = false;
     page_.width = page_size_[0];
     page_.height = page_size_[1];
-    output_(page_);
+    pending_.push_back({std::move(page_), std::move(places_)});
     page_ = TextPage{};
+    places_.clear();
 }
 
 void StructuredTextSink::Closed() {
     EndPage();
+    HandOut(nullptr);
 }
 
 void StructuredTextSink::SectionType(uint32_t, uint32_t, uint32_t) {
@@ -133,6 +159,7 @@ void StructuredTextSink::Char(uint32_t code) {
             origin_[0] = pen_[0];
             origin_[1] = pen_[1];
             word_.font = font_.name;
+            word_font_ = font_;
             word_.size = size_;
             word_.bold = font_.bold || bold_attr_;
             word_.italic = font_.italic || italic_attr_;
@@ -151,20 +178,24 @@ void StructuredTextSink::SpecialChar(uint32_t kind) {
 
 void StructuredTextSink::EndWord() {
     if (word_.text.empty()) return;
-    const double up = kAscent * word_.size, down = kDescent * word_.size;
-    const double ends[2][2] = {{origin_[0], origin_[1]}, {pen_[0], pen_[1]}};
-    double box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
-    for (const auto& e : ends) {
-        for (double h : {up, -down}) {
-            const double x = e[0] + h * vx_, y = e[1] + h * vy_;
-            box[0] = std::fmin(box[0], x);
-            box[1] = std::fmin(box[1], y);
-            box[2] = std::fmax(box[2], x);
-            box[3] = std::fmax(box[3], y);
-        }
-    }
-    for (int i = 0; i < 4; ++i) word_.box[i] = box[i];
+    // The box for now spans the baseline; HandOut gives it its height.
+    word_.box[0] = std::fmin(origin_[0], pen_[0]);
+    word_.box[1] = std::fmin(origin_[1], pen_[1]);
+    word_.box[2] = std::fmax(origin_[0], pen_[0]);
+    word_.box[3] = std::fmax(origin_[1], pen_[1]);
     AddWord(std::move(word_));
+    WordPlace place;
+    place.block = page_.blocks.size() - 1;
+    place.line = page_.blocks.back().lines.size() - 1;
+    place.word = page_.blocks.back().lines.back().words.size() - 1;
+    place.origin[0] = origin_[0];
+    place.origin[1] = origin_[1];
+    place.end[0] = pen_[0];
+    place.end[1] = pen_[1];
+    place.up[0] = vx_;
+    place.up[1] = vy_;
+    place.font = word_font_;
+    places_.push_back(std::move(place));
     word_ = TextWord{};
 }
 
@@ -211,6 +242,8 @@ void StructuredTextSink::SetFont(const FontRecord* record) {
     size_t n = 0;
     while (n < sizeof record->name && record->name[n] != 0) ++n;
     font_.name.assign(record->name, n);
+    font_.object[0] = record->font_obj[0];
+    font_.object[1] = record->font_obj[1];
     const std::string& name = font_.name;
     font_.bold = (record->style & PDF_STYLE_BOLD) != 0 || NameHas(name, "Bold") ||
                  NameHas(name, "CMBX") || NameHas(name, "Black") || NameHas(name, "Heavy");
@@ -248,10 +281,13 @@ void StructuredTextSink::FontWidths(const WidthPair* pairs, uint32_t count, uint
 void StructuredTextSink::TextAtPoint(const TextAtPointRecord& point) {
     if (in_property_ != 0) return;
     const double x = point.x, y = point.y;
-    // A label that goes on where the pen stands continues the word (a kern
-    // inside it); one elsewhere begins a new word.
-    const double slack = 0.15 * (size_ > 0 ? size_ : 1);
-    if (!have_pen_ || std::fabs(x - pen_[0]) > slack || std::fabs(y - pen_[1]) > slack) EndWord();
+    // A label near where the pen stands continues the word (a kern inside
+    // it: the filter sends a word gap before a label past a space); one on
+    // another baseline, far back or well ahead begins a new word.
+    const double em = size_ > 0 ? size_ : 1;
+    const double dx = (x - pen_[0]) * ux_ + (y - pen_[1]) * uy_;
+    const double dy = (x - pen_[0]) * vx_ + (y - pen_[1]) * vy_;
+    if (!have_pen_ || std::fabs(dy) > 0.3 * em || dx < -0.5 * em || dx > 0.8 * em) EndWord();
     pen_[0] = x;
     pen_[1] = y;
     have_pen_ = true;

@@ -16,6 +16,7 @@
 #include "host/driver/driver.h"
 #include "host/sink/sink.h"
 #include "host/text/charset_decoder.h"
+#include "host/text/structured_text_metrics.h"
 
 namespace kord {
 
@@ -47,12 +48,18 @@ struct TextPage {
 
 class StructuredTextSink : public Sink {
   public:
-    // Receives each page when it ends.
+    // Receives each page when it ends. `path` is the document's file, where
+    // the fonts' extents are read from (without it the standard fonts'
+    // extents and the usual ones for the others).
     using PageOutput = std::function<void(const TextPage& page)>;
     explicit StructuredTextSink(PageOutput output,
-                                std::function<void(const std::string&)> warn = {});
+                                std::function<void(const std::string&)> warn = {},
+                                std::string path = {});
 
     bool Wants(int32_t id) const override;
+    // Pages are handed out between calls into the filter, once their fonts'
+    // extents are read.
+    void BetweenCalls(Document& doc) override;
     void Closed() override;
     void SectionType(uint32_t a, uint32_t b, uint32_t c) override;
     void PageGeometry(const PageGeometryRecord* record) override;
@@ -82,10 +89,25 @@ class StructuredTextSink : public Sink {
     struct FontStyle {
         std::string name;
         bool bold = false, italic = false;
+        uint32_t object[2] = {0, 0};  // the font dictionary
+    };
+    // Where a word lies: its baseline from origin to end, the text's up
+    // direction, and its font.
+    struct WordPlace {
+        size_t block, line, word;
+        double origin[2], end[2], up[2];
+        FontStyle font;
+    };
+    struct PendingPage {
+        TextPage page;
+        std::vector<WordPlace> places;
     };
 
     void StartPage();
     void EndPage();
+    // Boxes the words of the pages that ended and hands the pages out;
+    // `doc` reads the fonts' extents, null when the document is gone.
+    void HandOut(Document* doc);
     void EndWord();
     void SetFont(const FontRecord* record);
     // Width of `code` in the selected font, 1/1000 em.
@@ -94,6 +116,9 @@ class StructuredTextSink : public Sink {
 
     PageOutput output_;
     CharsetDecoder decoder_;
+    FontMetricsReader metrics_;
+    std::vector<PendingPage> pending_;
+    std::vector<WordPlace> places_;  // of the current page
     bool in_page_ = false;
     int pages_ = 0;
     int in_property_ = 0;
@@ -121,6 +146,7 @@ class StructuredTextSink : public Sink {
     double origin_[2] = {0, 0};  // baseline start of the word being built
     bool have_pen_ = false;
     TextWord word_;
+    FontStyle word_font_;     // the font of the word being built
     bool paragraph_ = false;  // the filter ended a paragraph since the last word
 };
 

@@ -84,15 +84,17 @@ void WriteTextPageTsv(const TextPage& page, std::string* out) {
 namespace {
 
 // {"file": name, "pages": [...]} of the pages `drive` delivers to the sink.
-DriveResult JsonOf(const std::string& name, std::string* json,
+DriveResult JsonOf(const std::string& name, const std::string& path, std::string* json,
                    const std::function<DriveResult(Sink&)>& drive) {
     *json = "{\"file\":" + JsonQuote(name) + ",\"pages\":[";
     bool first = true;
-    StructuredTextSink sink([&](const TextPage& page) {
-        if (!first) *json += ",";
-        first = false;
-        WriteTextPageJson(page, json);
-    });
+    StructuredTextSink sink(
+        [&](const TextPage& page) {
+            if (!first) *json += ",";
+            first = false;
+            WriteTextPageJson(page, json);
+        },
+        {}, path);
     DriveResult r = drive(sink);
     *json += "]}";
     return r;
@@ -102,13 +104,13 @@ DriveResult JsonOf(const std::string& name, std::string* json,
 
 DriveResult StructuredTextJson(VwIo* file, const std::string& name, const DriveOptions& options,
                                std::string* json) {
-    return JsonOf(name, json,
+    return JsonOf(name, {}, json,
                   [&](Sink& sink) { return Drive(file, StructuredTextOptions(options), sink); });
 }
 
 DriveResult StructuredTextJson(const std::string& path, const DriveOptions& options,
                                std::string* json) {
-    return JsonOf(path, json, [&](Sink& sink) {
+    return JsonOf(path, path, json, [&](Sink& sink) {
         return DriveFile(path, StructuredTextOptions(options), sink);
     });
 }

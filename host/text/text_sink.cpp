@@ -4,8 +4,7 @@
 
 namespace kord {
 
-TextSink::TextSink(Output output, std::function<void(const std::string&)> warn,
-                   uint32_t extensions)
+TextSink::TextSink(Output output, std::function<void(const std::string&)> warn, uint32_t extensions)
     : output_(std::move(output)),
       extensions_(extensions & VW_OPEN_EXTENSIONS),
       decoder_(std::move(warn)),
@@ -92,16 +91,14 @@ DriveOptions TextOptions(const DriveOptions& base) {
 
 DriveResult ExtractText(VwIo* file, const DriveOptions& options, std::string* text) {
     text->clear();
-    TextSink sink([text](std::string_view page) { text->append(page); }, {},
-                  options.extensions);
+    TextSink sink([text](std::string_view page) { text->append(page); }, {}, options.extensions);
     return Drive(file, TextOptions(options), sink);
 }
 
 DriveResult ExtractTextFile(const std::string& path, const DriveOptions& options,
                             std::string* text) {
     text->clear();
-    TextSink sink([text](std::string_view page) { text->append(page); }, {},
-                  options.extensions);
+    TextSink sink([text](std::string_view page) { text->append(page); }, {}, options.extensions);
     return DriveFile(path, TextOptions(options), sink);
 }
 

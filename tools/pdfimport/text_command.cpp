@@ -53,7 +53,7 @@ void Text(const std::string& file, const Args& a, FileOutput& o) {
                     kord::WriteTextPageLayout(page, &out);
                 o.Print(out);
             },
-            warn);
+            warn, file);
         r = kord::DriveFile(file, kord::StructuredTextOptions(options), words);
         if (a.json) o.Print("]}\n");
     } else {
