@@ -74,7 +74,7 @@ FontExtent Standard(const std::string& name) {
 }
 
 bool IsStandard(const std::string& name) {
-    for (const char* family : {"Courier", "Helvetica", "Times", "Symbol", "ZapfDingbats"})
+    for (const char* family : {"Courier", "Helvetica", "Arial", "Times", "Symbol", "ZapfDingbats"})
         if (name.rfind(family, 0) == 0) return true;
     return false;
 }
