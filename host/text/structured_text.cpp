@@ -87,11 +87,14 @@ void StructuredTextSink::StartPage() {
     paragraph_ = false;
     word_ = TextWord{};
     places_.clear();
+    run_start_ = 0;
+    run_gaps_ = 0;
 }
 
 void StructuredTextSink::EndPage() {
     if (!in_page_) return;
     EndWord();
+    SettleRun(-1);
     in_page_ = false;
     page_.width = page_size_[0];
     page_.height = page_size_[1];
@@ -154,6 +157,7 @@ void StructuredTextSink::Char(uint32_t code) {
     const double advance = Advance(code) * size_ * scale_ / 1000.0 + spacing_;
     const bool space = cp == ' ' || cp == 0xA0 || cp == 0x3000;
     if (space) EndWord();
+    after_space_ = space;
     if (!space && cp >= 0x20 && cp != kReplacement) {
         if (word_.text.empty()) {
             origin_[0] = pen_[0];
@@ -174,6 +178,40 @@ void StructuredTextSink::Char(uint32_t code) {
 void StructuredTextSink::SpecialChar(uint32_t kind) {
     if (kind == SO_CHAR_WORD_GAP || kind == SO_CHAR_LINE_BREAK || kind == SO_CHAR_HYPHEN_BREAK)
         EndWord();
+    // A gap after a word of this label: the words after it lie further on
+    // by a width the filter does not report.
+    // A gap after a space is the space's own, which moved the pen already.
+    if (kind == SO_CHAR_WORD_GAP && places_.size() > run_start_ && !after_space_) ++run_gaps_;
+}
+
+// Ends the label's run of words. A gap inside a label has no width of its
+// own: when the next label goes on along the same line after a run of three
+// gaps or more, the distance the pen fell short of it is shared among them
+// (exact for the even gaps of leaders; in runs of a few gaps the kerns the
+// filter leaves out weigh more, and the words stay where the pen put them).
+void StructuredTextSink::SettleRun(double reach) {
+    if (run_gaps_ > 0) {
+        const double gap = reach >= 0 ? reach / run_gaps_ : 0.0;
+        for (size_t i = run_start_; i < places_.size(); ++i) {
+            WordPlace& place = places_[i];
+            const double shift = gap * place.gaps_before;
+            if (shift == 0) continue;
+            TextWord& word = page_.blocks[place.block].lines[place.line].words[place.word];
+            for (int k = 0; k < 2; ++k) {
+                const double d = shift * (k == 0 ? ux_ : uy_);
+                place.origin[k] += d;
+                place.end[k] += d;
+                word.box[k] += d;
+                word.box[k + 2] += d;
+            }
+        }
+        if (!word_.text.empty()) {
+            origin_[0] += gap * run_gaps_ * ux_;
+            origin_[1] += gap * run_gaps_ * uy_;
+        }
+    }
+    run_start_ = places_.size();
+    run_gaps_ = 0;
 }
 
 void StructuredTextSink::EndWord() {
@@ -195,6 +233,7 @@ void StructuredTextSink::EndWord() {
     place.up[0] = vx_;
     place.up[1] = vy_;
     place.font = word_font_;
+    place.gaps_before = run_gaps_;
     places_.push_back(std::move(place));
     word_ = TextWord{};
 }
@@ -287,6 +326,8 @@ void StructuredTextSink::TextAtPoint(const TextAtPointRecord& point) {
     const double em = size_ > 0 ? size_ : 1;
     const double dx = (x - pen_[0]) * ux_ + (y - pen_[1]) * uy_;
     const double dy = (x - pen_[0]) * vx_ + (y - pen_[1]) * vy_;
+    const bool same_line = have_pen_ && std::fabs(dy) <= 0.3 * em && dx >= 0;
+    SettleRun(same_line && run_gaps_ >= 3 && dx < 0.6 * em * run_gaps_ ? dx : -1);
     if (!have_pen_ || std::fabs(dy) > 0.3 * em || dx < -0.5 * em || dx > 0.8 * em) EndWord();
     pen_[0] = x;
     pen_[1] = y;

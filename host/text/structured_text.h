@@ -97,6 +97,7 @@ class StructuredTextSink : public Sink {
         size_t block, line, word;
         double origin[2], end[2], up[2];
         FontStyle font;
+        int gaps_before = 0;  // word gaps of its label's run before it
     };
     struct PendingPage {
         TextPage page;
@@ -109,6 +110,9 @@ class StructuredTextSink : public Sink {
     // `doc` reads the fonts' extents, null when the document is gone.
     void HandOut(Document* doc);
     void EndWord();
+    // `reach`: how far the pen fell short of the next label on the same
+    // line, or negative when the run's gaps keep no width.
+    void SettleRun(double reach);
     void SetFont(const FontRecord* record);
     // Width of `code` in the selected font, 1/1000 em.
     double Advance(uint32_t code) const;
@@ -146,8 +150,11 @@ class StructuredTextSink : public Sink {
     double origin_[2] = {0, 0};  // baseline start of the word being built
     bool have_pen_ = false;
     TextWord word_;
-    FontStyle word_font_;     // the font of the word being built
-    bool paragraph_ = false;  // the filter ended a paragraph since the last word
+    size_t run_start_ = 0;      // the first place of the current label's run
+    int run_gaps_ = 0;          // word gaps after words of the run
+    bool after_space_ = false;  // the last character was a space
+    FontStyle word_font_;       // the font of the word being built
+    bool paragraph_ = false;    // the filter ended a paragraph since the last word
 };
 
 // JSON of one page (an object, no newline).
