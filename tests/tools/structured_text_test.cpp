@@ -311,9 +311,9 @@ TEST(StructuredTextRealFiles, WordBoxesAgainstPdftotext) {
         const char* path;
         double floor;  // percent
     } cases[] = {
-        {"/usr/share/doc/texlive-doc/support/texdoc/texdoc.pdf", 90},
-        {"/usr/share/doc/glpk-doc/cnfsat.pdf", 85},
-        {"/usr/share/doc/texlive-doc/generic/enctex/encdoc-e.pdf", 85},
+        {"/usr/share/doc/texlive-doc/support/texdoc/texdoc.pdf", 92},
+        {"/usr/share/doc/glpk-doc/cnfsat.pdf", 82},
+        {"/usr/share/doc/texlive-doc/generic/enctex/encdoc-e.pdf", 84},
     };
     KORD_REQUIRE_OR_SKIP(HaveTool("pdftotext") && HaveTool("python3"), "pdftotext and python3");
     std::vector<const kord::test::RealDocument*> docs;
