@@ -168,20 +168,28 @@ void StructuredTextSink::Char(uint32_t code) {
             word_.bold = font_.bold || bold_attr_;
             word_.italic = font_.italic || italic_attr_;
             word_.color = color_;
+            word_run_ = run_id_;
         }
         AppendUtf8(cp, &word_.text);
     }
     pen_[0] += advance * ux_;
     pen_[1] += advance * uy_;
+    // The word ends where its last glyph does: the filter may report the
+    // gap after it only once the pen stands at the next label.
+    if (!word_.text.empty() && !space) {
+        glyph_end_[0] = pen_[0];
+        glyph_end_[1] = pen_[1];
+    }
 }
 
 void StructuredTextSink::SpecialChar(uint32_t kind) {
+    // A gap after a word that began in this label's run: the words after it
+    // lie further on by a width the filter does not report. A gap after a
+    // space is the space's own, which moved the pen already.
+    const bool ends_word = !word_.text.empty() && word_run_ == run_id_;
     if (kind == SO_CHAR_WORD_GAP || kind == SO_CHAR_LINE_BREAK || kind == SO_CHAR_HYPHEN_BREAK)
         EndWord();
-    // A gap after a word of this label: the words after it lie further on
-    // by a width the filter does not report.
-    // A gap after a space is the space's own, which moved the pen already.
-    if (kind == SO_CHAR_WORD_GAP && places_.size() > run_start_ && !after_space_) ++run_gaps_;
+    if (kind == SO_CHAR_WORD_GAP && ends_word && !after_space_) ++run_gaps_;
 }
 
 // Ends the label's run of words. A gap inside a label has no width of its
@@ -206,21 +214,25 @@ void StructuredTextSink::SettleRun(double reach) {
             }
         }
         if (!word_.text.empty()) {
-            origin_[0] += gap * run_gaps_ * ux_;
-            origin_[1] += gap * run_gaps_ * uy_;
+            for (int k = 0; k < 2; ++k) {
+                const double d = gap * run_gaps_ * (k == 0 ? ux_ : uy_);
+                origin_[k] += d;
+                glyph_end_[k] += d;
+            }
         }
     }
     run_start_ = places_.size();
     run_gaps_ = 0;
+    ++run_id_;
 }
 
 void StructuredTextSink::EndWord() {
     if (word_.text.empty()) return;
     // The box for now spans the baseline; HandOut gives it its height.
-    word_.box[0] = std::fmin(origin_[0], pen_[0]);
-    word_.box[1] = std::fmin(origin_[1], pen_[1]);
-    word_.box[2] = std::fmax(origin_[0], pen_[0]);
-    word_.box[3] = std::fmax(origin_[1], pen_[1]);
+    word_.box[0] = std::fmin(origin_[0], glyph_end_[0]);
+    word_.box[1] = std::fmin(origin_[1], glyph_end_[1]);
+    word_.box[2] = std::fmax(origin_[0], glyph_end_[0]);
+    word_.box[3] = std::fmax(origin_[1], glyph_end_[1]);
     AddWord(std::move(word_));
     WordPlace place;
     place.block = page_.blocks.size() - 1;
@@ -228,8 +240,8 @@ void StructuredTextSink::EndWord() {
     place.word = page_.blocks.back().lines.back().words.size() - 1;
     place.origin[0] = origin_[0];
     place.origin[1] = origin_[1];
-    place.end[0] = pen_[0];
-    place.end[1] = pen_[1];
+    place.end[0] = glyph_end_[0];
+    place.end[1] = glyph_end_[1];
     place.up[0] = vx_;
     place.up[1] = vy_;
     place.font = word_font_;
@@ -369,7 +381,6 @@ void StructuredTextSink::FontSize(int32_t points) {
 void StructuredTextSink::TextAttribute(int32_t attribute, bool on) {
     if (attribute == PDF_ATTRIBUTE_BOLD) bold_attr_ = on;
     if (attribute == PDF_ATTRIBUTE_ITALIC) italic_attr_ = on;
-    if (attribute == PDF_ATTRIBUTE_INVISIBLE) invisible_ = on;
 }
 
 void StructuredTextSink::OtherTaggedValue(int32_t group, int32_t item, int32_t v1, int32_t) {

@@ -136,7 +136,7 @@ class StructuredTextSink : public Sink {
     double spacing_ = 0;  // character spacing, page units after each character
     uint32_t color_ = 0;
     FontStyle font_;
-    bool bold_attr_ = false, italic_attr_ = false, invisible_ = false;
+    bool bold_attr_ = false, italic_attr_ = false;
     std::map<uint32_t, FontStyle> declared_;
     std::map<uint32_t, Widths> widths_;  // by widths id
     uint32_t widths_id_ = 0;
@@ -150,11 +150,14 @@ class StructuredTextSink : public Sink {
     double origin_[2] = {0, 0};  // baseline start of the word being built
     bool have_pen_ = false;
     TextWord word_;
-    size_t run_start_ = 0;      // the first place of the current label's run
-    int run_gaps_ = 0;          // word gaps after words of the run
-    bool after_space_ = false;  // the last character was a space
-    FontStyle word_font_;       // the font of the word being built
-    bool paragraph_ = false;    // the filter ended a paragraph since the last word
+    size_t run_start_ = 0;          // the first place of the current label's run
+    int run_gaps_ = 0;              // word gaps after words of the run
+    bool after_space_ = false;      // the last character was a space
+    unsigned run_id_ = 0;           // counts the runs of the page
+    unsigned word_run_ = 0;         // the run the word being built began in
+    double glyph_end_[2] = {0, 0};  // where the word's last glyph ends
+    FontStyle word_font_;           // the font of the word being built
+    bool paragraph_ = false;        // the filter ended a paragraph since the last word
 };
 
 // JSON of one page (an object, no newline).
