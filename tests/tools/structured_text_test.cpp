@@ -13,6 +13,7 @@
 #include "host/text/structured_text.h"
 #include "tests/support/commands.h"
 #include "tests/support/pdf_writer.h"
+#include "tests/support/pdfimport_run.h"
 #include "tests/support/real_documents.h"
 #include "tests/support/temp_dir.h"
 
@@ -312,8 +313,8 @@ TEST(StructuredTextRealFiles, WordBoxesAgainstPdftotext) {
         double floor;  // percent
     } cases[] = {
         {"/usr/share/doc/texlive-doc/support/texdoc/texdoc.pdf", 92},
-        {"/usr/share/doc/glpk-doc/cnfsat.pdf", 82},
-        {"/usr/share/doc/texlive-doc/generic/enctex/encdoc-e.pdf", 84},
+        {"/usr/share/doc/glpk-doc/cnfsat.pdf", 92},
+        {"/usr/share/doc/texlive-doc/generic/enctex/encdoc-e.pdf", 95},
     };
     KORD_REQUIRE_OR_SKIP(HaveTool("pdftotext") && HaveTool("python3"), "pdftotext and python3");
     std::vector<const kord::test::RealDocument*> docs;
@@ -336,3 +337,47 @@ TEST(StructuredTextRealFiles, WordBoxesAgainstPdftotext) {
 }
 
 }  // namespace
+
+// ---- pdfimport text --json, --tsv, --layout ---------------------------------
+
+class StructuredTextCommand : public kord::test::PdfImportTest {
+  protected:
+    StructuredTextCommand() : PdfImportTest("text ") {}
+};
+
+TEST_F(StructuredTextCommand, ThreeFormsAndAFileThatCannotBeRead) {
+    const std::string pdf =
+        Write("a.pdf", FixturePdf("BT /F1 10 Tf 72 700 Td (Hello world) Tj ET\n"));
+    struct Case {
+        const char* option;
+        const char* expected;  // the whole output
+    } cases[] = {
+        {"--json",
+         "{\"file\":\"@\",\"pages\":[{\"page\":1,\"width\":612.00,\"height\":792.00,\"blocks\":["
+         "{\"lines\":[{\"baseline\":92.00,\"direction\":\"ltr\",\"words\":["
+         "{\"text\":\"Hello\",\"bbox\":[72.00,84.82,97.00,94.07],\"font\":\"Arial\",\"size\":10.00,"
+         "\"bold\":false,\"italic\":false,\"color\":\"#000000\"},"
+         "{\"text\":\"world\",\"bbox\":[102.00,84.82,127.00,94.07],\"font\":\"Arial\",\"size\":10."
+         "00,"
+         "\"bold\":false,\"italic\":false,\"color\":\"#000000\"}]}]}]}]}\n"},
+        {"--tsv",
+         "page\tblock\tline\tword\tleft\ttop\twidth\theight\ttext\n"
+         "1\t1\t1\t1\t72.00\t84.82\t25.00\t9.25\tHello\n"
+         "1\t1\t1\t2\t102.00\t84.82\t25.00\t9.25\tworld\n"},
+        {"--layout", "Hello world\n\f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        kord::test::PdfImportOutput o = Run(std::string(c.option) + " '" + pdf + "'");
+        std::string expected = c.expected;
+        if (const size_t at = expected.find('@'); at != std::string::npos)
+            expected.replace(at, 1, pdf);
+        EXPECT_EQ(o.exit, 0) << o.err;
+        EXPECT_EQ(o.out, expected);
+    }
+    // A missing file: its own message and exit 2; the JSON stays whole.
+    kord::test::PdfImportOutput o = Run("--json '" + dir_ + "/missing.pdf'");
+    EXPECT_EQ(o.exit, 2);
+    EXPECT_NE(o.err.find("missing.pdf: cannot open the file"), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "{\"file\":\"" + dir_ + "/missing.pdf\",\"pages\":[]}\n");
+}
