@@ -25,6 +25,16 @@ pdfimport_status ReadText(pdfimport_document* doc, int first, int last, Output&&
     return pdfimport_api::ReadPages(doc, first, last, text, stop, true);
 }
 
+// A page the document has, counted from 1.
+pdfimport_status CheckPage(const pdfimport_document* document, int page) {
+    if (page < 1) return Fail(PDFIMPORT_ERR_ARGUMENT, document->name, "pages are counted from 1");
+    if (page > document->info.page_count)
+        return Fail(PDFIMPORT_ERR_RANGE, document->name,
+                    "page " + std::to_string(page) + " is past the last page (" +
+                        std::to_string(document->info.page_count) + ")");
+    return PDFIMPORT_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -61,11 +71,7 @@ pdfimport_status pdfimport_text_cb(pdfimport_document* document, int first_page,
 pdfimport_status pdfimport_page_svg(pdfimport_document* document, int page, char* buffer,
                                     size_t size, size_t* length) {
     if (!document) return Fail(PDFIMPORT_ERR_ARGUMENT, "pdfimport_page_svg", "a null document");
-    if (page < 1) return Fail(PDFIMPORT_ERR_ARGUMENT, document->name, "pages are counted from 1");
-    if (page > document->info.page_count)
-        return Fail(PDFIMPORT_ERR_RANGE, document->name,
-                    "page " + std::to_string(page) + " is past the last page (" +
-                        std::to_string(document->info.page_count) + ")");
+    if (pdfimport_status s = CheckPage(document, page)) return s;
     return Guard(document->name, [&] {
         // The pages before it in the document's range are read too: images
         // are counted through the document, and the page links them by the
@@ -85,11 +91,7 @@ pdfimport_status pdfimport_page_svg(pdfimport_document* document, int page, char
 pdfimport_status pdfimport_page_json(pdfimport_document* document, int page, char* buffer,
                                      size_t size, size_t* length) {
     if (!document) return Fail(PDFIMPORT_ERR_ARGUMENT, "pdfimport_page_json", "a null document");
-    if (page < 1) return Fail(PDFIMPORT_ERR_ARGUMENT, document->name, "pages are counted from 1");
-    if (page > document->info.page_count)
-        return Fail(PDFIMPORT_ERR_RANGE, document->name,
-                    "page " + std::to_string(page) + " is past the last page (" +
-                        std::to_string(document->info.page_count) + ")");
+    if (pdfimport_status s = CheckPage(document, page)) return s;
     return Guard(document->name, [&] {
         std::string json;
         kord::StructuredTextSink sink(
