@@ -79,6 +79,7 @@ DriveOptions TextOptions(const DriveOptions& base) {
     o.text_only = true;
     o.extensions = base.extensions;
     o.passwords = base.passwords;
+    o.max_decoded = base.max_decoded;
     o.refuse_lzw = base.refuse_lzw;
     o.refuse_dct = base.refuse_dct;
     o.first_page = base.first_page;
