@@ -49,6 +49,7 @@ void Svg(const std::string& file, const std::string& dir, const Args& a, FileOut
         }
         o.Print(path + "\n");
     });
+    builder.SetExtensions(a.drive.extensions);
     kord::ImageSink images([&](kord::Document& doc, const kord::AnnouncedImage& image) {
         if (image.page >= first && image.page <= last &&
             !WriteImage(file, dir, image, doc.proc(), doc.do_special(), &o.err))
