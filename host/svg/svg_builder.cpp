@@ -267,9 +267,9 @@ void SvgBuilder::RunEnd() {
     };
     // A run that starts where the last one ended goes on with its subpath: a
     // closed outline of lines and curves is one area.
-    const bool goes_on = !d_.empty() && subpath_open_ &&
-                         (run_continues_ ||
-                          (run_points_[0] == current_[0] && run_points_[1] == current_[1]));
+    const bool goes_on =
+        !d_.empty() && subpath_open_ &&
+        (run_continues_ || (run_points_[0] == current_[0] && run_points_[1] == current_[1]));
     std::string d = goes_on ? "" : "M" + pt(0);
     size_t last = 0;  // the run's last point drawn
     if (run_kind_ == PDF_RUN_BEZIER) {
@@ -370,9 +370,15 @@ std::string SvgBuilder::StrokeAttributes() {
         const double width = p.width > 0 ? p.width : 0.7;
         a += " stroke=\"" + ColorOf(pen_color_) + "\" stroke-width=\"" + Num(width / scale_) + "\"";
         a += std::string(" stroke-linecap=\"") +
-             (p.cap == 1 ? "round" : p.cap == 2 ? "square" : "butt") + "\"";
+             (p.cap == 1   ? "round"
+              : p.cap == 2 ? "square"
+                           : "butt") +
+             "\"";
         a += std::string(" stroke-linejoin=\"") +
-             (p.join == 1 ? "round" : p.join == 2 ? "bevel" : "miter") + "\"";
+             (p.join == 1   ? "round"
+              : p.join == 2 ? "bevel"
+                            : "miter") +
+             "\"";
         if (p.join == 0) a += " stroke-miterlimit=\"" + Num(std::max(1.0, p.miter_limit)) + "\"";
         const uint32_t n = std::min<uint32_t>(p.dash_count, PDF_EXT_DASH_VALUES);
         double total = 0;

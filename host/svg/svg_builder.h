@@ -152,14 +152,14 @@ class SvgBuilder : public Sink {
     uint32_t brush_color_ = 0;
     uint32_t brush_id_ = 0;
     int fill_rule_ = PDF_FILL_NONZERO;
-    std::map<uint32_t, Gradient> gradients_;  // by brush id, of this page
-    std::vector<uint32_t> used_gradients_;    // emitted into defs on this page
+    std::map<uint32_t, Gradient> gradients_;         // by brush id, of this page
+    std::vector<uint32_t> used_gradients_;           // emitted into defs on this page
     std::map<std::string, std::string> paint_defs_;  // gradient or pattern key -> id
     uint32_t fill_alpha_ = 255, stroke_alpha_ = 255;
     ExtPen ext_pen_;
     PdfExtTilingFill tiling_fill_{};
-    std::vector<Cell> open_cells_;          // cells being received, innermost last
-    std::map<uint32_t, Cell> cells_;        // finished cells of this page, by id
+    std::vector<Cell> open_cells_;    // cells being received, innermost last
+    std::map<uint32_t, Cell> cells_;  // finished cells of this page, by id
     bool run_continues_ = false;
     // The last image element, to give it its full transform.
     int64_t last_image_index_ = -1;

@@ -227,8 +227,8 @@ std::string SvgBuilder::TilingFill() {
     defs_ += "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" x=\"" +
              Num(std::min(r.bbox[0], r.bbox[2])) + "\" y=\"" + Num(std::min(r.bbox[1], r.bbox[3])) +
              "\" width=\"" + Num(sx) + "\" height=\"" + Num(sy) + "\" patternTransform=\"" +
-             MatrixText(Then(to_page, inverse)) + "\"><g transform=\"" +
-             MatrixText(cell_inverse) + "\">\n" + content + "</g></pattern>\n";
+             MatrixText(Then(to_page, inverse)) + "\"><g transform=\"" + MatrixText(cell_inverse) +
+             "\">\n" + content + "</g></pattern>\n";
     return " fill=\"url(#" + id + ")\"";
 }
 

@@ -44,7 +44,7 @@ struct Affine {
 inline Affine Then(const Affine& first, const Affine& second) {
     const Affine& p = second;
     const Affine& q = first;
-    return {p.a * q.a + p.c * q.b, p.b * q.a + p.d * q.b, p.a * q.c + p.c * q.d,
+    return {p.a * q.a + p.c * q.b, p.b * q.a + p.d * q.b,       p.a * q.c + p.c * q.d,
             p.b * q.c + p.d * q.d, p.a * q.e + p.c * q.f + p.e, p.b * q.e + p.d * q.f + p.f};
 }
 

@@ -80,9 +80,16 @@ void SvgBuilder::SetFont(const std::string& full) {
 void SvgBuilder::Char(uint32_t code) {
     if (!in_page_ || !label_open_) return;
     if (label_.empty())
-        label_style_ = {font_family_, font_size_,   text_color_,        bold_,
-                        italic_,      invisible_,   fill_alpha_,        text_mode_,
-                        text_stroke_color_, text_stroke_width_};
+        label_style_ = {font_family_,
+                        font_size_,
+                        text_color_,
+                        bold_,
+                        italic_,
+                        invisible_,
+                        fill_alpha_,
+                        text_mode_,
+                        text_stroke_color_,
+                        text_stroke_width_};
     uint32_t cp = decoder_->Decode(charset_, code);
     if (cp >= 0xD800 && cp < 0xDC00) {
         high_surrogate_ = cp;
@@ -179,9 +186,11 @@ void SvgBuilder::CloseLabel() {
         paint += " fill-opacity=\"0\"";
     } else {
         if ((st.mode & 3) == 1) paint = " fill=\"none\"";
-        if (st.alpha < 255 && (st.mode & 3) != 1) paint += " fill-opacity=\"" + Num(st.alpha / 255.0) + "\"";
+        if (st.alpha < 255 && (st.mode & 3) != 1)
+            paint += " fill-opacity=\"" + Num(st.alpha / 255.0) + "\"";
         if ((st.mode & 3) == 1 || (st.mode & 3) == 2) {
-            const double det = std::fabs(text_matrix_[0] * text_matrix_[3] - text_matrix_[1] * text_matrix_[2]);
+            const double det =
+                std::fabs(text_matrix_[0] * text_matrix_[3] - text_matrix_[1] * text_matrix_[2]);
             const double width = st.stroke_width > 0 ? st.stroke_width : 0.7;
             paint += " stroke=\"" + Color(st.stroke_color) + "\" stroke-width=\"" +
                      Num(width / (det > 1e-12 ? std::sqrt(det) : 1.0)) + "\"";
