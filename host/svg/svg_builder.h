@@ -82,6 +82,9 @@ class SvgBuilder : public Sink {
     void SelectCharSet(uint32_t charset) override;
     void FontSize(int32_t points) override;
     void TextAttribute(int32_t attribute, bool on) override;
+    void FontWidths(const WidthPair* pairs, uint32_t count, uint32_t default_width,
+                    uint32_t widths_id) override;
+    void OtherTaggedValue(int32_t group, int32_t item, int32_t v1, int32_t v2) override;
 
   private:
     struct Gradient {
@@ -216,6 +219,17 @@ class SvgBuilder : public Sink {
     } label_style_;
     std::map<uint32_t, std::string> declared_fonts_;  // id -> name
     std::map<uint32_t, uint8_t> declared_styles_;     // id -> PDF_STYLE_* bits
+    // With the glyph extension each character of a label has its own x,
+    // from the declared widths (1/1000 em, by code) of the font in force.
+    struct Widths {
+        std::map<uint32_t, uint32_t> by_code;
+        uint32_t fallback = 0;
+    };
+    std::map<uint32_t, Widths> widths_;  // by widths id
+    uint32_t widths_id_ = 0;             // of the selected font, 0 none
+    std::vector<double> label_x_;        // the x of each character of the label
+    double label_advance_ = 0;           // where the next character goes
+    bool label_widths_ = false;          // every character's width is known
 
     // Images: the range of the image being announced, and whether its bytes
     // are a JPEG in the file, by index.

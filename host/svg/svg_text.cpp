@@ -90,6 +90,17 @@ void SvgBuilder::Char(uint32_t code) {
                         text_mode_,
                         text_stroke_color_,
                         text_stroke_width_};
+    // The advance of the code in text space units of the label.
+    double advance = 0;
+    auto table = widths_.find(widths_id_);
+    if (table != widths_.end()) {
+        auto w = table->second.by_code.find(code);
+        uint32_t width = w != table->second.by_code.end() ? w->second : table->second.fallback;
+        if (width == 0 && w == table->second.by_code.end()) label_widths_ = false;
+        advance = width / 1000.0 * static_cast<double>(font_size_);
+    } else {
+        label_widths_ = false;
+    }
     uint32_t cp = decoder_->Decode(charset_, code);
     if (cp >= 0xD800 && cp < 0xDC00) {
         high_surrogate_ = cp;
@@ -98,13 +109,36 @@ void SvgBuilder::Char(uint32_t code) {
     if (cp >= 0xDC00 && cp < 0xE000 && high_surrogate_)
         cp = 0x10000 + ((high_surrogate_ - 0xD800) << 10) + (cp - 0xDC00);
     high_surrogate_ = 0;
-    if (cp >= 0x20 && cp != kReplacement) AppendUtf8(cp, &label_);
+    if (cp >= 0x20 && cp != kReplacement) {
+        AppendUtf8(cp, &label_);
+        label_x_.push_back(label_advance_);
+    }
+    label_advance_ += advance;
 }
 
 void SvgBuilder::SpecialChar(uint32_t kind) {
     // A gap before a label's first character lies between labels: the
     // label's point is already past it.
-    if (label_open_ && !label_.empty() && kind == SO_CHAR_WORD_GAP) label_ += ' ';
+    if (label_open_ && !label_.empty() && kind == SO_CHAR_WORD_GAP) {
+        label_ += ' ';
+        label_x_.push_back(label_advance_);
+        // The gap's own width is not told: the next word keeps its place
+        // after a space of the usual width.
+        label_advance_ += 0.25 * static_cast<double>(font_size_);
+    }
+}
+
+void SvgBuilder::FontWidths(const WidthPair* pairs, uint32_t count, uint32_t default_width,
+                            uint32_t widths_id) {
+    if (!(extensions_ & VW_OPEN_EXT_GLYPHS)) return;
+    Widths& w = widths_[widths_id];
+    w.fallback = default_width;
+    for (uint32_t i = 0; pairs != nullptr && i < count; ++i)
+        w.by_code[pairs[i].code] = pairs[i].width;
+}
+
+void SvgBuilder::OtherTaggedValue(int32_t group, int32_t item, int32_t, int32_t) {
+    if (group == PDF_GROUP_WIDTHS) widths_id_ = static_cast<uint32_t>(item);
 }
 
 void SvgBuilder::SelectFontById(uint32_t font) {
@@ -170,6 +204,9 @@ void SvgBuilder::OpenLabel() {
     CloseLabel();
     label_open_ = true;
     label_.clear();
+    label_x_.clear();
+    label_advance_ = 0;
+    label_widths_ = (extensions_ & VW_OPEN_EXT_GLYPHS) != 0;
 }
 
 void SvgBuilder::CloseLabel() {
@@ -207,10 +244,16 @@ void SvgBuilder::CloseLabel() {
         x = ox + m[0] * dx + m[1] * dy;
         y = oy + m[2] * dx + m[3] * dy;
     }
+    std::string xs;
+    if (label_widths_ && !label_x_.empty()) {
+        xs = " x=\"";
+        for (size_t i = 0; i < label_x_.size(); ++i) xs += (i ? " " : "") + Num(label_x_[i]);
+        xs += "\"";
+    }
     std::string element =
-        "<text transform=\"matrix(" + Num(m[0]) + " " + Num(0.0 - m[1]) + " " + Num(0.0 - m[2]) +
-        " " + Num(m[3]) + " " + Num(x) + " " + Num(y) + ")\" font-family=\"" + st.family +
-        "\" font-size=\"" + Num(static_cast<double>(st.size)) + "\"" +
+        "<text" + xs + " transform=\"matrix(" + Num(m[0]) + " " + Num(0.0 - m[1]) + " " +
+        Num(0.0 - m[2]) + " " + Num(m[3]) + " " + Num(x) + " " + Num(y) + ")\" font-family=\"" +
+        st.family + "\" font-size=\"" + Num(static_cast<double>(st.size)) + "\"" +
         (st.bold ? " font-weight=\"bold\"" : "") + (st.italic ? " font-style=\"italic\"" : "") +
         paint + " xml:space=\"preserve\">" + Escape(label_) + "</text>";
     Append(element);

@@ -199,9 +199,11 @@ TEST(SvgBuilder, GraphicsExtensionsReachTheAttributes) {
           "fill-opacity=\"0.501961\"", "stroke-opacity=\"0.25098\"",
           "stroke-linecap=\"square\" stroke-linejoin=\"round\"",
           "stroke-dasharray=\"96 48\" stroke-dashoffset=\"16\"",
-          R"x(fill="#000000" fill-opacity="0" xml:space="preserve">hidden)x"},
+          R"x(fill="#000000" fill-opacity="0" xml:space="preserve">hidden)x",
+          // Each letter at its own x: h i d d e n of the declared widths at 12 points.
+          R"x(<text x="0 6.732 9.3 16.032 22.764 29.496")x"},
          {"#f0f0f0"}},
-        {0, {}, {"stop-color=\"#ff0000\"", "fill-opacity", "stroke-opacity", "hidden"}},
+        {0, {}, {"stop-color=\"#ff0000\"", "fill-opacity", "stroke-opacity", "hidden", "<text x="}},
     };
     for (const Case& c : cases) {
         kord::SvgBuilder builder;
