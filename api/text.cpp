@@ -81,6 +81,7 @@ pdfimport_status pdfimport_page_svg(pdfimport_document* document, int page, char
         kord::SvgBuilder builder([&](int at, std::string&& text) {
             if (at == page) svg = std::move(text);
         });
+        builder.SetExtensions(document->drive.extensions);
         const bool never = false;
         if (pdfimport_status s = pdfimport_api::ReadPages(document, first, page, builder, never))
             return s;
