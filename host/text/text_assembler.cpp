@@ -49,8 +49,11 @@ bool MayHoldRightToLeft(const char* p, size_t n) {
     return false;
 }
 
+// The hyphens a line-end break joins: the hyphen-minus and the soft hyphen.
+// U+2010 is left alone, as pdftotext leaves it (Word and others write it for
+// hyphens of compound words, too).
 bool IsHyphen(UChar32 c) {
-    return c == '-' || c == 0x00AD || c == 0x2010;
+    return c == '-' || c == 0x00AD;
 }
 
 bool IsSpace(char c) {

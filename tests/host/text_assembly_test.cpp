@@ -196,9 +196,10 @@ TEST(TextAssembler, WordsBrokenAtALineEndHyphenJoinWithTheExtension) {
         {u"the in-", u"formation", SO_CHAR_HYPHEN_BREAK, "the information"},
         {u"the in-", u"formation", SO_CHAR_LINE_BREAK, "the information"},
         {u"a soft\u00AD", u"hyphen", SO_CHAR_LINE_BREAK, "a softhyphen"},
-        {u"na\u00EFve\u2010", u"t\u00E9", SO_CHAR_LINE_BREAK, "na\u00EFvet\u00E9"},
+        {u"na\u00EFve-", u"t\u00E9", SO_CHAR_LINE_BREAK, "na\u00EFvet\u00E9"},
         // Not a word's hyphen, or not a word that goes on.
         {u"X-", u"Ray", SO_CHAR_HYPHEN_BREAK, "X-\nRay"},
+        {u"Re\u2010", u"sources", SO_CHAR_LINE_BREAK, "Re\u2010\nsources"},
         {u"1990-", u"2000", SO_CHAR_HYPHEN_BREAK, "1990-\n2000"},
         {u"well -", u"known", SO_CHAR_HYPHEN_BREAK, "well -\nknown"},
         {u"-", u"item", SO_CHAR_HYPHEN_BREAK, "-\nitem"},
