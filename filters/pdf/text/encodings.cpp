@@ -290,25 +290,50 @@ uint32_t DifferencesBase(const FontRecord* record) {
     return record->encoding | ((record->ext & PDF_FONT_EXT_TYPE3_TEXT) ? drop : 0u);
 }
 
+void DifferencesNames(PDFObj* differences, const char* names[256]) {
+    memset(names, 0, 256 * sizeof names[0]);
+    uint32_t count = 0;
+    PDFObj* items = FontArrayItems(differences, &count);
+    int64_t k = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (items[i].type == PDF_INTEGER) {
+            k = items[i].value.integer;
+        } else if (items[i].type == PDF_NAME) {
+            if (k >= 0 && k < 256) names[k] = PDFObjText(&items[i]);
+            ++k;
+        } else {
+            break;
+        }
+    }
+}
+
 bool Type3HasKnownGlyphs(PDFObj* font, PdfProc* proc) {
-    PDFObj tounicode{}, encoding{}, differences{};
+    PDFObj tounicode{}, encoding{}, differences{}, base{};
     bool known = false;
     if (GetDictObj(font, "ToUnicode", &tounicode, proc) != PDF_OK &&
         GetDictObj(font, "Encoding", &encoding, proc) == PDF_OK &&
         encoding.type == PDF_DICTIONARY &&
         GetDictObj(&encoding, "Differences", &differences, proc) == PDF_OK) {
-        uint32_t count = 0;
-        PDFObj* items = FontArrayItems(&differences, &count);
-        // Extension: names the glyph-name rules read, numeric ones too.
+        const char* names[256];
+        DifferencesNames(&differences, names);
+        // Extension: names the glyph-name rules read, those of the font's
+        // numeric scheme too, and codes a Latin base encoding names.
         const bool rules = proc->res.options & VW_OPEN_EXT_FONT_PROGRAM;
-        for (uint32_t i = 0; i < count && !known; ++i) {
-            if (items[i].type != PDF_NAME) continue;
-            const char* name = PDFObjText(&items[i]);
+        const uint32_t scheme = rules ? NumericNameScheme(names) : 0;
+        for (uint32_t c = 0; c < 256 && !known; ++c) {
+            if (!names[c]) continue;
             uint16_t mac = 0, text[PDF_CODE_TEXT_MAX];
-            known = rules ? GlyphNameText(name, PDF_GLYPH_NUMERIC, text, PDF_CODE_TEXT_MAX) > 0
-                          : FindDifferencesCode(name, PDF_ENC_WINANSI, &mac, proc) != 32;
+            known = rules ? GlyphNameText(names[c], scheme, text, PDF_CODE_TEXT_MAX) > 0
+                          : FindDifferencesCode(names[c], PDF_ENC_WINANSI, &mac, proc) != 32;
+        }
+        if (!known && rules && GetDictObj(&encoding, "BaseEncoding", &base, proc) == PDF_OK) {
+            const char* name = FontNameText(&base);
+            known = name && (strcmp(name, "WinAnsiEncoding") == 0 ||
+                             strcmp(name, "MacRomanEncoding") == 0 ||
+                             strcmp(name, "StandardEncoding") == 0);
         }
     }
+    FreePDFObj(&base, proc);
     FreePDFObj(&differences, proc);
     FreePDFObj(&encoding, proc);
     FreePDFObj(&tounicode, proc);

@@ -33,7 +33,7 @@ struct FontEncoding {
     const char* names[256] = {};  // Differences names, in differences' storage
     PDFObj differences{};
     bool symbolic = false;  // Symbol, ZapfDingbats or MacExpert: no Latin base
-    bool numeric = false;   // numeric glyph names count glyphs (Type 3, subsets)
+    uint32_t scheme = 0;    // numeric names' scheme (Type 3, subsets), 0 none
     bool type3 = false;
 };
 
@@ -48,29 +48,19 @@ void ReadFontEncoding(PDFObj* font, const FontRecord* record, FontEncoding* out,
             out->base = SingleByteEncoding(FontNameText(&encoding));
         }
     }
-    uint32_t count = 0;
-    PDFObj* items = FontArrayItems(&out->differences, &count);
-    int64_t k = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (items[i].type == PDF_INTEGER) {
-            k = items[i].value.integer;
-        } else if (items[i].type == PDF_NAME) {
-            if (k >= 0 && k < 256) out->names[k] = PDFObjText(&items[i]);
-            ++k;
-        } else {
-            break;
-        }
-    }
+    DifferencesNames(&out->differences, out->names);
     out->type3 = (record->ext & PDF_FONT_EXT_TYPE3_TEXT) != 0;
     out->symbolic = out->base == static_cast<int32_t>(PDF_ENC_MACEXPERT) ||
                     (out->base < 0 &&
                      (record->encoding == PDF_ENC_SYMBOL || record->encoding == PDF_ENC_DINGBATS));
-    // Numeric names are codes in Type 3 and subset fonts; the Dingbats
-    // glyphs are named a1, a2, ... for what they are.
-    out->numeric =
+    // Numeric names are codes in Type 3 and subset fonts, by the scheme the
+    // font's names follow; the Dingbats glyphs are named a1, a2, ... for
+    // what they are.
+    const bool numeric =
         out->type3 ||
         (GetDictObj(font, "BaseFont", &base_font, proc) == PDF_OK && FontNameText(&base_font) &&
          IsSubsetName(FontNameText(&base_font)) && !strstr(record->name, "Dingbats"));
+    out->scheme = numeric ? NumericNameScheme(out->names) : 0;
     FreePDFObj(&base_font, proc);
     FreePDFObj(&base, proc);
     FreePDFObj(&encoding, proc);
@@ -174,13 +164,18 @@ void BuildCodeText(PDFObj* font, const FontRecord* record, FontCodeText* text, b
         uint16_t* out = text->units[c];
         const uint8_t code = static_cast<uint8_t>(c);
         if (const char* name = encoding.names[c]) {
-            uint32_t flags = encoding.numeric ? PDF_GLYPH_NUMERIC : 0;
-            if (GlyphNameText(name, flags, out, max) > 0) {
+            if (GlyphNameText(name, encoding.scheme, out, max) > 0) {
                 if (!InNameTable(name) && !encoding.symbolic) *fresh = true;
                 continue;
             }
-            // A Type 3 glyph of an unknown name has no known text.
-            if (encoding.type3) continue;
+            // A Type 3 glyph of an unknown name has no known text, unless
+            // the font names a base encoding: its codes are then read so
+            // (Ghostscript names the glyphs of such fonts /BA, /C7, ...),
+            // where the Differences map would have dropped them.
+            if (encoding.type3) {
+                if ((out[0] = BaseText(encoding, code)) != 0) *fresh = true;
+                continue;
+            }
         }
         if ((out[0] = BaseText(encoding, code)) != 0) {
             // The host reads the byte itself, but not WinAnsi's bullets.

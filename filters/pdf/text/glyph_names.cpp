@@ -76,25 +76,85 @@ bool UName(const char* s, size_t n, Text* text) {
     return n >= 5 && n <= 7 && s[0] == 'u' && HexValue(s + 1, n - 1, &v) && text->Put(v);
 }
 
-// "aNN", "gNN", "cNN", "cidNN" or "NN": the code NN, decimal, or hex when
-// hex letters appear.
-bool NumericName(const char* s, size_t n, Text* text) {
-    static constexpr const char* kPrefixes[] = {"cid", "a", "g", "c", ""};
-    for (const char* prefix : kPrefixes) {
-        size_t p = strlen(prefix);
-        if (n <= p || n - p > 6 || strncmp(s, prefix, p) != 0) continue;
-        const char* digits = s + p;
-        size_t count = n - p;
-        bool decimal = true;
-        uint32_t v = 0;
-        for (size_t i = 0; i < count; ++i) {
-            if (digits[i] < '0' || digits[i] > '9') decimal = false;
-            if (decimal) v = v * 10 + static_cast<uint32_t>(digits[i] - '0');
-        }
-        if (decimal) return text->Put(v);
-        if (HexValue(digits, count, &v)) return text->Put(v);
+// Prefixes of numeric names, in the order of the scheme bits: cidNN, aNN,
+// gNN, cNN, xNN and bare NN. Longer prefixes come first, so that "cid65" is
+// never read as "c" and the hex digits "id65".
+constexpr const char* kPrefixes[] = {"cid", "a", "g", "c", "x", ""};
+constexpr uint32_t kPrefixCount = sizeof kPrefixes / sizeof kPrefixes[0];
+constexpr size_t kMaxDigits = 6;
+
+uint32_t PrefixOf(uint32_t flags) {
+    return (flags & PDF_GLYPH_PREFIX_MASK) >> PDF_GLYPH_PREFIX_SHIFT;
+}
+
+// The digits after prefix: their count, 0 when the name has another form.
+size_t NumericDigits(const char* s, size_t n, const char* prefix) {
+    size_t p = strlen(prefix);
+    if (n <= p || n - p > kMaxDigits || strncmp(s, prefix, p) != 0) return 0;
+    for (size_t i = p; i < n; ++i)
+        if (HexDigit(s[i]) < 0) return 0;
+    return n - p;
+}
+
+// Value of n decimal digits; false when a hex letter is among them.
+bool DecimalValue(const char* s, size_t n, uint32_t* value) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        v = v * 10 + static_cast<uint32_t>(s[i] - '0');
     }
-    return false;
+    *value = v;
+    return true;
+}
+
+// A name of the font's numeric scheme: the code NN, decimal or hex as the
+// scheme says.
+bool NumericName(const char* s, size_t n, uint32_t flags, Text* text) {
+    uint32_t index = PrefixOf(flags);
+    if (index >= kPrefixCount) return false;
+    const char* prefix = kPrefixes[index];
+    size_t count = NumericDigits(s, n, prefix);
+    if (count == 0) return false;
+    const char* digits = s + strlen(prefix);
+    uint32_t v = 0;
+    bool read =
+        (flags & PDF_GLYPH_HEX) ? HexValue(digits, count, &v) : DecimalValue(digits, count, &v);
+    return read && text->Put(v);
+}
+
+// Whether the rules that need no scheme give a name text.
+bool Readable(const char* name) {
+    uint16_t out[PDF_CODE_TEXT_MAX];
+    return GlyphNameText(name, 0, out, PDF_CODE_TEXT_MAX) > 0;
+}
+
+// How the names of one prefix fit the font: whether all of them have the
+// form, and whether their values are their codes, read either way.
+struct Fit {
+    bool all = true, decimal = true, decimal_agrees = true, hex_agrees = true;
+};
+
+Fit FitPrefix(const char* const names[256], const char* prefix) {
+    Fit fit;
+    for (uint32_t c = 0; c < 256 && fit.all; ++c) {
+        const char* name = names[c];
+        if (!name || !name[0] || name[0] == '.' || Readable(name)) continue;
+        size_t n = strnlen(name, kMaxName + 1);
+        if (const char* dot = static_cast<const char*>(memchr(name, '.', n)))
+            n = static_cast<size_t>(dot - name);
+        size_t count = NumericDigits(name, n, prefix);
+        if (count == 0) {
+            fit.all = false;
+            break;
+        }
+        const char* digits = name + strlen(prefix);
+        uint32_t dec = 0, hex = 0;
+        HexValue(digits, count, &hex);
+        if (!DecimalValue(digits, count, &dec)) fit.decimal = false;
+        fit.decimal_agrees = fit.decimal_agrees && fit.decimal && dec == c;
+        fit.hex_agrees = fit.hex_agrees && hex == c;
+    }
+    return fit;
 }
 
 // One name without "_" and suffix.
@@ -110,10 +170,31 @@ bool Component(const char* s, size_t n, uint32_t flags, Text* text) {
         return true;
     }
     if (UniName(name, n, text) || UName(name, n, text)) return true;
-    return (flags & PDF_GLYPH_NUMERIC) && NumericName(name, n, text);
+    return (flags & PDF_GLYPH_NUMERIC) && NumericName(name, n, flags, text);
 }
 
 }  // namespace
+
+uint32_t NumericNameScheme(const char* const names[256]) {
+    bool any = false;
+    for (uint32_t c = 0; c < 256 && !any; ++c)
+        any = names[c] && names[c][0] && names[c][0] != '.' && !Readable(names[c]);
+    if (!any) return 0;
+    for (uint32_t index = 0; index < kPrefixCount; ++index) {
+        Fit fit = FitPrefix(names, kPrefixes[index]);
+        if (!fit.all) continue;
+        const uint32_t scheme = PDF_GLYPH_NUMERIC | (index << PDF_GLYPH_PREFIX_SHIFT);
+        // Names that are their codes are read so, whatever the prefix.
+        if (fit.decimal_agrees) return scheme;
+        if (fit.hex_agrees) return scheme | PDF_GLYPH_HEX;
+        // Names keep the codes of the font they were taken from: aNN, gNN,
+        // cNN and cidNN, decimal, or hex when a hex letter appears in one of
+        // them. Bare and x names that are not their codes are no codes
+        // (Ghostscript names glyphs /BA, /C7, ... by count).
+        if (index < 4) return fit.decimal ? scheme : scheme | PDF_GLYPH_HEX;
+    }
+    return 0;
+}
 
 uint32_t PutUtf16(uint32_t value, uint16_t* out, uint32_t max) {
     if (value < 0x20 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;

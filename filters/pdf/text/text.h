@@ -36,8 +36,13 @@ enum {
 // Added to a base encoding code: codes whose Differences name is unknown map
 // to 0 (nothing is output), not to themselves.
 enum { PDF_ENC_DROP_UNKNOWN = 0x80 };
-// Type 3 text: whether the font's Differences name a glyph of the glyph table.
+// Type 3 text: whether the font's Differences name a glyph of the glyph table
+// (with the font-program extension: a name the glyph-name rules read, or a
+// Latin BaseEncoding that gives the other codes their text).
 bool Type3HasKnownGlyphs(PDFObj* font, PdfProc* proc);
+// The names a Differences array gives the codes 0 to 255 (null: none), in
+// the array's storage.
+void DifferencesNames(PDFObj* differences, const char* names[256]);
 // Type 3 text: whether the font has a ToUnicode stream.
 bool Type3HasToUnicode(PDFObj* font, PdfProc* proc);
 
@@ -119,9 +124,20 @@ uint16_t BaseUnicode(uint32_t base, uint8_t c);
 uint16_t GlyphUnicode(const PdfGlyphName* glyph);
 
 // ---- Glyph names and font programs (glyph_names.cpp, font_program.cpp) ----
-// Flag of GlyphNameText: numeric names (aNN, gNN, cNN, cidNN, NN) stand for
-// the code NN, as Type 3 and subset fonts name glyphs.
-enum { PDF_GLYPH_NUMERIC = 1 };
+// Flags of GlyphNameText: a numeric scheme, by which names of one form (cidNN,
+// aNN, gNN, cNN, xNN or bare NN, by the prefix bits in that order) stand for
+// the code NN, decimal or hex, as Type 3 and subset fonts name glyphs.
+enum {
+    PDF_GLYPH_NUMERIC = 0x01,
+    PDF_GLYPH_HEX = 0x02,
+    PDF_GLYPH_PREFIX_SHIFT = 4,
+    PDF_GLYPH_PREFIX_MASK = 0x70,
+};
+// The numeric scheme a font's glyph names (names[c]: the name of code c, or
+// null) follow, 0 for none: every name the other rules cannot read has the
+// same prefix and digits, and the values are their codes (read decimal, else
+// hex) or, for aNN, gNN, cNN and cidNN, decimal unless a hex letter appears.
+uint32_t NumericNameScheme(const char* const names[256]);
 // The Unicode text of a glyph name into out (at most max UTF-16 units); the
 // units written, 0 when the name gives no text.
 uint32_t GlyphNameText(const char* name, uint32_t flags, uint16_t* out, uint32_t max);

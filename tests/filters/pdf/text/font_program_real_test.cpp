@@ -94,4 +94,24 @@ TEST(FontProgramDocuments, DebianManuals) {
     EXPECT_EQ(Count(Text(enctex.path, kWithout), "differences"), 0u);
 }
 
+TEST(FontProgramDocuments, Type3FontsOfOldGhostscriptAndDvipdfm) {
+    using kord::test::RealDocumentAt;
+    const kord::test::RealDocument& randbild =
+        RealDocumentAt("/usr/share/doc/texlive-doc/latex/randbild/randbild.pdf");
+    const kord::test::RealDocument& miniplot =
+        RealDocumentAt("/usr/share/doc/texlive-doc/latex/miniplot/miniplot.pdf");
+    const std::vector<const kord::test::RealDocument*> docs = {&randbild, &miniplot};
+    KORD_REQUIRE_REAL_DOCUMENTS(docs);
+    // Bitmap fonts whose glyphs are counted /BA, /BB, ... over WinAnsi:
+    // names read as hex codes gave masculine ordinals (0xBA) and such; the
+    // base encoding reads them.
+    for (const auto* doc : docs) {
+        SCOPED_TRACE(doc->path);
+        EXPECT_EQ(Count(Text(doc->path, kAll), "\u00BA"), 0u);
+    }
+    EXPECT_GT(Count(Text(randbild.path, kAll), "Zusammenfassung"), 0u);
+    EXPECT_EQ(Count(Text(randbild.path, kWithout), "Zusammenfassung"), 0u);
+    EXPECT_GT(Count(Text(miniplot.path, kAll), "150mVpulse"), 0u) << "a figure's legend";
+}
+
 }  // namespace

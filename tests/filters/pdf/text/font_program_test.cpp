@@ -56,13 +56,7 @@ TEST(GlyphNames, RulesGiveTheText) {
         {"a.sc", 0, {'a'}},
         {"one.oldstyle", 0, {'1'}},
         {".notdef", 0, {}},
-        {"a97", 0, {}},
-        {"a97", PDF_GLYPH_NUMERIC, {'a'}},
-        {"g3A", PDF_GLYPH_NUMERIC, {':'}},
-        {"cid65", PDF_GLYPH_NUMERIC, {'A'}},
-        {"66", PDF_GLYPH_NUMERIC, {'B'}},
-        {"c12", PDF_GLYPH_NUMERIC, {}},  // a control code is no text
-        {"zzz", PDF_GLYPH_NUMERIC, {}},
+        {"a97", 0, {}},  // numeric names need the font's scheme
         {"f_uni0069_quux", 0, {'f', 'i'}},
         {"uni0041004200430044", 0, {'A', 'B', 'C', 'D'}},
         {"uni004100420043004400450046", 0, {}},  // more than the room
@@ -76,6 +70,66 @@ TEST(GlyphNames, RulesGiveTheText) {
     uint16_t out[PDF_CODE_TEXT_MAX];
     EXPECT_EQ(GlyphNameText(std::string(10000, 'a').c_str(), PDF_GLYPH_NUMERIC, out, 4), 0u);
     EXPECT_EQ(GlyphNameText(("uni0041" + std::string(10000, 'B')).c_str(), 0, out, 4), 0u);
+}
+
+// The text of each named code of a Differences-like list ("97 /a97 /a98"),
+// read by the numeric scheme the whole list follows; -1 for a code without.
+std::vector<long> SchemeText(const std::string& differences) {
+    std::vector<std::string> storage;
+    std::vector<uint32_t> codes;
+    uint32_t code = 0;
+    for (size_t i = 0; i < differences.size();) {
+        size_t end = differences.find(' ', i);
+        if (end == std::string::npos) end = differences.size();
+        std::string token = differences.substr(i, end - i);
+        i = end + 1;
+        if (token.empty()) continue;
+        if (token[0] == '/') {
+            storage.push_back(token.substr(1));
+            codes.push_back(code++);
+        } else {
+            code = static_cast<uint32_t>(std::stoul(token));
+        }
+    }
+    const char* names[256] = {};
+    for (size_t i = 0; i < codes.size(); ++i) names[codes[i]] = storage[i].c_str();
+    const uint32_t scheme = NumericNameScheme(names);
+    std::vector<long> text;
+    for (uint32_t c : codes) {
+        uint16_t out[PDF_CODE_TEXT_MAX] = {};
+        uint32_t n = GlyphNameText(names[c], scheme, out, PDF_CODE_TEXT_MAX);
+        if (n == 0) text.push_back(-1);
+        text.insert(text.end(), out, out + n);
+    }
+    return text;
+}
+
+TEST(GlyphNames, NumericNamesFollowTheSchemeOfTheWholeFont) {
+    struct Case {
+        const char* what;
+        const char* differences;
+        std::vector<long> text;
+    } cases[] = {
+        {"pdfTeX bitmap fonts: the codes", "97 /a97 /a98 /a99", {'a', 'b', 'c'}},
+        {"hex names that are their codes", "58 /g3A /g3B", {':', ';'}},
+        {"a hex letter makes every name hex", "1 /g41 /g3F", {'A', '?'}},
+        {"subset names keep their old codes", "1 /g66 /g67", {'B', 'C'}},
+        {"cid names", "1 /cid65 /cid66", {'A', 'B'}},
+        {"bare names that are their codes", "65 /65 /66", {'A', 'B'}},
+        {"bare hex names that are their codes", "65 /41 /42", {'A', 'B'}},
+        {"bare names counting glyphs are no codes", "46 /BA /BB /C7", {-1, -1, -1}},
+        {"mixed prefixes are no scheme", "1 /g66 /cid67", {-1, -1}},
+        {"glyph names read as ever beside numeric ones",
+         "97 /a /b 100 /a100 /uni0041",
+         {'a', 'b', 'd', 'A'}},
+        {"names with a suffix", "97 /a97.alt /a98", {'a', 'b'}},
+        {"a control code is no text", "12 /c12 /c13 /c65", {-1, -1, 'A'}},
+        {"matplotlib: real names only", "32 /space /t /i", {' ', 't', 'i'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SchemeText(c.differences), c.text);
+    }
 }
 
 // A simple font dictionary with a descriptor (object 21) whose key names the
@@ -179,7 +233,7 @@ TEST(FontPrograms, DifferencesNamesBeyondTheNameTable) {
          Units({'f', 'f', 'f', 'f', 'i', 0x2212, 'a', 0x237, 0x2212, 0x162})},
         // Numeric names count in subsets; elsewhere they are unknown and the
         // code keeps its base encoding's glyph.
-        {"ABCDEF+Foo", "1 /g66 /cid67 /a3F /c12", Units({'B', 'C', '?'})},
+        {"ABCDEF+Foo", "1 /g66 /g67 /g63 /g12", Units({'B', 'C', '?'})},
         {"Foo", "65 /g66 /cid67", Units({'A', 'B'})},
     };
     for (const Case& c : cases) {
@@ -197,16 +251,37 @@ TEST(FontPrograms, DifferencesNamesBeyondTheNameTable) {
 }
 
 TEST(FontPrograms, Type3NumericNamesWithTheType3TextExtension) {
-    std::string font =
-        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 10 10] /FontMatrix [0.1 0 0 0.1 0 0] "
-        "/CharProcs << /a97 30 0 R /a98 30 0 R >> /Encoding << /Type /Encoding /Differences [97 "
-        "/a97 /a98] >> /FirstChar 97 /LastChar 98 /Widths [5 5] >>";
-    auto drive = [&](uint32_t extensions) {
-        return DriveProgram(font, nullptr, "", "BT /F1 10 Tf (ab) Tj ET", extensions,
-                            {{30, StreamBody("5 0 d0")}});
+    struct Case {
+        const char* what;
+        const char* encoding;
+        const char* names[2];
+        std::vector<long> with;
+    } cases[] = {
+        {"pdfTeX bitmap fonts: names are codes", "", {"a97", "a98"}, Codes("ab")},
+        // Old Ghostscript counts glyphs /BA, /BB, ... (hex-like, no codes);
+        // the base encoding gives the codes their text.
+        {"names counting glyphs over a base encoding",
+         "/BaseEncoding /WinAnsiEncoding",
+         {"BA", "BB"},
+         Codes("ab")},
+        {"names counting glyphs, no base encoding", "", {"BA", "BB"}, {}},
     };
-    EXPECT_EQ(Chars(drive(kAll)), Codes("ab"));
-    EXPECT_TRUE(Chars(drive(kWithout)).empty()) << "unknown names: no text, as before";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string font =
+            std::string(
+                "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 10 10] /FontMatrix [0.1 0 "
+                "0 0.1 0 0] /CharProcs << /") +
+            c.names[0] + " 30 0 R /" + c.names[1] + " 30 0 R >> /Encoding << /Type /Encoding " +
+            c.encoding + " /Differences [97 /" + c.names[0] + " /" + c.names[1] +
+            "] >> /FirstChar 97 /LastChar 98 /Widths [5 5] >>";
+        auto drive = [&](uint32_t extensions) {
+            return DriveProgram(font, nullptr, "", "BT /F1 10 Tf (ab) Tj ET", extensions,
+                                {{30, StreamBody("5 0 d0")}});
+        };
+        EXPECT_EQ(Chars(drive(kAll)), c.with);
+        EXPECT_TRUE(Chars(drive(kWithout)).empty()) << "unknown names: no text, as before";
+    }
 }
 
 TEST(FontPrograms, CodesAToUnicodeMapLeavesOutComeFromTheProgram) {
