@@ -206,6 +206,11 @@ pdfimport_status Judge(const std::string& name, const kord::DriveResult& r) {
     if (r.read_limit)
         return damaged("the document did not end after " + std::to_string(r.read_calls) +
                        " read calls");
+    if (r.unread_pages != 0)
+        return damaged("pages " + std::to_string(r.first_unread_page) + " to " +
+                       std::to_string(r.first_unread_page + r.unread_pages - 1) + " of " +
+                       std::to_string(r.page_count) +
+                       " were not read: in strict mode no page past 65535 is read");
     return Succeed();
 }
 

@@ -5,7 +5,7 @@
 // Identity-H Type 0 font with W widths. The time per character should be
 // flat: nothing may depend on how many pages or characters came before.
 //
-// BM_FontSwitch: 50 pages whose words alternate between two fonts with
+// BM_FontSwitch: 50 and 500 pages whose words alternate between two fonts with
 // ToUnicode CMaps (a Tf before every word, as TeX output switches between
 // roman, italic and typewriter): a font switch must cost no more than a
 // lookup, never a new read of the font's tables.
@@ -199,6 +199,7 @@ void BM_FontSwitch(benchmark::State& state) {
 
 BENCHMARK(BM_FontSwitch)
     ->Arg(50)
+    ->Arg(500)
     ->ArgName("pages")
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()

@@ -265,7 +265,8 @@ enum {
                          VW_OPEN_EXT_WORD_GEOMETRY | VW_OPEN_EXT_ACCENTS | VW_OPEN_EXT_RTL |
                          VW_OPEN_EXT_DEEP_STATE | VW_OPEN_EXT_FUNCTIONS | VW_OPEN_EXT_OPACITY |
                          VW_OPEN_EXT_PENS | VW_OPEN_EXT_GLYPHS | VW_OPEN_EXT_GEOMETRY |
-                         VW_OPEN_EXT_GRADIENTS | VW_OPEN_EXT_TILING | VW_OPEN_EXT_HYPHENS,
+                         VW_OPEN_EXT_GRADIENTS | VW_OPEN_EXT_TILING | VW_OPEN_EXT_MANY_PAGES |
+                         VW_OPEN_EXT_BUDGET | VW_OPEN_EXT_HYPHENS,
 };
 
 // File-type ids of the two types the filter serves.

@@ -55,12 +55,14 @@ class Run : public Document {
         if (Open()) {
             if (o_.on_open) o_.on_open(proc_);
             // The page count, so that a skipped last page ends the loop. The
-            // section number is 16 bits wide, so no more than 65535 sections
-            // are read.
+            // section number is 16 bits wide: without the many-pages
+            // extension no more than 65535 sections are read.
             VwDocumentInfo info{};
             if (Guarded([&] { return Inspect(VW_INFO_DOCUMENT, &info); }))
                 result_.page_count = info.page_count;
-            page_count_ = std::min<uint32_t>(result_.page_count, UINT16_MAX);
+            page_count_ = ReadablePages(result_.page_count, o_.extensions);
+            result_.readable_pages = page_count_;
+            CountUnreadPages();
             ReadDocument();
             if (saved_ && bail_out_ == 0) Replay();
         }
@@ -183,6 +185,15 @@ class Run : public Document {
         result_.open_status = status;
         Notify([&] { sink_.Opened(*this, status, open); });
         return status == 0 && !bailed;
+    }
+
+    void CountUnreadPages() {
+        const uint64_t first = std::max<uint64_t>(std::max(o_.first_page, 1), page_count_ + 1ull);
+        const uint64_t last = std::min<uint64_t>(result_.page_count,
+                                                 static_cast<uint64_t>(std::max(o_.last_page, 0)));
+        if (last < first) return;
+        result_.first_unread_page = static_cast<uint32_t>(first);
+        result_.unread_pages = static_cast<uint32_t>(last - first + 1);
     }
 
     bool Skipped(int page) const { return page + 1 < o_.first_page || page + 1 > o_.last_page; }
@@ -342,6 +353,11 @@ class Run : public Document {
 
 }  // namespace
 
+uint32_t ReadablePages(uint32_t page_count, uint32_t extensions) {
+    if (extensions & VW_OPEN_EXTENSIONS & VW_OPEN_EXT_MANY_PAGES) return page_count;
+    return std::min<uint32_t>(page_count, UINT16_MAX);
+}
+
 void ApplyHostOptions(const DriveOptions& o) {
     UTSetGlobalOption(UT_OPTION_REFUSE_LZW, 1, o.refuse_lzw ? 1 : 0);
     UTSetGlobalOption(UT_OPTION_REFUSE_DCT, 1, o.refuse_dct ? 1 : 0);
@@ -352,6 +368,7 @@ DriveResult Drive(VwIo* file, const DriveOptions& options, Sink& sink) {
     const Filter* filter = options.filter ? options.filter : Filter::Default(&r.filter_error);
     if (file == nullptr || filter == nullptr) return r;
     ApplyHostOptions(options);
+    KordSetDecodeBudget(file, (options.extensions & VW_OPEN_EXT_BUDGET) ? options.max_decoded : 0);
     StreamWatch watch(file);
     return Run(&watch, options, *filter, sink).Go();
 }

@@ -59,6 +59,9 @@ struct DriveOptions {
     bool text_only = false;   // bit 0 of the open record's option word
     uint32_t extensions = 0;  // extension bits (VW_OPEN_EXT_*) of the option word
     Passwords passwords;      // passed with VW_OPEN_EXT_PASSWORD
+    // With VW_OPEN_EXT_BUDGET: bytes one decoding layer delivers at most (0:
+    // no bound), a stream stopping there as damaged data does.
+    uint64_t max_decoded = uint64_t{1} << 30;
     bool refuse_lzw = false;  // host options 273246 / 273247 set to 1
     bool refuse_dct = false;
     int interface_version = 29;     // passed to VwGetRtns
@@ -101,6 +104,13 @@ struct DriveResult {
     // although no error was reported, 0 if none.
     int32_t unreported_status = 0;
     uint32_t page_count = 0;  // pages of the open document
+    // Pages the filter's sections reach: all of them, or without the
+    // many-pages extension at most 65535 (the section number is 16 bits).
+    uint32_t readable_pages = 0;
+    // Pages of the range past those: not read (0 if none), the first of them
+    // 1-based.
+    uint32_t unread_pages = 0;
+    uint32_t first_unread_page = 0;
     // The host ran out of memory (std::bad_alloc) and the document was
     // abandoned there.
     bool out_of_memory = false;
@@ -109,6 +119,11 @@ struct DriveResult {
     // The trace, kept only by the DriveFile and DriveBytes that take no sink.
     std::vector<std::string> lines;
 };
+
+// Pages of a document of `page_count` pages that the filter's sections
+// reach with these extension bits: the section number is 16 bits
+// wide, so without VW_OPEN_EXT_MANY_PAGES no more than 65535.
+uint32_t ReadablePages(uint32_t page_count, uint32_t extensions);
 
 // Sets the process-wide host options of `options` (the refused decoders);
 // the drive calls do so before each document.

@@ -92,7 +92,8 @@ uint64_t MaskDataSize(const ImageRecord& r) {
 
 namespace {
 
-int32_t ReadOpened(VwIo* s, uint64_t limit, EmbeddedImage* out) {
+int32_t ReadOpened(VwIo* s, uint64_t limit, EmbeddedImage* out,
+                   const std::function<bool(const ImageRecord&)>& wants_samples) {
     int32_t status =
         s->open(reinterpret_cast<VwIo**>(s), VW_OPEN_SPECIAL, nullptr, VW_IO_OPEN_FLAGS);
     if (status == 0) {
@@ -101,6 +102,7 @@ int32_t ReadOpened(VwIo* s, uint64_t limit, EmbeddedImage* out) {
         out->has_record = status == 0;
     }
     if (status != 0 || limit == 0) return status;
+    if (wants_samples && !wants_samples(out->record)) return 0;
     const uint64_t size = ImageDataSize(out->record);
     if (size == 0 || size > limit) return -1;
     status = ReadAll(s, PDF_SPECIAL_SELECT_DATA, size, &out->data);
@@ -118,6 +120,12 @@ int32_t ReadOpened(VwIo* s, uint64_t limit, EmbeddedImage* out) {
 
 bool ReadEmbeddedImage(VwDoSpecialFn do_special, PdfProc* proc, int32_t object_type, int32_t index,
                        uint64_t limit, EmbeddedImage* out) {
+    return ReadEmbeddedImage(do_special, proc, object_type, index, limit, out, {});
+}
+
+bool ReadEmbeddedImage(VwDoSpecialFn do_special, PdfProc* proc, int32_t object_type, int32_t index,
+                       uint64_t limit, EmbeddedImage* out,
+                       const std::function<bool(const ImageRecord&)>& wants_samples) {
     *out = EmbeddedImage{};
     if (!do_special) {
         out->status = -1;
@@ -132,7 +140,7 @@ bool ReadEmbeddedImage(VwDoSpecialFn do_special, PdfProc* proc, int32_t object_t
     // A decoder the host refuses abandons this image only: the stream's
     // layers are closed before the bail-out, the stream object here.
     try {
-        out->status = ReadOpened(s, limit, out);
+        out->status = ReadOpened(s, limit, out, wants_samples);
     } catch (const BailOut& b) {
         out->status = b.code != 0 ? b.code : -1;
     } catch (const std::bad_alloc&) {

@@ -72,6 +72,23 @@ uint64_t MaskDataSize(const ImageRecord& record);
 // 0 reads the record alone.
 bool ReadEmbeddedImage(VwDoSpecialFn do_special, PdfProc* proc, int32_t object_type, int32_t index,
                        uint64_t limit, EmbeddedImage* out);
+// As above; `wants_samples` sees the record while the stream is open (an
+// Indexed palette is readable then) and tells whether the samples are read.
+bool ReadEmbeddedImage(VwDoSpecialFn do_special, PdfProc* proc, int32_t object_type, int32_t index,
+                       uint64_t limit, EmbeddedImage* out,
+                       const std::function<bool(const ImageRecord&)>& wants_samples);
+
+// What makes two uses of an image the same image of one document: the place
+// of its data in the file (an XObject's stream, an inline image's place in
+// its content stream), its mask's, and every record field that shapes the
+// written file, the palette bytes included (call while the record's stream
+// is open). Empty when the filter tells no place for the data.
+std::string ImageIdentity(const AnnouncedImage& image, const ImageRecord& record);
+// The same for a direct image: its place in the file and its first filter.
+std::string DirectImageIdentity(const AnnouncedImage& image);
+
+// Components per palette entry of an Indexed space over `base`.
+uint16_t PaletteComponents(const ColorSpace& base);
 
 // Names for listings: the colour space and the last filter of the data.
 std::string ImageColorSpaceName(const ImageRecord& record);
@@ -84,13 +101,28 @@ std::string ImageFilterName(const ImageRecord& record);
 // when it cannot be written; *file_failed (if given) tells whether the file
 // itself could not be made or written, the error then with the system's
 // reason.
+// `level` is zlib's compression level: kPngFastLevel by default, 9 for the
+// smallest files.
+constexpr int kPngFastLevel = 1;
 bool WriteImagePng(const std::string& path, const EmbeddedImage& image, std::string* error,
-                   bool* file_failed = nullptr);
+                   bool* file_failed = nullptr, int level = kPngFastLevel);
 
 // The JPEG bytes of a direct image, from the PDF file at `pdf_path`, with the
 // first filter decoded when there are two.
 bool ReadDirectJpeg(const std::string& pdf_path, const AnnouncedImage& image,
                     std::vector<uint8_t>* bytes, std::string* error);
+
+// Whether the record's samples are a JPEG stored in the PDF file (at most one
+// plain filter before it) that an image viewer shows as the page does: gray,
+// RGB or CMYK at 8 bits, no alpha, the default Decode (CMYK: also the inverted
+// one of Adobe JPEGs). A CMYK JPEG also needs the Adobe marker
+// (JpegHasAdobeMarker) for viewers to read its inks as the page does.
+bool StoredJpegViewable(const AnnouncedImage& image, const ImageRecord& record);
+// The stored JPEG bytes of such a record, from the PDF file at `pdf_path`.
+bool ReadStoredJpeg(const std::string& pdf_path, const ImageRecord& record,
+                    std::vector<uint8_t>* bytes, std::string* error);
+// Whether the JPEG's header carries an APP14 "Adobe" segment.
+bool JpegHasAdobeMarker(const std::vector<uint8_t>& bytes);
 
 }  // namespace kord
 

@@ -1,6 +1,8 @@
 // JPEG bytes as the PDF file stores them: a direct image's stream read back
 // from the file, its first filter decoded by the host's layer when there are
 // two.
+#include <cstring>
+
 #include "host/images/images.h"
 #include "host/io/host_io.h"
 
@@ -53,6 +55,89 @@ bool ReadDirectJpeg(const std::string& pdf_path, const AnnouncedImage& image,
         return false;
     }
     return true;
+}
+
+namespace {
+
+bool PlainFilter(uint32_t code) {
+    return code == VW_FILTER_FLATE || code == VW_FILTER_LZW || code == VW_FILTER_ASCIIHEX ||
+           code == VW_FILTER_ASCII85 || code == VW_FILTER_RUNLENGTH;
+}
+
+// Whether the record's Decode array is [d0 d1] for each of n components.
+bool DecodeIs(const ImageRecord& r, int n, double d0, double d1) {
+    for (int i = 0; i < n; ++i)
+        if (r.d.decode[2 * i] != d0 || r.d.decode[2 * i + 1] != d1) return false;
+    return true;
+}
+
+}  // namespace
+
+bool StoredJpegViewable(const AnnouncedImage& image, const ImageRecord& r) {
+    const StreamProps& p = r.data;
+    if (image.direct || image.object_type != PDF_EMBEDDED_XOBJECT || r.kind != PDF_IMAGE_PLAIN ||
+        r.image_mask || r.bits != 8 || p.length == 0 || p.data_offset == 0xFFFFFFFFu)
+        return false;
+    if (p.filter_count == 0 || p.filter_count > 2 || p.codes[p.filter_count - 1] != VW_FILTER_DCT)
+        return false;
+    // A first filter is decoded as it stands: only without parameters.
+    if (p.filter_count == 2 && (!PlainFilter(p.codes[0]) || p.params[0][0] != 0 ||
+                                p.params[0][1] != 0 || p.params[0][2] != 0))
+        return false;
+    int n = 0;
+    switch (r.cs.type) {
+        case PDF_CS_DEVICE_GRAY:
+        case PDF_CS_CAL_GRAY:
+            n = 1;
+            break;
+        case PDF_CS_DEVICE_RGB:
+        case PDF_CS_CAL_RGB:
+            n = 3;
+            break;
+        case PDF_CS_DEVICE_CMYK:
+            n = 4;
+            break;
+        case PDF_CS_ICC_BASED:
+            n = r.components == 1 || r.components == 3 || r.components == 4 ? r.components : 0;
+            break;
+        default:
+            return false;
+    }
+    if (n == 0 || r.components != n) return false;
+    return !r.decode_flag || DecodeIs(r, n, 0, 1) || (n == 4 && DecodeIs(r, n, 1, 0));
+}
+
+bool ReadStoredJpeg(const std::string& pdf_path, const ImageRecord& r, std::vector<uint8_t>* bytes,
+                    std::string* error) {
+    const StreamProps& p = r.data;
+    const int32_t first = p.filter_count == 2 ? static_cast<int32_t>(p.codes[0]) : -1;
+    if (!ReadStreamBytes(pdf_path, p.data_offset, p.length, first, uint64_t{1} << 31, bytes)) {
+        *error = "cannot read the JPEG bytes";
+        return false;
+    }
+    return true;
+}
+
+bool JpegHasAdobeMarker(const std::vector<uint8_t>& b) {
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
+    size_t at = 2;
+    // Segments up to the first frame or scan header.
+    while (at + 4 <= b.size() && b[at] == 0xFF) {
+        const uint8_t marker = b[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
+                               marker != 0xC8 && marker != 0xCC))
+            return false;
+        const size_t length = size_t{b[at + 2]} << 8 | b[at + 3];
+        if (marker == 0xEE && length >= 7 && at + 9 <= b.size() &&
+            std::memcmp(&b[at + 4], "Adobe", 5) == 0)
+            return true;
+        at += 2 + length;
+    }
+    return false;
 }
 
 }  // namespace kord

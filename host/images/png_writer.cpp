@@ -152,8 +152,23 @@ std::string CannotWrite(const std::string& path, int error) {
 
 }  // namespace
 
+uint16_t PaletteComponents(const ColorSpace& base) {
+    switch (base.type) {
+        case PDF_CS_DEVICE_CMYK:
+            return 4;
+        case PDF_CS_DEVICE_GRAY:
+        case PDF_CS_CAL_GRAY:
+        case PDF_CS_SEPARATION:
+            return 1;
+        case PDF_CS_ICC_BASED:
+            return base.params.components;
+        default:
+            return 3;
+    }
+}
+
 bool WriteImagePng(const std::string& path, const EmbeddedImage& image, std::string* error,
-                   bool* file_failed) {
+                   bool* file_failed, int level) {
     if (file_failed) *file_failed = false;
     const ImageRecord& r = image.record;
     const uint64_t size = ImageDataSize(r);
@@ -185,13 +200,7 @@ bool WriteImagePng(const std::string& path, const EmbeddedImage& image, std::str
     // Palette and its base.
     const CsIndexed& ix = r.cs.params.indexed;
     const ColorSpace* base = indexed ? ix.base : nullptr;
-    const uint16_t base_n = base ? (base->type == PDF_CS_DEVICE_CMYK   ? 4
-                                    : base->type == PDF_CS_DEVICE_GRAY ? 1
-                                    : base->type == PDF_CS_CAL_GRAY    ? 1
-                                    : base->type == PDF_CS_ICC_BASED   ? base->params.components
-                                    : base->type == PDF_CS_SEPARATION  ? 1
-                                                                       : 3)
-                                 : 0;
+    const uint16_t base_n = base ? PaletteComponents(*base) : 0;
     if (indexed && (!base || !ix.palette || ix.count == 0 || base_n == 0 || base_n > 4)) {
         *error = "palette missing";
         return false;
@@ -247,6 +256,7 @@ bool WriteImagePng(const std::string& path, const EmbeddedImage& image, std::str
                                            : PNG_COLOR_TYPE_RGB_ALPHA;
     png_set_IHDR(out.png, out.info, r.width, r.height, depth, color_type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(out.png, level);
     png_write_info(out.png, out.info);
 
     const uint64_t row_bytes = size / r.height;

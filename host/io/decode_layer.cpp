@@ -160,8 +160,18 @@ class DecodeLayer : public Object {
             base_ += len_ - kKeepBytes;
             len_ = kKeepBytes;
         }
-        // Decoded positions stop where the 32-bit tell does.
-        uint64_t room = std::min<uint64_t>(cache_.size() - len_, kMaxPosition - (base_ + len_));
+        // Decoded positions stop where the 32-bit tell does, and at the
+        // budget.
+        const uint64_t end = base_ + len_;
+        if (decode_budget != 0 && end >= decode_budget) {
+            ended_ = true;
+            failure_ =
+                "the decoded data reaches the limit of " + std::to_string(decode_budget) + " bytes";
+            return false;
+        }
+        const uint64_t stop =
+            decode_budget != 0 ? std::min(decode_budget, kMaxPosition) : kMaxPosition;
+        uint64_t room = std::min<uint64_t>(cache_.size() - len_, stop - end);
         source_.SetDecoded(base_ + len_ + room);
         size_t n = room ? decoder_->Decode(cache_.data() + len_, static_cast<size_t>(room)) : 0;
         if (n > room) n = static_cast<size_t>(room);

@@ -26,6 +26,12 @@ VwIo* KordOpenMemory(const void* data, size_t size);
 // for other objects.
 const char* KordDecodeFailure(VwIo* io);
 
+// Bounds the bytes each decoding layer opened below `io` (on it, or on
+// windows and layers opened below it) delivers: a layer that reaches `bytes`
+// ends its data there as failed (KordDecodeFailure says so). 0: no bound.
+// Objects opened before the call keep the bound they had.
+void KordSetDecodeBudget(VwIo* io, unsigned long long bytes);
+
 // Closes any object made by the host (same as calling its close routine).
 void KordClose(VwIo* io);
 

@@ -100,6 +100,12 @@ int32_t OpenKind(VwIo** out, int32_t kind, void* record) {
             return kIoUnknownKind;
     }
     if (!object) return status;
+    // What is opened below an object keeps its bound on decoded bytes.
+    VwIo* parent = kind == VW_OPEN_RANGE     ? static_cast<VwIoRangeRecord*>(record)->parent
+                   : kind == VW_OPEN_DECODER ? static_cast<VwIoDecoderRecord*>(record)->source
+                   : kind == VW_OPEN_BESIDE  ? static_cast<VwIoBesideRecord*>(record)->parent
+                                             : nullptr;
+    if (Object* above = Unwrap(parent)) object->decode_budget = above->decode_budget;
     *out = Wrap(std::move(object));
     return kIoOk;
 }
@@ -176,6 +182,10 @@ const char* KordDecodeFailure(VwIo* io) {
     if (!io || !io->getinfo || io->getinfo(io, kord::io::kInfoDecodeFailure, &why) != 0)
         return nullptr;
     return why;
+}
+
+void KordSetDecodeBudget(VwIo* io, unsigned long long bytes) {
+    if (kord::io::Object* object = kord::io::Unwrap(io)) object->decode_budget = bytes;
 }
 
 void KordClose(VwIo* io) {

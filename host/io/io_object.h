@@ -48,6 +48,10 @@ class Object {
     virtual int32_t GetInfo(int32_t /*id*/, void* /*buffer*/) { return kIoBadArgument; }
     // The directory of a file opened by name; null for other objects.
     virtual const std::string* Directory() const { return nullptr; }
+
+    // Bytes a decoding layer delivers at most (0: no bound); objects opened
+    // below this one take it over.
+    uint64_t decode_budget = 0;
 };
 
 // The routine record first, so the record's address is the handle.

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <string>
 
 namespace kord {
@@ -131,21 +130,31 @@ bool IsMultiByte(uint32_t charset) {
     }
 }
 
+// The converters of one thread, one per code page, kept while the thread
+// lives: a descriptor keeps state between calls, so threads never share
+// one, and no lock is taken per character.
+class Converters {
+  public:
+    ~Converters() {
+        for (auto& [name, cd] : open_)
+            if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+    iconv_t For(const char* code_page) {
+        auto it = open_.find(code_page);
+        if (it == open_.end())
+            it = open_.emplace(code_page, iconv_open("UTF-32LE", code_page)).first;
+        return it->second;
+    }
+
+  private:
+    std::map<std::string, iconv_t> open_;
+};
+
 // One character of the code page (1 or 2 bytes) as a code point,
-// kReplacement when the converter refuses it. The converters are opened
-// once per code page and kept for the process: iconv_open and iconv_close
-// load and unload the C library's converter modules, which must not
-// interleave between threads, and a descriptor keeps state between calls,
-// so one lock covers every use.
+// kReplacement when the converter refuses it.
 uint32_t Convert(const char* code_page, const char* bytes, size_t size) {
-    static std::mutex lock;
-    // Never freed: the descriptors live as long as the process.
-    static auto* converters = new std::map<std::string, iconv_t>;
-    std::lock_guard<std::mutex> guard(lock);
-    auto it = converters->find(code_page);
-    if (it == converters->end())
-        it = converters->emplace(code_page, iconv_open("UTF-32LE", code_page)).first;
-    iconv_t cd = it->second;
+    thread_local Converters converters;
+    iconv_t cd = converters.For(code_page);
     if (cd == reinterpret_cast<iconv_t>(-1)) return kReplacement;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char in[2];

@@ -4,8 +4,7 @@
 
 namespace kord {
 
-TextSink::TextSink(Output output, std::function<void(const std::string&)> warn,
-                   uint32_t extensions)
+TextSink::TextSink(Output output, std::function<void(const std::string&)> warn, uint32_t extensions)
     : output_(std::move(output)),
       extensions_(extensions & VW_OPEN_EXTENSIONS),
       decoder_(std::move(warn)),
@@ -80,6 +79,7 @@ DriveOptions TextOptions(const DriveOptions& base) {
     o.text_only = true;
     o.extensions = base.extensions;
     o.passwords = base.passwords;
+    o.max_decoded = base.max_decoded;
     o.refuse_lzw = base.refuse_lzw;
     o.refuse_dct = base.refuse_dct;
     o.first_page = base.first_page;
@@ -92,16 +92,14 @@ DriveOptions TextOptions(const DriveOptions& base) {
 
 DriveResult ExtractText(VwIo* file, const DriveOptions& options, std::string* text) {
     text->clear();
-    TextSink sink([text](std::string_view page) { text->append(page); }, {},
-                  options.extensions);
+    TextSink sink([text](std::string_view page) { text->append(page); }, {}, options.extensions);
     return Drive(file, TextOptions(options), sink);
 }
 
 DriveResult ExtractTextFile(const std::string& path, const DriveOptions& options,
                             std::string* text) {
     text->clear();
-    TextSink sink([text](std::string_view page) { text->append(page); }, {},
-                  options.extensions);
+    TextSink sink([text](std::string_view page) { text->append(page); }, {}, options.extensions);
     return DriveFile(path, TextOptions(options), sink);
 }
 

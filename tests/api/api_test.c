@@ -629,6 +629,22 @@ static void test_bad_input(void) {
         }
     }
 
+    {
+        /* Pages past 65535 are read, except in the strict mode, which says
+         * so instead of ending with success. */
+        pdfimport_options o = PDFIMPORT_OPTIONS_INIT;
+        size_t length;
+        o.first_page = 65535;
+        CHECK_STATUS(pdfimport_open(path_of("many-pages.pdf"), &o, &doc), PDFIMPORT_OK);
+        CHECK_STATUS(pdfimport_text(doc, 0, 0, NULL, 0, &length), PDFIMPORT_OK);
+        pdfimport_close(doc);
+        o.strict = 1;
+        CHECK_STATUS(pdfimport_open(path_of("many-pages.pdf"), &o, &doc), PDFIMPORT_OK);
+        CHECK_STATUS(pdfimport_text(doc, 0, 0, NULL, 0, &length), PDFIMPORT_ERR_DAMAGED);
+        CHECK(strstr(pdfimport_last_error(), "pages 65536 to 70000 of 70000 were not read") != NULL);
+        pdfimport_close(doc);
+    }
+
     /* Arguments. */
     CHECK_STATUS(pdfimport_open(NULL, NULL, &doc), PDFIMPORT_ERR_ARGUMENT);
     CHECK_STATUS(pdfimport_open(path_of("text.pdf"), NULL, NULL), PDFIMPORT_ERR_ARGUMENT);

@@ -1,6 +1,6 @@
 // Writes the documents the C interface's tests read into the directory it is
 // given: text on three pages with two fonts and properties, images (samples
-// and JPEG bytes), eight small documents for the threads, and encrypted
+// and JPEG bytes), eight small documents for the threads, one of 70 000 pages, and encrypted
 // copies made by qpdf when it is installed.
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/commands.h"
+#include "tests/support/many_pages.h"
 #include "tests/support/pdf_writer.h"
 
 namespace {
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     bool ok = Save(dir + "/text.pdf", TextDocument("Fixture", 3));
+    ok = ok && Save(dir + "/many-pages.pdf", kord::test::ManyPagesDocument(70000));
     // Without pdftoppm there is no JPEG, and no image document.
     const std::string jpeg = MakeJpeg(dir);
     std::remove((dir + "/images.pdf").c_str());

@@ -121,6 +121,41 @@ TEST(IoFailure, ALayerOverAFailingLayerFailsWithItsCause) {
     KordClose(mem);
 }
 
+// A budget set on a file holds for every layer opened below it: the top one
+// of two flate layers delivers exactly the budget, then fails naming it,
+// having read no more than that made of its source; objects opened before
+// the budget was set, and a budget of 0, do not stop.
+TEST(IoFailure, TheDecodeBudgetStopsEveryLayerBelowTheObjectAtIt) {
+    const Bytes bomb = Deflate(Deflate(Bytes(16u << 20, ' ')));
+    VwIo* mem = KordOpenMemory(bomb.data(), bomb.size());
+    VwIo* unbounded = OpenLayer(mem, VW_FILTER_FLATE);
+    KordSetDecodeBudget(mem, 1u << 20);
+    VwIoRangeRecord range = {mem, 0, static_cast<uint32_t>(bomb.size() - 1)};
+    VwIo* window = nullptr;
+    ASSERT_EQ(mem->open(&window, VW_OPEN_RANGE, &range, 1), 0);
+    VwIo* inner = OpenLayer(window, VW_FILTER_FLATE);
+    VwIo* outer = OpenLayer(inner, VW_FILTER_FLATE);
+    ASSERT_NE(outer, nullptr);
+    Outcome o = ReadToEnd(outer);
+    EXPECT_EQ(o.data.size(), 1u << 20);
+    EXPECT_EQ(o.status, kord::io::kIoDecodeFailed);
+    EXPECT_EQ(o.failure, "the decoded data reaches the limit of 1048576 bytes");
+    EXPECT_LE(o.source_bytes, 1u << 20);
+
+    VwIo* second = OpenLayer(unbounded, VW_FILTER_FLATE);
+    Outcome all = ReadToEnd(second);
+    EXPECT_EQ(all.data.size(), 16u << 20);
+    EXPECT_EQ(all.status, 0);
+    for (VwIo* io : {second, outer, inner, window, unbounded}) KordClose(io);
+    KordSetDecodeBudget(mem, 0);
+    VwIo* free_layer = OpenLayer(mem, VW_FILTER_FLATE);
+    VwIo* free_top = OpenLayer(free_layer, VW_FILTER_FLATE);
+    EXPECT_EQ(ReadToEnd(free_top).data.size(), 16u << 20);
+    KordClose(free_top);
+    KordClose(free_layer);
+    KordClose(mem);
+}
+
 // Data that decodes to little or nothing, as a layer below can make
 // megabytes of from a few bytes: white space, fill bits, clear codes, empty
 // deflate blocks. A layer reads it only as far as its input allowance and

@@ -31,7 +31,8 @@ std::string Pattern(size_t n, int mul) {
 }
 
 // A baseline JPEG of w x h pixels whose every row is `row`.
-std::string JpegOfRows(int w, int h, int components, J_COLOR_SPACE space, const std::string& row) {
+std::string JpegOfRows(int w, int h, int components, J_COLOR_SPACE space, const std::string& row,
+                       bool adobe_marker = true) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -44,6 +45,7 @@ std::string JpegOfRows(int w, int h, int components, J_COLOR_SPACE space, const 
     c.input_components = components;
     c.in_color_space = space;
     jpeg_set_defaults(&c);
+    if (!adobe_marker) c.write_Adobe_marker = FALSE;
     jpeg_start_compress(&c, TRUE);
     for (int y = 0; y < h; ++y) {
         JSAMPROW r = reinterpret_cast<JSAMPROW>(const_cast<char*>(row.data()));
@@ -63,12 +65,12 @@ std::string Jpeg(int w, int h) {
 
 // A 16 x 16 CMYK JPEG of one colour, written with the Adobe marker and the
 // samples inverted, as Adobe applications store CMYK.
-std::string InvertedCmykJpeg(uint8_t c, uint8_t m, uint8_t y, uint8_t k) {
+std::string InvertedCmykJpeg(uint8_t c, uint8_t m, uint8_t y, uint8_t k, bool adobe_marker = true) {
     std::string row;
     for (int x = 0; x < 16; ++x)
         row += std::string{static_cast<char>(255 - c), static_cast<char>(255 - m),
                            static_cast<char>(255 - y), static_cast<char>(255 - k)};
-    return JpegOfRows(16, 16, 4, JCS_CMYK, row);
+    return JpegOfRows(16, 16, 4, JCS_CMYK, row, adobe_marker);
 }
 
 struct Img {
@@ -282,8 +284,8 @@ namespace {
 TEST_F(ImagesCommand, RefusedDecoderLosesOnlyItsImage) {
     const std::string jpeg = Jpeg(8, 8);
     const std::string dict = "/Width 8 /Height 8 /BitsPerComponent 8 /Filter /DCTDecode ";
-    // The second image, hex around the JPEG, goes through the stream, where
-    // the host refuses its DCT layer.
+    // The second image, hex around the JPEG with a Decode array that inverts
+    // it, is decoded through the stream, where the host refuses its DCT layer.
     std::string hex;
     for (unsigned char c : jpeg) {
         char b[3];
@@ -293,7 +295,8 @@ TEST_F(ImagesCommand, RefusedDecoderLosesOnlyItsImage) {
     const std::vector<Img> wrapped = {
         {"direct", dict + "/ColorSpace /DeviceRGB", jpeg},
         {"through the stream",
-         "/Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter [/AHx /DCTDecode]",
+         "/Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter [/AHx /DCTDecode] "
+         "/Decode [1 0 1 0 1 0]",
          hex + ">"},
         {"after", "/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray", "x"},
     };
@@ -327,12 +330,13 @@ TEST_F(ImagesCommand, MaskStreamGivesAlphaZeroWhereItsBitsAreOne) {
 
 TEST_F(ImagesCommand, InvertedCmykJpegComesOutInItsColours) {
     // Red (C 0, M 255, Y 255, K 0) and a dark blue, each stored inverted with
-    // the Decode array that turns the samples back.
+    // the Decode array that turns the samples back; without the Adobe marker
+    // a viewer would not invert them, so they are decoded.
     const std::string dict =
         "/Width 16 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceCMYK "
         "/Filter /DCTDecode /Decode [1 0 1 0 1 0 1 0]";
-    const std::vector<Img> images = {{"red", dict, InvertedCmykJpeg(0, 255, 255, 0)},
-                                     {"blue", dict, InvertedCmykJpeg(255, 255, 0, 128)}};
+    const std::vector<Img> images = {{"red", dict, InvertedCmykJpeg(0, 255, 255, 0, false)},
+                                     {"blue", dict, InvertedCmykJpeg(255, 255, 0, 128, false)}};
     const std::string pdf_path = dir_ + "/cmyk.pdf";
     std::ofstream(pdf_path, std::ios::binary) << Document(images);
     const std::string out = dir_ + "/out";
@@ -346,6 +350,154 @@ TEST_F(ImagesCommand, InvertedCmykJpegComesOutInItsColours) {
         << int(uint8_t(red[0])) << " " << int(uint8_t(red[1])) << " " << int(uint8_t(red[2]));
     EXPECT_TRUE(near(blue[0], 0) && near(blue[1], 0) && near(blue[2], 127))
         << int(uint8_t(blue[0])) << " " << int(uint8_t(blue[1])) << " " << int(uint8_t(blue[2]));
+}
+
+}  // namespace
+
+namespace {
+
+// Pages drawing the given images by resource name: page i draws each name of
+// draws[i] once; image objects are 5, 6, ...
+std::string Uses(const std::vector<Img>& images, const std::vector<std::string>& draws) {
+    PdfWriter w;
+    std::string kids, xobjects;
+    for (size_t i = 0; i < images.size(); ++i)
+        xobjects += "/" + images[i].name + " " + std::to_string(5 + i) + " 0 R ";
+    for (size_t p = 0; p < draws.size(); ++p) kids += std::to_string(100 + 2 * p) + " 0 R ";
+    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(draws.size()) +
+                    " /Resources << /XObject << " + xobjects + ">> >> >>");
+    for (size_t i = 0; i < images.size(); ++i)
+        w.Stream(static_cast<uint32_t>(5 + i), "/Subtype /Image " + images[i].dict, images[i].data);
+    for (size_t p = 0; p < draws.size(); ++p) {
+        const uint32_t page = static_cast<uint32_t>(100 + 2 * p);
+        std::string content;
+        std::istringstream names(draws[p]);
+        for (std::string n; names >> n;) content += "q 20 0 0 20 10 10 cm /" + n + " Do Q ";
+        w.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " +
+                           std::to_string(page + 1) + " 0 R >>");
+        w.Stream(page + 1, "", content);
+    }
+    w.Trailer("/Root 1 0 R");
+    return w.Build();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+std::vector<std::string> Files(const std::string& dir) {
+    std::vector<std::string> out;
+    std::istringstream in(Shell("ls " + dir));
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+TEST_F(ImagesCommand, EachImageIsWrittenOnceAndLinkedFromEveryUse) {
+    const std::string rgb = "/Width 4 /Height 3 /BitsPerComponent 8 /ColorSpace /DeviceRGB";
+    // B holds A's samples in an object of its own: an image of its own.
+    const std::vector<Img> images = {{"A", rgb, Pattern(36, 7)},
+                                     {"B", rgb, Pattern(36, 7)},
+                                     {"J", rgb + " /Filter /DCTDecode", Jpeg(16, 8)}};
+    const std::string pdf_path = dir_ + "/uses.pdf";
+    std::ofstream(pdf_path, std::ios::binary) << Uses(images, {"A J A", "B A J"});
+    const std::string out = dir_ + "/out";
+    const std::vector<std::string> lines =
+        Lines(Shell(std::string(KORD_PDFIMPORT) + " images " + pdf_path + " -o " + out));
+    ASSERT_EQ(lines.size(), 6u);
+    const char* linked[] = {"p1-0.png", "p1-1.jpg", "p1-0.png", "p2-3.png", "p1-0.png", "p1-1.jpg"};
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_NE(lines[i].find("\"file\": \"" + out + "/" + linked[i] + "\""), std::string::npos)
+            << lines[i];
+    EXPECT_EQ(Files(out), (std::vector<std::string>{"p1-0.png", "p1-1.jpg", "p2-3.png"}));
+    EXPECT_EQ(Rgb(Rgba(out + "/p1-0.png")), Pattern(36, 7));
+
+    // --list still lists every use.
+    EXPECT_EQ(Lines(Shell(std::string(KORD_PDFIMPORT) + " images --list " + pdf_path)).size(), 6u);
+
+    // The SVG pages link the files of the first uses, and no other is written.
+    const std::string svg = dir_ + "/svg";
+    Shell(std::string(KORD_PDFIMPORT) + " svg " + pdf_path + " -o " + svg);
+    EXPECT_EQ(Files(svg),
+              (std::vector<std::string>{"p1-0.png", "p1-1.jpg", "p1.svg", "p2-3.png", "p2.svg"}));
+    const std::string page2 = ReadFile(svg + "/p2.svg");
+    EXPECT_NE(page2.find("href=\"p2-3.png\""), std::string::npos) << page2;
+    EXPECT_NE(page2.find("href=\"p1-0.png\""), std::string::npos) << page2;
+    EXPECT_NE(page2.find("href=\"p1-1.jpg\""), std::string::npos) << page2;
+    EXPECT_EQ(page2.find("href=\"p2-4"), std::string::npos) << page2;
+}
+
+TEST_F(ImagesCommand, StoredJpegIsKeptWhereAViewerShowsItAsThePageDoes) {
+    const std::string jpeg = Jpeg(16, 8);
+    std::string hex;
+    for (unsigned char c : jpeg) {
+        char b[3];
+        snprintf(b, sizeof b, "%02X", c);
+        hex += b;
+    }
+    const std::string rgb = "/Width 16 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB ";
+    const std::string cmyk =
+        "/Width 16 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceCMYK /Filter /DCTDecode ";
+    const std::string adobe = InvertedCmykJpeg(0, 255, 255, 0);
+    struct Case {
+        Img image;
+        std::string file;  // the file written, and the bytes it holds when a JPEG
+        std::string bytes;
+    } cases[] = {
+        // Through the stream (a JPEG with one filter alone the filter
+        // delivers as stored).
+        {{"I", rgb + "/Filter [/AHx /DCTDecode]", hex + ">"}, "p1-0.jpg", jpeg},
+        {{"J", cmyk + "/Decode [1 0 1 0 1 0 1 0]", adobe}, "p1-1.jpg", adobe},
+        {{"K", cmyk, adobe}, "p1-2.jpg", adobe},
+        {{"L", rgb + "/Filter [/AHx /DCTDecode] /Decode [1 0 1 0 1 0]", hex + ">"}, "p1-3.png", ""},
+        {{"M", rgb + "/Filter [/AHx /DCTDecode] /Mask [0 10 0 10 0 10]", hex + ">"},
+         "p1-4.png",
+         ""},
+        {{"N", cmyk + "/Decode [0 1 1 0 0 1 0 1]", adobe}, "p1-5.png", ""},
+    };
+    std::vector<Img> images;
+    std::string draws;
+    for (const Case& c : cases) {
+        images.push_back(c.image);
+        draws += c.image.name + " ";
+    }
+    const std::string pdf_path = dir_ + "/stored.pdf";
+    std::ofstream(pdf_path, std::ios::binary) << Uses(images, {draws});
+    const std::string out = dir_ + "/out";
+    const std::string lines =
+        Shell(std::string(KORD_PDFIMPORT) + " images " + pdf_path + " -o " + out + " 2>&1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image.name);
+        EXPECT_NE(lines.find(out + "/" + c.file), std::string::npos) << lines;
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(ReadFile(out + "/" + c.file), c.bytes);
+        }
+    }
+}
+
+TEST_F(ImagesCommand, PngLevelTradesSpeedForSize) {
+    // Smooth samples that deflate compresses better with more effort.
+    std::string samples;
+    for (int i = 0; i < 256 * 256 * 3; ++i) samples += static_cast<char>((i / 3) % 256 ^ (i / 768));
+    const std::vector<Img> images = {
+        {"A", "/Width 256 /Height 256 /BitsPerComponent 8 /ColorSpace /DeviceRGB", samples}};
+    const std::string pdf_path = dir_ + "/level.pdf";
+    std::ofstream(pdf_path, std::ios::binary) << Uses(images, {"A"});
+    const std::string fast = dir_ + "/fast", small = dir_ + "/small";
+    const std::string cmd = std::string(KORD_PDFIMPORT) + " images " + pdf_path;
+    Shell(cmd + " -o " + fast);
+    Shell(cmd + " --png-level 9 -o " + small);
+    const std::string a = ReadFile(fast + "/p1-0.png"), b = ReadFile(small + "/p1-0.png");
+    ASSERT_FALSE(a.empty());
+    EXPECT_LT(b.size(), a.size());
+    EXPECT_EQ(Rgba(fast + "/p1-0.png"), Rgba(small + "/p1-0.png"));
+    for (const char* bad : {"10", "-1", "x"})
+        EXPECT_NE(Shell(cmd + " --png-level " + bad + " -o " + fast + " 2>&1").find("usage"),
+                  std::string::npos)
+            << bad;
 }
 
 }  // namespace

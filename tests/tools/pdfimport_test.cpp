@@ -380,6 +380,37 @@ TEST_F(Commands, EveryReaderNamesAStreamThatFailsToDecode) {
     EXPECT_EQ(Run("text " + path).out.rfind("first\n\f", 0), 0u);
 }
 
+// --max-decoded stops a stream at that many decoded bytes, named as a
+// stream that fails to decode is; --strict, 0 and the default (1 GiB) let
+// the stream be read whole.
+TEST_F(Commands, TheDecodedBudgetStopsAStreamAndNamesIt) {
+    std::string content;
+    for (int i = 0; i < 300; ++i)
+        content += "BT /F1 12 Tf 72 700 Td (line " + std::to_string(i) + ") Tj ET\n";
+    PdfWriter w = PdfWriter::SimpleDocument(2, "BT /F1 12 Tf 72 700 Td (first) Tj ET",
+                                            "/Resources << /Font << /F1 100 0 R >> >>");
+    w.Object(100, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    w.Stream(6, "/Filter /FlateDecode", kord::test::Deflate(content));
+    const std::string path = Write("budget.pdf", w.Build());
+    const std::string warning = "pdfimport: " + path +
+                                ": page 2, object 6 0: decoding failed (the decoded data reaches "
+                                "the limit of 2000 bytes)\n";
+    for (const std::string& command : Readers()) {
+        Output o = Run(command + " --max-decoded 2000 " + path);
+        EXPECT_EQ(o.exit, 0) << command << ": " << o.err;
+        EXPECT_EQ(o.err, warning) << command;
+        for (const char* whole : {"--max-decoded 2000 --strict", "--max-decoded 0", ""}) {
+            Output w = Run(command + " " + whole + " " + path);
+            EXPECT_EQ(w.err, "") << command << " " << whole;
+        }
+    }
+    const std::string text = Run("text --max-decoded 2000 " + path).out;
+    EXPECT_NE(text.find("line 10 "), std::string::npos) << text;
+    EXPECT_EQ(text.find("line 299"), std::string::npos) << text;
+    for (const char* bad : {"-1", "x", "99999999999999999999"})
+        EXPECT_EQ(Run(std::string("text --max-decoded ") + bad + " " + path).exit, 2) << bad;
+}
+
 TEST_F(Commands, APageRangeThatStartsAfterTheLastPageIsWrongArguments) {
     const std::string eight = Write("eight.pdf", PdfWriter::SimpleDocument(8).Build());
     for (const std::string& command : Readers()) {

@@ -228,7 +228,8 @@ TEST_F(SvgRender, FixturesLookLikePdftoppm) {
     }
 }
 
-// Image frames link the extracted images: an 8 x 4 RGB image drawn twice.
+// Image frames link the extracted images: an 8 x 4 RGB image drawn twice,
+// both frames linking its one file.
 TEST_F(SvgRender, ImageFramesShowTheExtractedImages) {
     std::string samples;
     for (int y = 0; y < 4; ++y)
@@ -255,7 +256,7 @@ TEST_F(SvgRender, ImageFramesShowTheExtractedImages) {
     std::ofstream(pdf, std::ios::binary) << w.Build();
     EXPECT_GE(Compare(pdf, 1), kPass);
     EXPECT_TRUE(fs::exists(dir_ / "images-svg" / "p1-0.png"));
-    EXPECT_TRUE(fs::exists(dir_ / "images-svg" / "p1-1.png"));
+    EXPECT_FALSE(fs::exists(dir_ / "images-svg" / "p1-1.png")) << "written once, linked twice";
 }
 
 TEST_F(SvgRender, TheMetricCatchesMirroredShiftedAndScaledDrawings) {

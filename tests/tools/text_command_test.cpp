@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tests/host/io_encoders.h"
+#include "tests/support/many_pages.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/pdfimport_run.h"
 
@@ -52,6 +54,39 @@ TEST_F(TextCommand, LinesParagraphsAndPages) {
               "Page 2 begins\nand goes on.\n\nSecond paragraph\n\f");
     // Pages without text (an image, nothing) give their form feeds alone.
     EXPECT_EQ(Run(Write("blank.pdf", PdfWriter::SimpleDocument(2).Build())).out, "\f\f");
+}
+
+// A 16-bit section number stops at page 65535: with --strict the pages of
+// the range past it are not read, and pdfimport says so and exits 1; by
+// default every page is read.
+TEST_F(TextCommand, DocumentsOfMoreThan65535Pages) {
+    const std::string file = Write("many.pdf", kord::test::ManyPagesDocument(70000));
+    struct Case {
+        const char* options;
+        int exit;
+        long pages;       // form feeds
+        const char* end;  // the output's end
+        const char* err;  // the message, or "" for none
+    } cases[] = {
+        {"", 0, 70000, "p\n\flast\n\f", ""},
+        {"--pages 65535-65536 ", 0, 2, "p\n\fwide\n\f", ""},
+        {"--strict ", 1, 65535, "p\n\fp\n\f", "pages 65536 to 70000 of 70000 were not read"},
+        {"--strict --pages 65534-65537 ", 1, 2, "p\n\fp\n\f",
+         "pages 65536 to 65537 of 70000 were not read"},
+        {"--strict --pages 1-3 ", 0, 3, "p\n\f", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        Output o = Run(c.options + file);
+        EXPECT_EQ(o.exit, c.exit) << o.err;
+        EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\f'), c.pages);
+        const std::string end = c.end;
+        EXPECT_EQ(o.out.substr(o.out.size() - std::min(o.out.size(), end.size())), end);
+        if (*c.err)
+            EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+        else
+            EXPECT_EQ(o.err, "");
+    }
 }
 
 TEST_F(TextCommand, FilesInArgumentOrderPagesAndOutputFile) {

@@ -34,6 +34,7 @@ void Usage() {
                  "options: --text-only --refuse-lzw --refuse-dct --interface N\n"
                  "         --yield-at-objects --replay K --no-images --pages A-B --jobs N\n"
                  "         --strict --no-annotations -o FILE|DIR --json --list\n"
+                 "         --max-decoded BYTES --png-level N\n"
                  "         --password PW -upw PW -opw PW --password-file FILE|-\n"
                  "         (or the password in PDFIMPORT_PASSWORD)\n");
 }
@@ -116,6 +117,13 @@ bool ParseArgs(int argc, char** argv, Args* a) {
                 return false;
         } else if (arg == "--jobs") {
             if (!value(&v) || !ParseInt(v, 1, 256, &a->jobs)) return false;
+        } else if (arg == "--max-decoded") {
+            if (!value(&v) || v.empty() || v.find_first_not_of("0123456789") != v.npos ||
+                v.size() > 19)
+                return false;
+            a->drive.max_decoded = std::stoull(v);
+        } else if (arg == "--png-level") {
+            if (!value(&v) || !ParseInt(v, 0, 9, &a->png_level)) return false;
         } else if (arg == "-o") {
             if (!value(&a->output) || a->output.empty()) return false;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -168,8 +176,17 @@ int ForEachFile(const std::vector<std::string>& files, int jobs, const FileWork&
     std::mutex lock;
     std::condition_variable ready;
     std::atomic<size_t> next{0};
+    // The largest files first, so that no large file starts last and
+    // leaves the other threads idle; the output keeps argument order.
+    std::vector<std::pair<off_t, size_t>> order;
+    for (size_t i = 0; i < files.size(); ++i) {
+        struct stat st {};
+        order.emplace_back(jobs > 1 && stat(files[i].c_str(), &st) == 0 ? -st.st_size : 0, i);
+    }
+    std::stable_sort(order.begin(), order.end());
     auto worker = [&] {
-        for (size_t i = next++; i < files.size(); i = next++) {
+        for (size_t k = next++; k < files.size(); k = next++) {
+            const size_t i = order[k].second;
             FileOutput& o = *outputs[i];
             try {
                 work(files[i], i, o);
@@ -290,6 +307,12 @@ void Judge(const std::string& file, const kord::DriveResult& r, FileOutput* o) {
                kFatal);
     } else if (r.read_limit) {
         report("the document did not end after " + std::to_string(r.read_calls) + " read calls",
+               kFatal);
+    } else if (r.unread_pages != 0) {
+        const uint32_t last = r.first_unread_page + r.unread_pages - 1;
+        report("pages " + std::to_string(r.first_unread_page) + " to " + std::to_string(last) +
+                   " of " + std::to_string(r.page_count) +
+                   " were not read: with --strict no page past 65535 is read",
                kFatal);
     }
 }

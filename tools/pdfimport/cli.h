@@ -25,6 +25,7 @@ struct Args {
     std::vector<std::string> operands;
     kord::DriveOptions drive;  // the trace options; extensions set unless --strict
     int jobs = 1;              // --jobs N
+    int png_level = 1;         // --png-level N: zlib level of the PNG files written
     std::string output;        // -o FILE|DIR, empty if not given
     bool json = false;         // --json
     bool list = false;         // --list

@@ -1,7 +1,8 @@
-// pdfimport images: every image the filter announces, written to DIR as the
-// JPEG bytes stored in the file when the filter delivers them directly, else
-// as PNG from the decoded samples read through the embedded-object stream;
-// one JSON line per image on standard output. --list writes no files; with
+// pdfimport images: every image the filter announces, written once per
+// document to DIR as the JPEG bytes stored in the file where a viewer shows
+// them as the page does, else as PNG from the decoded samples read through
+// the embedded-object stream; one JSON line per use of an image on standard
+// output, naming the file of its first use. --list writes no files; with
 // several files each writes into DIR/NAME/.
 #include <cstdio>
 
@@ -43,14 +44,15 @@ void Extract(const std::string& file, const std::string& dir, const Args& a, Fil
         o.exit = kCannotOpen;
         return;
     }
+    ImageFiles files(file, dir, kImageLimit, a.png_level);
     kord::ImageSink images([&](kord::Document& doc, const kord::AnnouncedImage& image) {
         kord::EmbeddedImage e;
-        const bool want_samples = !a.list && !image.direct;
-        kord::ReadEmbeddedImage(doc.do_special(), doc.proc(), image.object_type, image.index,
-                                want_samples ? kImageLimit : 0, &e);
         ImageFile written;
-        if (!a.list) {
-            written = SaveImage(file, dir, image, e);
+        if (a.list) {
+            kord::ReadEmbeddedImage(doc.do_special(), doc.proc(), image.object_type, image.index, 0,
+                                    &e);
+        } else {
+            written = files.Save(doc, image, &e);
             if (written.path.empty())
                 o.err += "pdfimport: " + file + ": image " + std::to_string(image.index) + ": " +
                          written.why + "\n";

@@ -1,6 +1,9 @@
 // pdfimport svg: one SVG per page, DIR/p{page}.svg, drawn from the calls the
 // filter made; with several files each writes into DIR/NAME/.
 #include <cstdio>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "host/images/images.h"
 #include "host/svg/svg_builder.h"
@@ -14,18 +17,45 @@ namespace {
 // Images whose samples need more are linked but not written.
 constexpr uint64_t kImageLimit = uint64_t{1} << 28;
 
-// Writes an announced image beside the SVGs under the name its frame links;
-// false when the file itself could not be written.
-bool WriteImage(const std::string& pdf, const std::string& dir, const kord::AnnouncedImage& a,
-                PdfProc* proc, VwDoSpecialFn do_special, std::string* err) {
-    kord::EmbeddedImage e;
-    if (!a.direct)
-        kord::ReadEmbeddedImage(do_special, proc, a.object_type, a.index, kImageLimit, &e);
-    ImageFile f = SaveImage(pdf, dir, a, e);
-    if (f.path.empty())
-        *err += "pdfimport: " + pdf + ": image " + std::to_string(a.index) + ": " + f.why + "\n";
-    return !f.write_failed;
-}
+// Pages whose image frames link the files written for them: a page is
+// handed out once the images announced with it are written (between calls
+// into the filter), each link renamed to the file of the image's first use.
+class PageLinks : public kord::Sink {
+  public:
+    explicit PageLinks(kord::SvgBuilder::PageOutput output) : output_(std::move(output)) {}
+    void Keep(int page, std::string&& svg) { pages_.emplace_back(page, std::move(svg)); }
+    // The builder links `linked`; the image is in `file`.
+    void Rename(const std::string& linked, const std::string& file) {
+        if (linked != file) renamed_[linked] = file;
+    }
+    void BetweenCalls(kord::Document&) override { Flush(); }
+    void Flush() {
+        for (auto& [page, svg] : pages_) output_(page, Relink(std::move(svg)));
+        pages_.clear();
+    }
+
+  private:
+    std::string Relink(std::string&& svg) const {
+        if (renamed_.empty()) return std::move(svg);
+        static const std::string kHref = " href=\"";
+        std::string out;
+        size_t at = 0;
+        for (size_t h; (h = svg.find(kHref, at)) != std::string::npos;) {
+            const size_t start = h + kHref.size(), end = svg.find('"', start);
+            if (end == std::string::npos) break;
+            auto it = renamed_.find(svg.substr(start, end - start));
+            out.append(svg, at, start - at);
+            out += it != renamed_.end() ? it->second : svg.substr(start, end - start);
+            at = end;
+        }
+        out.append(svg, at, std::string::npos);
+        return out;
+    }
+
+    kord::SvgBuilder::PageOutput output_;
+    std::vector<std::pair<int, std::string>> pages_;
+    std::map<std::string, std::string> renamed_;
+};
 
 void Svg(const std::string& file, const std::string& dir, const Args& a, FileOutput& o) {
     std::string why;
@@ -37,7 +67,7 @@ void Svg(const std::string& file, const std::string& dir, const Args& a, FileOut
     const int first = a.drive.first_page, last = a.drive.last_page;
     bool write_failed = false;
     // Pages outside --pages are started but not read: they are not written.
-    kord::SvgBuilder builder([&](int page, std::string&& svg) {
+    PageLinks links([&](int page, std::string&& svg) {
         if (page < first || page > last || write_failed) return;
         std::string path = dir + "/p" + std::to_string(page) + ".svg";
         std::string why;
@@ -49,13 +79,23 @@ void Svg(const std::string& file, const std::string& dir, const Args& a, FileOut
         }
         o.Print(path + "\n");
     });
+    kord::SvgBuilder builder(
+        [&](int page, std::string&& svg) { links.Keep(page, std::move(svg)); });
+    ImageFiles files(file, dir, kImageLimit, a.png_level);
     kord::ImageSink images([&](kord::Document& doc, const kord::AnnouncedImage& image) {
-        if (image.page >= first && image.page <= last &&
-            !WriteImage(file, dir, image, doc.proc(), doc.do_special(), &o.err))
-            o.exit = kCannotOpen;
+        if (image.page < first || image.page > last) return;
+        ImageFile f = files.Save(doc, image);
+        if (f.path.empty())
+            o.err += "pdfimport: " + file + ": image " + std::to_string(image.index) + ": " +
+                     f.why + "\n";
+        if (f.write_failed) o.exit = kCannotOpen;
+        if (!f.name.empty())
+            links.Rename(kord::SvgBuilder::ImageName(image.page, image.index, image.direct),
+                         f.name);
     });
-    kord::TeeSink sinks({&builder, &images});
+    kord::TeeSink sinks({&builder, &images, &links});
     kord::DriveResult r = kord::DriveFile(file, a.drive, sinks);
+    links.Flush();
     Judge(file, r, &o);
     CheckPageRange(file, r, a.drive.first_page, &o);
 }

@@ -106,33 +106,26 @@ PdfStatus SetPatternBrush(PDFObj* operands, uint8_t count, Shape* shape, PdfProc
     VwIo* file = proc->res.file;
     uint32_t position = 0;
     const bool kept = file && file->tell && file->tell(file, &position) == 0;
-    PDFObj patterns, pattern, value;
-    memset(&patterns, 0, sizeof patterns);
+    PDFObj pattern, value;
     memset(&pattern, 0, sizeof pattern);
     memset(&value, 0, sizeof value);
-    PdfStatus status = GetObjFromResources("Pattern", &patterns, proc);
+    PdfResourceCategory patterns;
+    PdfStatus status = BorrowResourceCategory("Pattern", &patterns, proc);
     const char* key = name && name->type == PDF_NAME ? PDFObjText(name) : nullptr;
-    if (status == PDF_OK) status = key ? Lookup(&patterns, key, &pattern, proc) : PDF_ERR_NOT_FOUND;
-    // The name stays addressable for the tiling extension's lookup below.
-    const char* key_name = key;
+    // The pattern object's number names its cells (tiling extension).
+    uint32_t pattern_key[2] = {0, 0};
+    if (status == PDF_OK && key) GetResourceEntryKey(&patterns, key, pattern_key, proc);
+    if (status == PDF_OK)
+        status = key ? GetResourceEntry(&patterns, key, &pattern, proc) : PDF_ERR_NOT_FOUND;
+    ReleaseResourceCategory(&patterns, proc);
     if (status == PDF_OK) status = Lookup(&pattern, "PatternType", &value, proc);
     if (status == PDF_OK) {
         const int32_t pattern_type = value.type == PDF_INTEGER ? value.value.integer : 0;
         if (pattern_type == 1) {
             shape->saved.brush_style = PDF_BRUSH_TILING;
             shape->saved.brush_value = 2;
-            if (HasExtension(proc, VW_OPEN_EXT_TILING)) {
-                // The pattern object's number names its cells.
-                PDFObj ref;
-                uint32_t key[2] = {0, 0};
-                if (GetDictEntry(&patterns, key_name, &ref, proc) == PDF_OK &&
-                    ref.type == PDF_REFERENCE) {
-                    key[0] = ref.value.ref.number;
-                    key[1] = ref.value.ref.generation;
-                }
-                FreePDFObj(&ref, proc);
-                UseTilingPattern(&pattern, key, operands, count, shape, proc);
-            }
+            if (HasExtension(proc, VW_OPEN_EXT_TILING))
+                UseTilingPattern(&pattern, pattern_key, operands, count, shape, proc);
         } else if (pattern_type == 2) {
             // The pattern space, for the gradients extension: its Matrix
             // under the default space of the content.
@@ -158,7 +151,6 @@ PdfStatus SetPatternBrush(PDFObj* operands, uint8_t count, Shape* shape, PdfProc
     if (name) UnlockPDFObj(name);
     FreePDFObj(&value, proc);
     FreePDFObj(&pattern, proc);
-    FreePDFObj(&patterns, proc);
     if (kept) file->seek(file, VW_SEEK_SET, static_cast<int32_t>(position));
     return status;
 }

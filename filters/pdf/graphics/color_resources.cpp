@@ -28,15 +28,16 @@ struct FilePosition {
 PdfStatus ReadPageColorSpace(const char* name, uint16_t /*section*/, ColorSpace* cs,
                              PdfProc* proc) {
     FilePosition kept(proc);
-    PDFObj spaces, value;
-    memset(&spaces, 0, sizeof spaces);
+    PDFObj value;
     memset(&value, 0, sizeof value);
-    PdfStatus status = GetObjFromResources("ColorSpace", &spaces, proc);
-    if (status != PDF_OK || spaces.type == PDF_NONE) {
-        FreePDFObj(&spaces, proc);
+    PdfResourceCategory spaces;
+    PdfStatus status = BorrowResourceCategory("ColorSpace", &spaces, proc);
+    if (status != PDF_OK || spaces.dict->type == PDF_NONE) {
+        ReleaseResourceCategory(&spaces, proc);
         return status;
     }
-    status = GetDictObj(&spaces, name ? name : "", &value, proc);
+    status = GetResourceEntry(&spaces, name ? name : "", &value, proc);
+    ReleaseResourceCategory(&spaces, proc);
     if (status == PDF_OK) {
         if (value.type == PDF_ARRAY)
             status = ReadColorSpace(&value, cs, proc);
@@ -44,7 +45,6 @@ PdfStatus ReadPageColorSpace(const char* name, uint16_t /*section*/, ColorSpace*
             cs->type = GetColorType(&value, proc);
     }
     FreePDFObj(&value, proc);
-    FreePDFObj(&spaces, proc);
     return status;
 }
 

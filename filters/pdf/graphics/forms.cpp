@@ -21,7 +21,7 @@ namespace {
 struct SavedContent {
     StreamProps props;
     uint16_t valid;
-    uint16_t page;
+    uint32_t page;
     uint16_t index;
     uint32_t position;
     uint32_t file_position;
@@ -110,6 +110,7 @@ PdfStatus DoForm(PDFObj* form, Shape* shape, PdfProc* proc) {
     FreePDFObj(&value, proc);
 
     res->form_slots[slot] = reinterpret_cast<uintptr_t>(form);
+    res->form_serials[slot] = PdfNewOwnerSerial(proc);
     res->form_fonts_first[slot] = fonts_added ? first_font : res->page_fonts.count;
     res->form_base[slot] = shape->saved.ctm;
     shape->work.state_flags |= PDF_STATE_IN_FORM;
@@ -132,6 +133,7 @@ PdfStatus DoForm(PDFObj* form, Shape* shape, PdfProc* proc) {
                     proc);
 
     res->form_slots[slot] = 0;
+    res->form_serials[slot] = 0;
     res->form_fonts_first[slot] = 0;
     if (slot == 0) shape->work.state_flags &= ~PDF_STATE_IN_FORM;
     CopyStackedInfoToShape(shape, saved_shape);

@@ -213,14 +213,16 @@ PdfStatus cmdsh(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
     if (TextOnly(proc)) return PDF_OK;
     VwIo* file = proc->res.file;
     int32_t position = file ? VwBlockTell(file) : -1;
-    PDFObj shadings, shading, bbox, type;
-    memset(&shadings, 0, sizeof shadings);
+    PDFObj shading, bbox, type;
     memset(&shading, 0, sizeof shading);
     memset(&bbox, 0, sizeof bbox);
     memset(&type, 0, sizeof type);
     const bool gradients = HasExtension(proc, VW_OPEN_EXT_GRADIENTS);
-    PdfStatus status = GetObjFromResources("Shading", &shadings, proc);
-    if (status == PDF_OK) status = GetDictObj(&shadings, PDFObjText(operands), &shading, proc);
+    PdfResourceCategory shadings;
+    PdfStatus status = BorrowResourceCategory("Shading", &shadings, proc);
+    if (status == PDF_OK)
+        status = GetResourceEntry(&shadings, PDFObjText(operands), &shading, proc);
+    ReleaseResourceCategory(&shadings, proc);
     if (status == PDF_OK) {
         PDFObjList* corners = nullptr;
         bool boxed = false;
@@ -248,7 +250,6 @@ PdfStatus cmdsh(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
     FreePDFObj(&type, proc);
     FreePDFObj(&bbox, proc);
     FreePDFObj(&shading, proc);
-    FreePDFObj(&shadings, proc);
     if (file && position >= 0) VwBlockSeek(file, position, VW_SEEK_SET);
     return status;
 }

@@ -9,18 +9,20 @@
 namespace {
 
 PdfStatus DoXObject(PDFObj* name, Shape* shape, PdfProc* proc) {
-    PDFObj dict, xobject, subtype;
-    memset(&dict, 0, sizeof dict);
+    PDFObj xobject, subtype;
     memset(&xobject, 0, sizeof xobject);
     memset(&subtype, 0, sizeof subtype);
-    PdfStatus status = GetObjFromResources("XObject", &dict, proc);
+    PdfResourceCategory xobjects;
+    PdfStatus status = BorrowResourceCategory("XObject", &xobjects, proc);
     if (status == PDF_OK) {
         const char* key = name->type == PDF_NAME ? PDFObjText(name) : nullptr;
-        if (dict.type != PDF_DICTIONARY || !key ||
-            GetDictObj(&dict, key, &xobject, proc) != PDF_OK || xobject.type != PDF_STREAM)
+        if (xobjects.dict->type != PDF_DICTIONARY || !key ||
+            GetResourceEntry(&xobjects, key, &xobject, proc) != PDF_OK ||
+            xobject.type != PDF_STREAM)
             status = PDF_ERR_MALFORMED;
         if (key) UnlockPDFObj(name);
     }
+    ReleaseResourceCategory(&xobjects, proc);
     if (status == PDF_OK) status = GetDictObj(&xobject, "Subtype", &subtype, proc);
     if (status == PDF_OK) {
         const char* kind = subtype.type == PDF_NAME ? PDFObjText(&subtype) : "";
@@ -45,7 +47,6 @@ PdfStatus DoXObject(PDFObj* name, Shape* shape, PdfProc* proc) {
     }
     FreePDFObj(&subtype, proc);
     FreePDFObj(&xobject, proc);
-    FreePDFObj(&dict, proc);
     return status;
 }
 

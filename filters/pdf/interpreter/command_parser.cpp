@@ -39,11 +39,12 @@ PdfStatus ReadObject(PDFObj* obj, InputStream* stream, uint16_t* kind, PdfProc* 
 }  // namespace
 
 uint32_t ReadableSectionCount(const PdfProc* proc) {
+    if (proc->res.options & VW_OPEN_EXT_MANY_PAGES) return proc->res.page_count;
     return proc->res.page_count < UINT16_MAX ? proc->res.page_count : UINT16_MAX;
 }
 
 bool OnLastSection(const PdfProc* proc) {
-    return static_cast<uint32_t>(proc->doc.f.section) + 1 >= ReadableSectionCount(proc);
+    return uint64_t{PdfCurrentSection(proc)} + 1 >= ReadableSectionCount(proc);
 }
 
 void FreeCmd(Cmd* cmd, PdfProc* proc) {
@@ -88,7 +89,8 @@ PdfStatus SetNextPageStream(InputStream* stream, uint16_t* kind, PdfProc* proc) 
     // A next stream that cannot be opened ends the page's content like the
     // end of its last stream: the section ends, the document goes on.
     if (doc->stream_index < proc->section.f.stream_count &&
-        OpenPageStreamN(doc->section, static_cast<uint16_t>(doc->stream_index), proc) == PDF_OK) {
+        OpenPageStreamN(PdfCurrentSection(proc), static_cast<uint16_t>(doc->stream_index), proc) ==
+            PDF_OK) {
         // Positions now count from the new stream's first byte.
         stream->file = proc->res.content.top;
         return PDF_OK;
@@ -100,29 +102,45 @@ PdfStatus SetNextPageStream(InputStream* stream, uint16_t* kind, PdfProc* proc) 
     return PDF_OK;
 }
 
-PdfStatus ParseNextCmd(Cmd* cmd, uint16_t* kind, PdfProc* proc) {
-    PdfDocFields* doc = &proc->doc.f;
-    InputStream stream;
-    stream.file = proc->res.content.top;
-    EmptyWindow(&stream);
-    stream.buffer_position = 0;
-    if (stream.file) {
-        // Positions beyond 2 GiB would read as offsets from the end.
-        if (doc->stream_pos > INT32_MAX) return PDF_ERR_SYNTAX;
-        PdfStatus status = IOSetInputStreamPos(&stream, static_cast<int32_t>(doc->stream_pos));
-        if (status != PDF_OK) return status;
-    }
+namespace {
 
+// True when the kept window was filled from the open content stream and
+// holds the saved position with room to spare; the cursor is put there.
+// The stream's properties tell it apart from another stream opened later
+// on an I/O object at the same address: a stream with the same properties
+// decodes to the same bytes.
+// A window with less than this left is filled afresh from the saved
+// position before a command, so that the parser's look-ahead (a copy of the
+// window, refilled past its end and then dropped) rarely reads the next
+// bytes twice.
+constexpr uint32_t kLookAheadRoom = 128;
+
+bool WindowHoldsPosition(InputStream* stream, PdfProc* proc) {
+    const PdfResources* res = &proc->res;
+    if (!stream->file || stream->file != res->content.top ||
+        memcmp(&res->content_window_props, &res->content_props, sizeof(StreamProps)) != 0)
+        return false;
+    const uint32_t position = proc->doc.f.stream_pos;
+    const uint32_t held = static_cast<uint32_t>(stream->end - stream->buffer);
+    if (position < stream->buffer_position || position - stream->buffer_position > held ||
+        held - (position - stream->buffer_position) < kLookAheadRoom)
+        return false;
+    stream->cursor = stream->buffer + (position - stream->buffer_position);
+    return true;
+}
+
+PdfStatus ReadCmd(Cmd* cmd, InputStream* stream, uint16_t* kind, PdfProc* proc) {
+    PdfDocFields* doc = &proc->doc.f;
     PDFObj obj;
     memset(&obj, 0, sizeof obj);
-    PdfStatus status = ReadObject(&obj, &stream, kind, proc);
+    PdfStatus status = ReadObject(&obj, stream, kind, proc);
     if (status != PDF_OK || *kind != PDF_ELEMENT_NONE) {
         FreePDFObj(&obj, proc);
         return status;
     }
 
     for (;;) {
-        doc->stream_pos = IOGetInputStreamPos(&stream);
+        doc->stream_pos = IOGetInputStreamPos(stream);
         if (obj.type == PDF_KEYWORD) break;
         if (cmd->count >= PDF_MAX_OPERANDS) {
             FreePDFObj(&obj, proc);
@@ -131,7 +149,7 @@ PdfStatus ParseNextCmd(Cmd* cmd, uint16_t* kind, PdfProc* proc) {
         }
         MovePDFObj(&cmd->operands[cmd->count], &obj, proc);
         ++cmd->count;
-        status = ReadObject(&obj, &stream, kind, proc);
+        status = ReadObject(&obj, stream, kind, proc);
         if (status != PDF_OK || *kind != PDF_ELEMENT_NONE) {
             FreePDFObj(&obj, proc);
             return status;
@@ -139,4 +157,33 @@ PdfStatus ParseNextCmd(Cmd* cmd, uint16_t* kind, PdfProc* proc) {
     }
     MovePDFObj(&cmd->op, &obj, proc);
     return PDF_OK;
+}
+
+}  // namespace
+
+PdfStatus ParseNextCmd(Cmd* cmd, uint16_t* kind, PdfProc* proc) {
+    PdfDocFields* doc = &proc->doc.f;
+    PdfResources* res = &proc->res;
+    InputStream* stream = &res->content_window;
+    if (!WindowHoldsPosition(stream, proc)) {
+        stream->file = res->content.top;
+        EmptyWindow(stream);
+        stream->buffer_position = 0;
+        if (stream->file) {
+            // Positions beyond 2 GiB would read as offsets from the end.
+            PdfStatus status =
+                doc->stream_pos > INT32_MAX
+                    ? PDF_ERR_SYNTAX
+                    : IOSetInputStreamPos(stream, static_cast<int32_t>(doc->stream_pos));
+            if (status != PDF_OK) {
+                stream->file = nullptr;
+                return status;
+            }
+        }
+    }
+    PdfStatus status = ReadCmd(cmd, stream, kind, proc);
+    // The stream may have moved on to the page's next content stream.
+    if (stream->file != res->content.top) stream->file = nullptr;
+    res->content_window_props = res->content_props;
+    return status;
 }

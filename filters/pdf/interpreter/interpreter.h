@@ -19,6 +19,7 @@ enum {
 // Pages the section loop reaches. The section number is 16-bit and stops at
 // 65535, so at most 65535 pages are read and section 65535 always lies past
 // the end: a larger page tree can neither repeat a page forever nor wrap.
+// With VW_OPEN_EXT_MANY_PAGES the full section number reaches every page.
 uint32_t ReadableSectionCount(const PdfProc* proc);
 // True on the last readable page, and when there are no pages at all: the end
 // of what is read there is the end of the document.

@@ -28,6 +28,45 @@ PdfStatus FindTableEntry(const void* table, const char* key, size_t entry_size, 
     return PDF_ERR_DICT_EMPTY;
 }
 
+namespace {
+
+// A name of up to three characters as one word, first character highest:
+// words order as the names do byte by byte. 0 for a longer name, which no
+// operator has.
+uint32_t NameWord(const char* name) {
+    uint32_t word = 0;
+    for (int i = 0; i < 4; ++i) {
+        const auto c = static_cast<uint8_t>(name[i]);
+        if (c == 0) return word;
+        if (i == 3) return 0;
+        word |= static_cast<uint32_t>(c) << (24 - 8 * i);
+    }
+    return word;
+}
+
+// The operator table searched by halving, as FindTableEntry does, with one
+// word comparison at each step.
+const PdfOperator* FindOperator(const char* name) {
+    const uint32_t key = NameWord(name);
+    if (key == 0) return nullptr;
+    int32_t low = -1;
+    int32_t high = PDF_OPERATOR_COUNT;
+    while (high - low > 1) {
+        const int32_t mid = (low + high) / 2;
+        const uint32_t word = NameWord(PdfInit.operators[mid].name);
+        if (word < key) {
+            low = mid;
+        } else if (word > key) {
+            high = mid;
+        } else {
+            return &PdfInit.operators[mid];
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 int CheckArgumentType(uint32_t type, uint32_t code) {
     switch (code) {
         case 1:
@@ -64,13 +103,11 @@ PdfStatus ExecCmd(Cmd* cmd, Shape* shape, PdfProc* proc) {
         return PDF_OK;
     }
 
-    const void* found = nullptr;
-    if (FindTableEntry(PdfInit.operators, name, sizeof(PdfOperator), PDF_OPERATOR_COUNT, &found) !=
-        PDF_OK) {
+    const PdfOperator* op = FindOperator(name);
+    if (!op) {
         UnlockCmd(cmd);
         return PDF_OK;
     }
-    const auto* op = static_cast<const PdfOperator*>(found);
 
     if (op->count >= 0 && cmd->count != op->count) {
         UnlockCmd(cmd);

@@ -151,7 +151,7 @@ bool Placement(PDFObj* annot, PDFObj* appearance, Matrix* ctm, PdfProc* proc) {
 // page's annotations.
 bool LoadAnnotation(uint32_t number, Matrix* ctm, uint32_t* count, PdfProc* proc) {
     PdfAnnotState* state = &proc->res.annot;
-    uint16_t page = proc->doc.f.section;
+    const uint32_t page = PdfCurrentSection(proc);
     ReleaseAnnotation(proc);
     PDFObj annot{}, appearance{};
     bool shows = GetPageAnnot(page, number - 1, &annot, count, proc) == PDF_OK &&
@@ -163,6 +163,7 @@ bool LoadAnnotation(uint32_t number, Matrix* ctm, uint32_t* count, PdfProc* proc
         return false;
     }
     MovePDFObj(&state->appearance, &appearance, proc);
+    state->serial = PdfNewOwnerSerial(proc);
     state->loaded = number;
     state->page = page;
     PDFObj resources{};
@@ -239,7 +240,7 @@ bool StartNextAnnotation(Shape* shape, PdfProc* proc) {
 PdfStatus ReopenAnnotation(PdfProc* proc) {
     PdfAnnotState* state = &proc->res.annot;
     if (!InAnnotation(proc)) return PDF_ERR_NOT_FOUND;
-    if (state->loaded != proc->doc.f.annotation || state->page != proc->doc.f.section) {
+    if (state->loaded != proc->doc.f.annotation || state->page != PdfCurrentSection(proc)) {
         Matrix unused;
         uint32_t count = 0;
         if (!LoadAnnotation(proc->doc.f.annotation, &unused, &count, proc))

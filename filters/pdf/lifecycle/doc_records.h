@@ -44,7 +44,7 @@ typedef struct PdfPatternCell {
 
 typedef struct PdfDocFields {
     // Resume position.
-    uint16_t section;      // 0-based section (page) number
+    uint16_t section;      // 0-based section (page) number (its low 16 bits, see section_wide)
     uint32_t stream_pos;   // position in the decoded content stream
     int16_t stream_index;  // content stream of the page's Contents
     // Graphics and text state of the page being read.
@@ -77,9 +77,13 @@ typedef struct PdfDocFields {
     uint8_t sent_stroke_alpha;
     uint32_t sent_pen;
     uint32_t sent_text_render;
+    // With VW_OPEN_EXT_MANY_PAGES, the section number in full (a document may
+    // have more than 65535 pages); 0 and unused otherwise. It lies in what
+    // was spare space of the document data.
+    uint32_t section_wide;
 } PdfDocFields;
 
-enum { PDF_ANNOTS_DONE = 0xFFFFFFFFu };
+enum { PDF_ANNOTS_DONE = 0xFFFFFFFFu, PDF_NO_PAGE = 0xFFFFFFFFu };
 
 // Region 1: saved and restored by the host as opaque bytes.
 typedef union PdfDocData {
@@ -102,9 +106,10 @@ typedef struct PdfSectionData {
 typedef struct PdfAnnotState {
     PDFObj appearance;
     uint32_t loaded;  // its number (as in PdfDocFields), 0: none
-    uint16_t page;
+    uint32_t page;
     uint16_t fonts_added;
     uint32_t fonts_first;
+    uint32_t serial;  // of this copy of the appearance (PdfNewOwnerSerial)
 } PdfAnnotState;
 
 // Blocks handed out by the document's allocator are chained here, so that a
@@ -114,6 +119,11 @@ typedef struct PdfHeap {
     void* head;
     uint32_t blocks;
     uint64_t bytes;
+    // Work done since the document was opened: bytes handed out (by
+    // allocation or growth), and resizes passed on to the system (each may
+    // move and copy the block).
+    uint64_t handed_out;
+    uint64_t moves;
     uint64_t limit;      // 0: no limit other than the process's
     int32_t fail_after;  // > 0: that many more allocations succeed
 } PdfHeap;
@@ -155,8 +165,10 @@ typedef struct PdfResources {
     List xref;
     int32_t offset_correction;
     int16_t entry_format;  // -1 undecided, 0 fixed, 1 free-form
-    // Objects already parsed, served as copies.
+    // Objects already parsed, served as copies, and key indexes of large
+    // dictionaries among them.
     PdfObjCache obj_cache;
+    PdfKeyIndexes key_indexes;
     // Page list.
     PDFObjList pages;
     uint32_t page_count;
@@ -164,13 +176,22 @@ typedef struct PdfResources {
     // that owns all width storage, and the page whose fonts are loaded.
     List page_fonts;
     List font_cache;
-    uint16_t loaded_fonts_page;  // 0xFFFF: none
+    // Their indexes: page font slots by resource name, font cache records
+    // by font object, each over the list's first elements as they stand.
+    PdfHashIndex page_font_index;
+    PdfHashIndex font_cache_index;
+    uint32_t loaded_fonts_page;  // PDF_NO_PAGE: none
     // The open content stream.
     StreamRecord content;
     uint16_t content_valid;  // page and index below name the open stream
-    uint16_t content_page;
+    uint32_t content_page;
     uint16_t content_index;
     StreamProps content_props;
+    // The command parser's window over it, kept from one command to the next
+    // (a window made afresh for each command would seek and read its 1024
+    // bytes again), with the properties of the stream it was filled from.
+    InputStream content_window;
+    StreamProps content_window_props;
     // The loaded Differences map, and every font's ToUnicode CMap,
     // Differences map and encoding fallback (FontTables), kept per font.
     FontDifferences differences;
@@ -187,6 +208,7 @@ typedef struct PdfResources {
     uint16_t* cur_widths[2];
     uint32_t cur_widths_key[2];
     List widths_cache;
+    PdfHashIndex widths_cache_index;  // its entries by font object
     // Width storage of every font record (FontWidthBlock); records keep the
     // entry's number, so saved document data carries no pointer into it.
     List width_blocks;
@@ -196,6 +218,7 @@ typedef struct PdfResources {
     // slot per nested form, nonzero while it runs.
     HandleArray form_stack;
     uintptr_t form_slots[PDF_FORM_SLOTS];
+    uint32_t form_serials[PDF_FORM_SLOTS];  // of each running form's copy of its stream
     // The page font list's length before each running form's fonts.
     uint32_t form_fonts_first[PDF_FORM_SLOTS];
     // The content stream each running form replaced, closed at close when a
@@ -249,6 +272,13 @@ static_assert(sizeof(PdfDocFields) <= PDF_DOC_DATA_SIZE, "document data overflow
 static_assert(sizeof(PdfSectionData) <= PDF_SECTION_DATA_SIZE, "section data overflows");
 static_assert(sizeof(((PdfProc*)nullptr)->section) == PDF_SECTION_DATA_SIZE, "section data size");
 static_assert(offsetof(PdfProc, section) == PDF_DOC_DATA_SIZE, "regions are consecutive");
+
+// The section (page) being read, 0-based: the 16-bit section number, or with
+// VW_OPEN_EXT_MANY_PAGES the full one.
+inline uint32_t PdfCurrentSection(const PdfProc* proc) {
+    return (proc->res.options & VW_OPEN_EXT_MANY_PAGES) ? proc->doc.f.section_wide
+                                                        : proc->doc.f.section;
+}
 #endif
 
 #endif  // FILTERS_PDF_LIFECYCLE_DOC_RECORDS_H

@@ -182,10 +182,14 @@ void ReleaseDocument(PdfProc* proc) {
 
     memset(&res->xref, 0, sizeof res->xref);
     memset(&res->obj_cache, 0, sizeof res->obj_cache);
+    memset(&res->key_indexes, 0, sizeof res->key_indexes);
     memset(&res->pages, 0, sizeof res->pages);
     res->page_count = 0;
     memset(&res->page_fonts, 0, sizeof res->page_fonts);
+    memset(&res->page_font_index, 0, sizeof res->page_font_index);
+    memset(&res->font_cache_index, 0, sizeof res->font_cache_index);
     memset(&res->widths_cache, 0, sizeof res->widths_cache);
+    memset(&res->widths_cache_index, 0, sizeof res->widths_cache_index);
     memset(&res->width_blocks, 0, sizeof res->width_blocks);
     memset(&res->images, 0, sizeof res->images);
     memset(&res->differences, 0, sizeof res->differences);
@@ -197,6 +201,7 @@ void ReleaseDocument(PdfProc* proc) {
     memset(res->cur_widths_key, 0, sizeof res->cur_widths_key);
     memset(&res->form_stack, 0, sizeof res->form_stack);
     memset(res->form_slots, 0, sizeof res->form_slots);
+    memset(res->form_serials, 0, sizeof res->form_serials);
     memset(&proc->doc.f.shape.work.path_list, 0, sizeof(HandleArray));
     memset(&res->path_list, 0, sizeof res->path_list);
     memset(&res->annot, 0, sizeof res->annot);
@@ -222,7 +227,7 @@ int32_t VwStreamOpen(VwFile file, int32_t type_id, int32_t /*ignored*/, void* op
     ClearDocument(proc);
     proc->res.file = file;
     proc->res.props_reported = 0;
-    proc->res.loaded_fonts_page = 0xFFFF;
+    proc->res.loaded_fonts_page = PDF_NO_PAGE;
     proc->res.entry_format = -1;
 
     PdfStatus status = PDF_OK;

@@ -137,10 +137,17 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
     ClearShape(shape, proc);
 
     if (proc->res.props_reported) {
-        if (doc->section < UINT16_MAX) ++doc->section;
+        if (proc->res.options & VW_OPEN_EXT_MANY_PAGES) {
+            // The full number counts on; the 16-bit field keeps its low bits.
+            if (doc->section_wide < proc->res.page_count) ++doc->section_wide;
+            doc->section = static_cast<uint16_t>(doc->section_wide);
+        } else if (doc->section < UINT16_MAX) {
+            ++doc->section;
+        }
     } else {
         QueryRefusedDecoders(proc);
         doc->section = 0;
+        doc->section_wide = 0;
         PdfStatus status = ProcessDocProperties(proc);
         if (status != PDF_OK) {
             HostReportFatal(proc, status);
@@ -149,16 +156,17 @@ int32_t VwStreamSection(VwFile, PdfProc* proc) {
         proc->res.props_reported = 1;
     }
 
-    if (doc->section >= ReadableSectionCount(proc)) return PDF_OK;
+    const uint32_t section = PdfCurrentSection(proc);
+    if (section >= ReadableSectionCount(proc)) return PDF_OK;
 
-    PdfStatus status = GetPageInfo(doc->section, proc);
+    PdfStatus status = GetPageInfo(section, proc);
     if (status != PDF_OK) {
         HostReportFatal(proc, status);
         return PDF_ERR_REPORTED;
     }
 
     PdfStatus fonts = ReadPageFonts(nullptr, proc);
-    proc->res.loaded_fonts_page = doc->section;
+    proc->res.loaded_fonts_page = section;
 
     const PdfSectionData* page = &proc->section.f;
     SetTextStart(shape, proc);
@@ -187,7 +195,8 @@ int32_t VwStreamRead(VwFile, PdfProc* proc) {
         return PDF_OK;
     }
     // A read in a section past the last page finds the document ended.
-    if (doc->section >= ReadableSectionCount(proc)) {
+    const uint32_t section = PdfCurrentSection(proc);
+    if (section >= ReadableSectionCount(proc)) {
         HostEmitBreak(proc, SO_BREAK_DOCUMENT, 0);
         return PDF_OK;
     }
@@ -204,19 +213,18 @@ int32_t VwStreamRead(VwFile, PdfProc* proc) {
     // A restored position may be elsewhere than the annotation whose fonts
     // were added to the page's.
     if (proc->res.annot.loaded != 0 &&
-        (proc->res.annot.loaded != doc->annotation || proc->res.annot.page != doc->section))
+        (proc->res.annot.loaded != doc->annotation || proc->res.annot.page != section))
         ReleaseAnnotation(proc);
-    if (proc->res.loaded_fonts_page != doc->section) {
+    if (proc->res.loaded_fonts_page != section) {
         ReadPageFonts(nullptr, proc);
-        proc->res.loaded_fonts_page = doc->section;
+        proc->res.loaded_fonts_page = section;
     }
 
     Shape* shape = &doc->shape;
     bool opened = false;
     if (!annotations)
-        opened =
-            doc->stream_index >= 0 &&
-            OpenPageStreamN(doc->section, static_cast<uint16_t>(doc->stream_index), proc) == PDF_OK;
+        opened = doc->stream_index >= 0 &&
+                 OpenPageStreamN(section, static_cast<uint16_t>(doc->stream_index), proc) == PDF_OK;
     // A content stream that cannot be opened ends the page's content.
     if (!opened && ReadsAnnotations(proc))
         opened = doc->annotation == 0 ? StartNextAnnotation(shape, proc)

@@ -7,13 +7,81 @@
 
 namespace {
 
-// The first entry with this key, or null. The object stays locked while the
-// caller uses the entry.
-PDFDictEntry* FindEntry(PDFDictEntryList* list, const char* key) {
-    if (!list || !list->block) return nullptr;
+// Smallest dictionary worth a key index.
+constexpr uint32_t kIndexedEntries = 16;
+
+// A key and what an entry must show to be its match.
+struct WantedKey {
+    explicit WantedKey(const char* text) : text(text), length(strlen(text)) {
+        tag_length = length < 255 ? static_cast<uint8_t>(length) : 255;
+        last = length ? static_cast<uint8_t>(text[length - 1]) : 0;
+    }
+    bool Matches(PDFDictEntry* entry) const {
+        if (entry->key_length != tag_length || entry->key_last != last) return false;
+        const char* key = entry->key_on_heap ? entry->heap_key : entry->inline_key;
+        if (!key) return false;
+        return length < 255 ? memcmp(key, text, length) == 0 : strcmp(key, text) == 0;
+    }
+    const char* text;
+    size_t length;
+    uint8_t tag_length;
+    uint8_t last;
+};
+
+PDFDictEntry* ScanEntries(PDFDictEntryList* list, const WantedKey& key) {
     auto* entries = static_cast<PDFDictEntry*>(list->block);
     for (uint32_t i = 0; i < list->count; ++i)
-        if (strcmp(PDFDictEntryKey(&entries[i]), key) == 0) return &entries[i];
+        if (key.Matches(&entries[i])) return &entries[i];
+    return nullptr;
+}
+
+uint32_t KeyHash(PDFDictEntry* entry) {
+    const char* key = PDFDictEntryKey(entry);
+    return PdfHashBytes(key, strlen(key));
+}
+
+// The key index of list as held by owner, built when there is none.
+PdfKeyIndex* KeyIndexOf(PDFDictEntryList* list, uint32_t owner, PdfProc* proc) {
+    PdfKeyIndexes* indexes = &proc->res.key_indexes;
+    PdfKeyIndex* oldest = &indexes->slots[0];
+    for (PdfKeyIndex& slot : indexes->slots) {
+        if (slot.list == list && slot.owner == owner && slot.index.count == list->count) {
+            slot.last_use = ++indexes->clock;
+            return &slot;
+        }
+        if (slot.last_use < oldest->last_use) oldest = &slot;
+    }
+    PdfHashIndexFree(&oldest->index, proc);
+    oldest->list = nullptr;
+    auto* entries = static_cast<PDFDictEntry*>(list->block);
+    for (uint32_t i = 0; i < list->count; ++i) {
+        if (!PdfHashIndexPush(&oldest->index, KeyHash(&entries[i]), proc)) {
+            PdfHashIndexFree(&oldest->index, proc);
+            return nullptr;
+        }
+    }
+    oldest->list = list;
+    oldest->owner = owner;
+    oldest->last_use = ++indexes->clock;
+    return oldest;
+}
+
+// The first entry with this key, or null. The object stays locked while the
+// caller uses the entry. owner (0: none) is the serial of what holds the
+// dictionary; a large dictionary with an owner is searched through its key
+// index.
+PDFDictEntry* FindEntry(PDFDictEntryList* list, const char* text, uint32_t owner = 0,
+                        PdfProc* proc = nullptr) {
+    if (!list || !list->block) return nullptr;
+    const WantedKey key(text);
+    PdfKeyIndex* index =
+        owner != 0 && list->count >= kIndexedEntries ? KeyIndexOf(list, owner, proc) : nullptr;
+    if (!index) return ScanEntries(list, key);
+    auto* entries = static_cast<PDFDictEntry*>(list->block);
+    const uint32_t hash = PdfHashBytes(key.text, key.length);
+    uint32_t cursor = 0;
+    for (uint32_t i; (i = PdfHashIndexNext(&index->index, hash, &cursor)) != PDF_HASH_END;)
+        if (key.Matches(&entries[i])) return &entries[i];
     return nullptr;
 }
 
@@ -38,10 +106,9 @@ PdfStatus ResolveChain(PDFObj* out, PdfProc* proc, PdfParseContext* ctx) {
     return PDF_OK;
 }
 
-// Follows start through references as ResolveChain does, borrowing the
-// objects the cache holds. start is owned, or points at an object that stays
-// valid; *result ends at start, at a cached object or at owned.
-PdfStatus ResolveBorrowed(PDFObj* start, PDFObj* owned, PDFObj** result, PdfProc* proc) {
+}  // namespace
+
+PdfStatus PdfResolveBorrowed(PDFObj* start, PDFObj* owned, PDFObj** result, PdfProc* proc) {
     PdfParseContext ctx{0, false};
     PDFObj* current = start;
     for (int hops = 0; current->type == PDF_REFERENCE; ++hops) {
@@ -62,38 +129,40 @@ PdfStatus ResolveBorrowed(PDFObj* start, PDFObj* owned, PDFObj** result, PdfProc
     return PDF_OK;
 }
 
-}  // namespace
+PDFDictEntry* PdfLookUpEntry(PDFObj* dict, const char* key, uint32_t owner, PdfStatus* status,
+                             PdfProc* proc) {
+    *status = PDF_ERR_NOT_FOUND;
+    if (dict->type != PDF_DICTIONARY && dict->type != PDF_STREAM) return nullptr;
+    if (!LockPDFObj(dict)) {
+        *status = PDF_ERR_LOCK;
+        return nullptr;
+    }
+    PDFDictEntryList* list = PDFObjDict(dict);
+    PDFDictEntry* entry = nullptr;
+    if (dict->type == PDF_DICTIONARY && (!list || list->count == 0))
+        *status = PDF_ERR_DICT_EMPTY;
+    else
+        entry = FindEntry(list, key, owner, proc);
+    UnlockPDFObj(dict);
+    if (entry) *status = PDF_OK;
+    return entry;
+}
 
 PdfStatus BorrowDictObj(PDFObj* dict, const char* key, PDFObj* owned, PDFObj** result,
                         PdfProc* proc) {
     MakeEmpty(owned);
     *result = owned;
-    if (dict->type != PDF_DICTIONARY && dict->type != PDF_STREAM) return PDF_ERR_NOT_FOUND;
-    if (!LockPDFObj(dict)) return PDF_ERR_LOCK;
-    PDFDictEntryList* list = PDFObjDict(dict);
-    PdfStatus status = PDF_ERR_NOT_FOUND;
-    PDFDictEntry* entry = nullptr;
-    if (dict->type == PDF_DICTIONARY && (!list || list->count == 0))
-        status = PDF_ERR_DICT_EMPTY;
-    else
-        entry = FindEntry(list, key);
-    UnlockPDFObj(dict);
+    PdfStatus status = PDF_OK;
+    PDFDictEntry* entry = PdfLookUpEntry(dict, key, 0, &status, proc);
     if (!entry) return status;
-    return ResolveBorrowed(&entry->value, owned, result, proc);
+    return PdfResolveBorrowed(&entry->value, owned, result, proc);
 }
 
 PdfStatus GetDictEntry(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc) {
     MakeEmpty(out);
-    if (dict->type != PDF_DICTIONARY && dict->type != PDF_STREAM) return PDF_ERR_NOT_FOUND;
-    if (!LockPDFObj(dict)) return PDF_ERR_LOCK;
-    PDFDictEntryList* list = PDFObjDict(dict);
-    PdfStatus status = PDF_ERR_NOT_FOUND;
-    if (dict->type == PDF_DICTIONARY && (!list || list->count == 0)) {
-        status = PDF_ERR_DICT_EMPTY;
-    } else if (PDFDictEntry* entry = FindEntry(list, key)) {
+    PdfStatus status = PDF_OK;
+    if (PDFDictEntry* entry = PdfLookUpEntry(dict, key, 0, &status, proc))
         status = CopyPDFObj(out, &entry->value, proc);
-    }
-    UnlockPDFObj(dict);
     if (status != PDF_OK) MakeEmpty(out);
     return status;
 }
@@ -129,7 +198,7 @@ PdfStatus GetInheritDictEntry(PDFObj* dict, const char* key, PDFObj* out, PdfPro
         PDFObj next;
         PDFObj* parent = nullptr;
         PdfStatus status = GetDictEntry(current, "Parent", &next, proc);
-        if (status == PDF_OK) status = ResolveBorrowed(&next, &next, &parent, proc);
+        if (status == PDF_OK) status = PdfResolveBorrowed(&next, &next, &parent, proc);
         FreePDFObj(&node, proc);
         if (status != PDF_OK) {
             FreePDFObj(&next, proc);

@@ -64,18 +64,6 @@ int IOFillInputStreamBuf(InputStream* stream) {
     return 1;
 }
 
-PdfStatus IOGetChar(InputStream* stream, uint8_t* byte) {
-    if (stream->cursor >= stream->end && !IOFillInputStreamBuf(stream)) return PDF_ERR_END_OF_DATA;
-    *byte = *stream->cursor++;
-    return PDF_OK;
-}
-
-PdfStatus IOLookChar(InputStream* stream, uint8_t* byte) {
-    if (stream->cursor >= stream->end && !IOFillInputStreamBuf(stream)) return PDF_ERR_END_OF_DATA;
-    *byte = *stream->cursor;
-    return PDF_OK;
-}
-
 int32_t IOGetBuffer(InputStream* stream, void* dest, uint32_t count, uint32_t* got) {
     *got = 0;
     uint32_t held = static_cast<uint32_t>(stream->end - stream->cursor);

@@ -132,6 +132,8 @@ PdfStatus AddElementToPDFDictEntryList(PDFDictEntryList* list, const char* key, 
     PDFDictEntry entry;
     memset(&entry, 0, sizeof entry);
     size_t size = strlen(key) + 1;
+    entry.key_length = size - 1 < 255 ? static_cast<uint8_t>(size - 1) : 255;
+    entry.key_last = size > 1 ? static_cast<uint8_t>(key[size - 2]) : 0;
     if (size < PDF_INLINE_SIZE + 1) {
         memcpy(entry.inline_key, key, size);
     } else {

@@ -79,6 +79,22 @@ PdfCacheSlot* OldestSlot(PdfObjCache* cache) {
 
 }  // namespace
 
+uint32_t PdfNewOwnerSerial(PdfProc* proc) {
+    uint32_t* serial = &proc->res.obj_cache.serial;
+    if (++*serial == 0) ++*serial;
+    return *serial;
+}
+
+uint32_t PdfCachedObjSerial(const PDFObj* obj, const PdfProc* proc) {
+    const PdfCacheSlot* slots = proc->res.obj_cache.slots;
+    if (!slots || !obj) return 0;
+    const auto at = reinterpret_cast<uintptr_t>(obj);
+    const auto first = reinterpret_cast<uintptr_t>(slots);
+    if (at < first || at >= first + PDF_CACHE_SLOTS * sizeof(PdfCacheSlot)) return 0;
+    const PdfCacheSlot* slot = &slots[(at - first) / sizeof(PdfCacheSlot)];
+    return slot->used && &slot->obj == obj ? slot->serial : 0;
+}
+
 void EnableObjCache(PdfProc* proc) {
     proc->res.obj_cache.enabled = 1;
 }
@@ -131,6 +147,7 @@ PdfCacheSlot* StoreCachedObj(uint32_t number, uint32_t generation, PDFObj* obj, 
     slot->generation = generation;
     slot->bytes = bytes;
     slot->used = 1;
+    slot->serial = PdfNewOwnerSerial(proc);
     slot->depth_exceeded = depth_exceeded ? 1 : 0;
     slot->last_use = ++cache->clock;
     cache->bytes += bytes;

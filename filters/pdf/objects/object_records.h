@@ -90,6 +90,10 @@ typedef struct PDFDictEntry {
     char* key;  // re-derived on every use
     char inline_key[PDF_INLINE_SIZE];
     uint16_t key_on_heap;
+    // The key's length (255: 255 or more) and its last byte, so that a
+    // lookup compares whole keys only where these agree.
+    uint8_t key_length;
+    uint8_t key_last;
     char* heap_key;
     PDFObj value;
 } PDFDictEntry;
@@ -124,6 +128,37 @@ typedef struct StreamRecord {
     VwIo* top;
 } StreamRecord;
 
+// ---- Hash indexes -------------------------------------------------------
+
+// Positions 0, 1, 2, ... of some sequence (dictionary entries, font slots)
+// filed by a 32-bit hash of what they hold, in an open-addressing table.
+// The positions of one hash are met in the order they were added, and the
+// newest can be taken out again. All-zero is a valid empty index.
+typedef struct PdfHashIndex {
+    uint32_t* cells;  // two words per cell: the hash, the position + 1 (0: free)
+    uint32_t* where;  // the cell of each position
+    uint32_t mask;    // cells - 1; 0 while nothing is allocated
+    uint32_t count;   // positions filed: 0 .. count - 1
+} PdfHashIndex;
+
+// A key index over one large dictionary: the dictionary's entry list, and
+// the serial of what holds it (a cached object, a running form, an
+// annotation's appearance), which tells whether the list is still the one
+// indexed.
+typedef struct PdfKeyIndex {
+    const void* list;
+    uint32_t owner;
+    uint32_t last_use;
+    PdfHashIndex index;
+} PdfKeyIndex;
+
+enum { PDF_KEY_INDEXES = 16 };
+
+typedef struct PdfKeyIndexes {
+    PdfKeyIndex slots[PDF_KEY_INDEXES];
+    uint32_t clock;
+} PdfKeyIndexes;
+
 // ---- Parsed objects kept per document ----------------------------------
 
 enum { PDF_CACHE_SLOTS = 64 };
@@ -135,6 +170,7 @@ typedef struct PdfCacheSlot {
     uint32_t generation;
     uint64_t bytes;     // heap bytes the object holds, as weighed for the budget
     uint32_t last_use;  // clock value of the last lookup
+    uint32_t serial;    // told apart from every earlier object a slot held
     uint16_t used;
     uint16_t depth_exceeded;  // the parse hit the nesting bound somewhere below
 } PdfCacheSlot;
@@ -145,6 +181,7 @@ typedef struct PdfObjCache {
     PdfCacheSlot* slots;  // PDF_CACHE_SLOTS slots, allocated on the first store
     uint64_t bytes;       // held by all slots
     uint32_t clock;
+    uint32_t serial;   // the last serial given to an object holding dictionaries
     uint16_t enabled;  // set once the document is open
 } PdfObjCache;
 

@@ -9,9 +9,18 @@
 // ---- Input window (input_stream.cpp) --------------------------------------
 PdfStatus IOSetInputStreamPos(InputStream* stream, int32_t offset);
 uint32_t IOGetInputStreamPos(const InputStream* stream);
-PdfStatus IOGetChar(InputStream* stream, uint8_t* byte);
-PdfStatus IOLookChar(InputStream* stream, uint8_t* byte);
 int IOFillInputStreamBuf(InputStream* stream);
+// Bytes are taken from the window in line; only a refill is a call.
+inline PdfStatus IOGetChar(InputStream* stream, uint8_t* byte) {
+    if (stream->cursor >= stream->end && !IOFillInputStreamBuf(stream)) return PDF_ERR_END_OF_DATA;
+    *byte = *stream->cursor++;
+    return PDF_OK;
+}
+inline PdfStatus IOLookChar(InputStream* stream, uint8_t* byte) {
+    if (stream->cursor >= stream->end && !IOFillInputStreamBuf(stream)) return PDF_ERR_END_OF_DATA;
+    *byte = *stream->cursor;
+    return PDF_OK;
+}
 int32_t IOGetBuffer(InputStream* stream, void* dest, uint32_t count, uint32_t* got);
 InputStream* CopyInputStreamContent(InputStream* dest, const InputStream* src);
 
@@ -109,13 +118,62 @@ PdfStatus GetStreamLength(PDFObj* stream, int32_t* length, PdfProc* proc);
 // Resolutions use the cache from now on (once the document is open).
 void EnableObjCache(PdfProc* proc);
 
+// ---- Hash indexes (hash_index.cpp) -----------------------------------------
+enum : uint32_t { PDF_HASH_END = 0xFFFFFFFFu };
+// FNV-1a hash of n bytes.
+uint32_t PdfHashBytes(const void* bytes, size_t n);
+// Files position index->count under hash; false when memory runs out (the
+// index is then as it was).
+bool PdfHashIndexPush(PdfHashIndex* index, uint32_t hash, PdfProc* proc);
+// Takes the newest position out.
+void PdfHashIndexPop(PdfHashIndex* index);
+// The positions filed under hash, in ascending order, one per call, from a
+// cursor that starts at 0; PDF_HASH_END after the last.
+uint32_t PdfHashIndexNext(const PdfHashIndex* index, uint32_t hash, uint32_t* cursor);
+void PdfHashIndexFree(PdfHashIndex* index, PdfProc* proc);
+// An index over a list whose elements carry an (object number, generation)
+// pair at key_offset, found by that pair. The list only grows (or is
+// emptied); the index files the elements added since the last call, and
+// is false (and empty) when memory runs out.
+bool PdfIndexKeyedList(PdfHashIndex* index, const List* list, size_t key_offset, PdfProc* proc);
+// The first element of an indexed list with that pair, or PDF_HASH_END.
+uint32_t PdfFindKeyedElement(const PdfHashIndex* index, const List* list, size_t key_offset,
+                             const uint32_t key[2]);
+
 // ---- Resources (resources.cpp) --------------------------------------------
+// A serial no object that held dictionaries had before (object_cache.cpp):
+// the cache gives one to each object it stores, a running form or an
+// annotation appearance takes one for its own copy of its stream, so that
+// key indexes built over its dictionaries are known to belong to it.
+uint32_t PdfNewOwnerSerial(PdfProc* proc);
+
 // The named category's dictionary (or other object) from the resources in
 // force: the innermost running form's, else the appearance's of the
 // annotation being read, else the current page's. A category
 // that is absent gives 0 and an empty result; a page without a Resources
 // dictionary gives the lookup status.
 PdfStatus GetObjFromResources(const char* category, PDFObj* out, PdfProc* proc);
+
+// The same category found in place: dict points at it (an empty object when
+// the category is absent) until the next object is resolved, and the
+// objects the lookup had to parse itself are kept here until the release.
+typedef struct PdfResourceCategory {
+    PDFObj* dict;
+    uint32_t owner;  // serial of what holds dict (PdfNewOwnerSerial), 0: none
+    PDFObj page;
+    PDFObj held[3];
+} PdfResourceCategory;
+// Status as GetObjFromResources; release the record on every path.
+PdfStatus BorrowResourceCategory(const char* category, PdfResourceCategory* found, PdfProc* proc);
+// Entry name of the category, resolved, as GetDictObj gives it from a copy
+// of the category; a large category is searched through a key index.
+PdfStatus GetResourceEntry(PdfResourceCategory* found, const char* name, PDFObj* out,
+                           PdfProc* proc);
+// The object number and generation of entry name where it is a reference
+// (true); 0 0 and false otherwise. Call it before the entry is resolved.
+bool GetResourceEntryKey(PdfResourceCategory* found, const char* name, uint32_t key[2],
+                         PdfProc* proc);
+void ReleaseResourceCategory(PdfResourceCategory* found, PdfProc* proc);
 
 // ---- Header, cross-reference and trailer (xref.cpp) -----------------------
 int32_t GetPDFVersion(VwIo* file);
@@ -130,7 +188,7 @@ PdfStatus MakeObjKey(uint32_t number, uint32_t generation, uint8_t key[21], PdfP
 // ---- Page tree (page_tree.cpp) --------------------------------------------
 PdfStatus ParsePagesSubTree(PDFObjList* pages, PDFObj* node, PdfProc* proc);
 PdfStatus GetPageObj(PDFObj* out, uint32_t index, PdfProc* proc);
-PdfStatus GetPageInfo(uint16_t index, PdfProc* proc);
+PdfStatus GetPageInfo(uint32_t index, PdfProc* proc);
 // Entry n of page index's Annots array, resolved, in out; *count is the
 // array's length (0 when the page has no Annots array).
 PdfStatus GetPageAnnot(uint32_t index, uint32_t n, PDFObj* out, uint32_t* count, PdfProc* proc);
@@ -145,7 +203,7 @@ PdfStatus GetStreamProp(PDFObj* stream, StreamProps* props, PdfProc* proc);
 PdfStatus OpenStream(const StreamProps* props, StreamRecord* record, VwIo* file, PdfProc* proc);
 void CloseStream(StreamRecord* record, PdfProc* proc);
 PdfStatus OpenPageStream(PDFObj* stream, StreamRecord* record, PdfProc* proc);
-PdfStatus OpenPageStreamN(uint16_t page, uint16_t index, PdfProc* proc);
+PdfStatus OpenPageStreamN(uint32_t page, uint16_t index, PdfProc* proc);
 // Decodes a whole stream object (its filters and decode parameters) into a
 // heap block of at most max bytes; longer data is an error (18). The document
 // file's position moves (modern_io.cpp).

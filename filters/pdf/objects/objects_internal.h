@@ -3,6 +3,8 @@
 #ifndef FILTERS_PDF_OBJECTS_OBJECTS_INTERNAL_H
 #define FILTERS_PDF_OBJECTS_OBJECTS_INTERNAL_H
 
+#include <string.h>
+
 #include "filters/pdf/objects/objects.h"
 
 // Deepest nesting of arrays, dictionaries and Length resolutions in one parse.
@@ -50,7 +52,20 @@ PdfStatus BorrowPageObj(uint32_t index, PDFObj* owned, PDFObj** result, PdfProc*
 PdfStatus BorrowPageEntry(uint32_t index, const char* key, PDFObj* page_owned, PDFObj* owned,
                           PDFObj** result, PdfProc* proc);
 
+// Follows start through references as GetDictObj does, borrowing the
+// objects the cache holds. start is owned, or points at an object that stays
+// valid; *result ends at start, at a cached object or at owned.
+PdfStatus PdfResolveBorrowed(PDFObj* start, PDFObj* owned, PDFObj** result, PdfProc* proc);
+// The entry GetDictEntry would copy, in place (null with GetDictEntry's
+// status when there is none). owner is the serial of what holds dict
+// (PdfNewOwnerSerial), 0 when nothing does: a large dictionary with an owner
+// is searched through a key index kept for it.
+PDFDictEntry* PdfLookUpEntry(PDFObj* dict, const char* key, uint32_t owner, PdfStatus* status,
+                             PdfProc* proc);
+
 // ---- The document's cache of parsed objects (object_cache.cpp) ----------
+// The serial of the cached object obj, or 0 when obj is not one.
+uint32_t PdfCachedObjSerial(const PDFObj* obj, const PdfProc* proc);
 // True when a resolution with this table and context may use the cache.
 bool ObjCacheUsable(const List* xref, const PdfProc* proc, const PdfParseContext* ctx);
 // The cached object number/generation, or null.
@@ -64,6 +79,9 @@ PdfCacheSlot* StoreCachedObj(uint32_t number, uint32_t generation, PDFObj* obj, 
 // are not "g R" (an integer, then the keyword R); false when they may be, or
 // when the window ends before that is certain.
 bool PdfSurelyNoGenerationAndR(const InputStream* stream);
+// True when the bytes already in the window show that the next token is not
+// the keyword "stream".
+bool PdfSurelyNoStreamKeyword(const InputStream* stream);
 
 // Positioned reads (modern_io.cpp). Up to count bytes at offset of file; the
 // number read, -1 when the offset cannot be reached. A short read near the
@@ -76,7 +94,14 @@ uint32_t PdfFileSize(VwIo* file);
 uint32_t PdfTableBound(VwIo* file);
 
 // True when the object is the keyword with this text.
-bool PdfIsKeyword(PDFObj* obj, const char* text);
+// The length field (characters + 1) settles most comparisons in line.
+inline bool PdfIsKeyword(PDFObj* obj, const char* text) {
+    if (obj->type != PDF_KEYWORD) return false;
+    const size_t n = strlen(text);
+    if (obj->length != n + 1) return false;
+    const char* own = PDFObjText(obj);
+    return own && memcmp(own, text, n) == 0;
+}
 
 // Releases what the entries of a dictionary list own, then the list.
 void PdfDestroyDictEntryList(PDFDictEntryList* list, PdfProc* proc);

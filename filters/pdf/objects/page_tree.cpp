@@ -211,7 +211,7 @@ PdfStatus GetPageAnnot(uint32_t index, uint32_t n, PDFObj* out, uint32_t* count,
     return st;
 }
 
-PdfStatus GetPageInfo(uint16_t index, PdfProc* proc) {
+PdfStatus GetPageInfo(uint32_t index, PdfProc* proc) {
     PdfSectionData* sec = &proc->section.f;
     sec->stream_count = 1;
     sec->page_index = proc->doc.f.section;

@@ -162,6 +162,8 @@ PdfStatus ParseDictionary(PDFObj* obj, InputStream* stream, Owner owner, PdfProc
     FreePDFObj(&key, proc);
     if (!closed) return Fail(obj, PDF_ERR_SYNTAX, proc);
 
+    // The look-ahead on a snapshot is taken only when "stream" may follow.
+    if (PdfSurelyNoStreamKeyword(stream)) return PDF_OK;
     InputStream after;
     CopyInputStreamContent(&after, stream);
     PDFObj look;

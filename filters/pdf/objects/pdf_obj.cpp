@@ -202,9 +202,3 @@ double PDFObjNumber(const PDFObj* obj) {
     if (obj->type == PDF_REAL) return obj->value.real;
     return 0.0;
 }
-
-bool PdfIsKeyword(PDFObj* obj, const char* text) {
-    if (obj->type != PDF_KEYWORD) return false;
-    const char* own = PDFObjText(obj);
-    return own && strcmp(own, text) == 0;
-}

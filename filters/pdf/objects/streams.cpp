@@ -323,7 +323,8 @@ PdfStatus OpenStream(const StreamProps* props, StreamRecord* record, VwIo* file,
 }
 
 void CloseStream(StreamRecord* record, PdfProc* proc) {
-    (void)proc;
+    // The command parser's window over the content stream goes with it.
+    if (proc && record == &proc->res.content) proc->res.content_window.file = nullptr;
     CloseLayers(record);
 }
 
@@ -335,7 +336,7 @@ PdfStatus OpenPageStream(PDFObj* stream, StreamRecord* record, PdfProc* proc) {
     return OpenStream(&props, record, proc->res.file, proc);
 }
 
-PdfStatus OpenPageStreamN(uint16_t page, uint16_t index, PdfProc* proc) {
+PdfStatus OpenPageStreamN(uint32_t page, uint16_t index, PdfProc* proc) {
     PdfResources* res = &proc->res;
     if (res->content_valid && res->content_page == page && res->content_index == index &&
         res->content.top)

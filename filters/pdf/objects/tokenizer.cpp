@@ -278,6 +278,12 @@ bool PdfSurelyNoGenerationAndR(const InputStream* stream) {
     return *p != 'R';
 }
 
+bool PdfSurelyNoStreamKeyword(const InputStream* stream) {
+    const uint8_t* p = stream->cursor;
+    while (p < stream->end && IsSpaceOrNul(*p)) ++p;
+    return p < stream->end && *p != '%' && *p != 's';
+}
+
 PdfStatus GetPDFTokenName(PDFObj* obj, InputStream* stream, PdfProc* proc) {
     uint8_t word[kMaxWord + 1];
     int n = 0;

@@ -130,8 +130,9 @@ void ShowCMapped(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16
         // CID fonts advance by the glyph's own width where it is kept.
         const bool glyph = !simple && KeepsGlyphWidths(font, proc);
         if (status != PDF_OK) {
-            // A code without text in a font without a map shows nothing.
-            if (cmapped) DescribeCharacterW(kReplacement, 0, wider, proc);
+            // A code without text in a font without a map shows nothing;
+            // with glyph geometry a word still ends before its glyph.
+            DescribeCharacterW(cmapped ? kReplacement : 0, 0, wider, proc);
             if (glyph)
                 UpdateWidthsOfGlyph(source, font, proc);
             else
@@ -192,8 +193,13 @@ void ShowSingleByte(const uint8_t* bytes, uint32_t length, FontRecord* font,
         uint8_t c = diffs                                ? map->map[b]
                     : font->encoding == PDF_ENC_STANDARD ? TranslateStdToMacEnc(b)
                                                          : b;
-        if (c == 0) continue;
+        if (c == 0) {
+            // Not sent; with glyph geometry a word still ends before its glyph.
+            DescribeCharacterW(0, 0, wider, proc);
+            continue;
+        }
         if (!IsCharInRange(c, font->charset)) {
+            DescribeCharacterW(0, 0, wider, proc);
             shape->work.advance += GetCharacterWidth(b, font, proc) * shape->saved.font_size;
             continue;
         }

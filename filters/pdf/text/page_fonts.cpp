@@ -26,7 +26,38 @@ bool SizeFontList(List* list, uint32_t count, PdfProc* proc) {
     return true;
 }
 
+// ---- Indexes of the page font list and of the font cache -----------------
+// Each covers the first elements of its list; a slot that is rewritten takes
+// the index back to the slots before it, and a lookup first files the slots
+// added since.
+
+// Resource names are compared in their first 15 characters.
+uint32_t NameHash(const char* name) {
+    return PdfHashBytes(name, strnlen(name, 15));
+}
+
+void ForgetSlotsFrom(uint32_t slot, PdfProc* proc) {
+    PdfHashIndex* index = &proc->res.page_font_index;
+    while (index->count > slot) PdfHashIndexPop(index);
+}
+
+// The index over every slot of the list; false when memory ran out.
+bool SlotIndexUpToDate(PdfProc* proc) {
+    const List* list = &proc->res.page_fonts;
+    PdfHashIndex* index = &proc->res.page_font_index;
+    ForgetSlotsFrom(list->count, proc);
+    const FontRecord* fonts = static_cast<const FontRecord*>(list->block);
+    while (index->count < list->count) {
+        if (!PdfHashIndexPush(index, NameHash(fonts[index->count].resource), proc)) {
+            PdfHashIndexFree(index, proc);
+            return false;
+        }
+    }
+    return true;
+}
+
 void StoreFont(List* list, const FontRecord* record, uint16_t index, PdfProc* proc) {
+    ForgetSlotsFrom(index, proc);
     if (index >= list->capacity && !SizeFontList(list, index + 1u, proc)) return;
     SetListElement(list, record, index, sizeof(FontRecord), proc);
     if (index >= list->count) list->count = index + 1u;
@@ -159,8 +190,10 @@ PdfStatus AddFormFonts(PDFObj* resources, uint32_t* first, PdfProc* proc) {
     if (SizeFontList(list, start + EntryCount(&fonts), proc)) {
         // Slots of an earlier form's fonts, cut off when it ended, still hold
         // their records; a font this form skips must not be found there.
-        if (FormFontsFirst(proc) && start < list->capacity)
+        if (FormFontsFirst(proc) && start < list->capacity) {
+            ForgetSlotsFrom(start, proc);
             memset(Slots(list) + start, 0, (list->capacity - start) * sizeof(FontRecord));
+        }
         PutDefaultFont(list, proc);
         AddFonts(&fonts, start, proc);
         RestoreCurrentWidths(proc);
@@ -180,10 +213,21 @@ uint16_t FindFontSlot(const char* name, PdfProc* proc) {
     if (!list->block) return 0;
     const FontRecord* fonts = static_cast<const FontRecord*>(list->block);
     // Resource names are kept cut to 15 characters; so is the operand.
+    const bool indexed = SlotIndexUpToDate(proc);
+    const uint32_t hash = NameHash(name);
+    auto matches = [&](uint32_t i) {
+        return fonts[i].resource[0] && strncmp(fonts[i].resource, name, 15) == 0;
+    };
     auto find = [&](uint32_t from, uint32_t to) -> uint16_t {
-        for (uint32_t i = from; i < to && i < list->count; ++i)
-            if (fonts[i].resource[0] && strncmp(fonts[i].resource, name, 15) == 0)
-                return static_cast<uint16_t>(i);
+        if (!indexed) {
+            for (uint32_t i = from; i < to && i < list->count; ++i)
+                if (matches(i)) return static_cast<uint16_t>(i);
+            return 0;
+        }
+        uint32_t cursor = 0;
+        for (uint32_t i; (i = PdfHashIndexNext(&proc->res.page_font_index, hash, &cursor)) <
+                         (to < list->count ? to : list->count);)
+            if (i >= from && matches(i)) return static_cast<uint16_t>(i);
         return 0;
     };
     if (!FormFontsFirst(proc)) return find(1, list->count);
@@ -291,17 +335,23 @@ PdfStatus AddFont(PDFDictEntry* entry, uint16_t index, PdfProc* proc) {
     return status;
 }
 
-PdfStatus FindCachedFontByKey(List* cache, const uint32_t key[2], FontRecord* record, PdfProc*) {
+PdfStatus FindCachedFontByKey(List* cache, const uint32_t key[2], FontRecord* record,
+                              PdfProc* proc) {
     memset(record, 0, sizeof *record);
     if (!cache->block) return PDF_ERR_NOT_CACHED;
     const FontRecord* fonts = Slots(cache);
-    for (uint32_t i = 0; i < cache->count; ++i) {
-        if (fonts[i].font_obj[0] == key[0] && fonts[i].font_obj[1] == key[1]) {
-            *record = fonts[i];
-            return PDF_OK;
-        }
+    uint32_t at = PDF_HASH_END;
+    if (cache == &proc->res.font_cache && PdfIndexKeyedList(&proc->res.font_cache_index, cache,
+                                                            offsetof(FontRecord, font_obj), proc)) {
+        at = PdfFindKeyedElement(&proc->res.font_cache_index, cache, offsetof(FontRecord, font_obj),
+                                 key);
+    } else {
+        for (uint32_t i = 0; i < cache->count && at == PDF_HASH_END; ++i)
+            if (fonts[i].font_obj[0] == key[0] && fonts[i].font_obj[1] == key[1]) at = i;
     }
-    return PDF_ERR_NOT_CACHED;
+    if (at == PDF_HASH_END) return PDF_ERR_NOT_CACHED;
+    *record = fonts[at];
+    return PDF_OK;
 }
 
 PdfStatus FindCachedValueByKey(List* list, const uint32_t key[2], uint32_t* value, PdfProc*) {
@@ -322,4 +372,5 @@ PdfStatus FindCachedValueByKey(List* list, const uint32_t key[2], uint32_t* valu
 void DestroyPageFonts(List* fonts, PdfProc* proc) {
     DestroyFontWidths(nullptr, proc);
     DestroyList(fonts, proc);
+    if (fonts == &proc->res.page_fonts) PdfHashIndexFree(&proc->res.page_font_index, proc);
 }

@@ -421,14 +421,18 @@ int FindFontWidthsId(const uint32_t key[2], uint32_t* widths_id, uint16_t* count
     *count = 0;
     List* cache = &proc->res.widths_cache;
     const auto* entries = static_cast<const WidthsCacheEntry*>(cache->block);
-    for (uint32_t i = 0; entries && i < cache->count; ++i) {
-        if (entries[i].number == key[0] && entries[i].generation == key[1]) {
-            *widths_id = entries[i].widths_id;
-            *count = entries[i].pair_count;
-            return 1;
-        }
+    if (!entries) return 0;
+    uint32_t at = PDF_HASH_END;
+    if (PdfIndexKeyedList(&proc->res.widths_cache_index, cache, 0, proc)) {
+        at = PdfFindKeyedElement(&proc->res.widths_cache_index, cache, 0, key);
+    } else {
+        for (uint32_t i = 0; i < cache->count && at == PDF_HASH_END; ++i)
+            if (entries[i].number == key[0] && entries[i].generation == key[1]) at = i;
     }
-    return 0;
+    if (at == PDF_HASH_END) return 0;
+    *widths_id = entries[at].widths_id;
+    *count = entries[at].pair_count;
+    return 1;
 }
 
 PdfStatus DescribeFontWidths(FontRecord* record, PdfProc* proc) {

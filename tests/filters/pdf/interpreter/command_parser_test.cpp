@@ -113,4 +113,32 @@ TEST_F(ParserTest, InsideAFormTheStreamEndIsEndOfData) {
     EXPECT_EQ(proc->doc.f.stream_index, 0);
 }
 
+// The parser keeps its window from one command to the next: short commands
+// do not cost a seek and a 1024-byte read each.
+TEST_F(ParserTest, ContentIsReadInBlocksNotOncePerCommand) {
+    std::string content;
+    for (int i = 0; i < 5000; ++i) content += "0 0 m\n";
+    Content(content);
+    static uint64_t bytes;
+    static VwIoReadFn inner;
+    bytes = 0;
+    VwIo* io = proc->res.content.top;
+    inner = io->read;
+    io->read = [](VwIo* self, void* buffer, uint32_t count, uint32_t* got) -> int32_t {
+        int32_t status = inner(self, buffer, count, got);
+        bytes += *got;
+        return status;
+    };
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(Next(), "0 0 m/2");
+    EXPECT_EQ(Next(), "0 2 -/0");
+    EXPECT_LT(bytes, 1.25 * content.size());
+
+    // A stream opened after that one was closed is read from its own bytes,
+    // at the same saved position.
+    Content("1 0 0 1 5 5 cm q");
+    proc->doc.f.stream_index = 0;
+    proc->doc.f.stream_pos = 14;
+    EXPECT_EQ(Next(), "0 0 q/0");
+}
+
 }  // namespace

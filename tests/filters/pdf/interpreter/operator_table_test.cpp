@@ -136,7 +136,9 @@ TEST_F(ExecCmdTest, OperandCountsAndTypes) {
         {"Tf", "nr", PDF_OK},
         {"Tf", "rn", PDF_ERR_SYNTAX},
         {"re", "iizi", PDF_ERR_SYNTAX},
-        {"xyz", "ii", PDF_OK},  // not in the table: skipped
+        {"xyz", "ii", PDF_OK},   // not in the table: skipped
+        {"BDCX", "ni", PDF_OK},  // a table name with more after it
+        {"T", "s", PDF_OK},      // the start of one
         {"]", "", PDF_OK},
     };
     for (const Case& c : cases)

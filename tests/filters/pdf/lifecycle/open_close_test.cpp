@@ -77,7 +77,7 @@ TEST(VwStreamOpen, StatusesAndOpenRecord) {
             EXPECT_EQ(doc.record.word1, 0x14E40100u);
             EXPECT_STREQ(doc.record.name, "PDF");
             EXPECT_EQ(doc.proc->res.options, VW_OPEN_TEXT_ONLY | VW_OPEN_REFUSE_DCT);
-            EXPECT_EQ(doc.proc->res.loaded_fonts_page, 0xFFFF);
+            EXPECT_EQ(doc.proc->res.loaded_fonts_page, uint32_t{PDF_NO_PAGE});
             EXPECT_EQ(doc.proc->res.props_reported, 0);
             EXPECT_EQ(doc.proc->res.encrypted, 0);
         } else {

@@ -16,7 +16,9 @@
 #include "host/io/host_io.h"
 #include "host/trace/trace_sink.h"
 #include "tests/host/io_encoders.h"
+#include "tests/support/many_pages.h"
 #include "tests/support/pdf_writer.h"
+#include "tests/support/replay_passes.h"
 
 namespace {
 
@@ -482,6 +484,38 @@ TEST(Sections, RestoredPositionReadsOnExactlyAsBefore) {
             EXPECT_EQ(done, i + 1 == reads.size());
         }
     }
+}
+
+// The characters of the trace, in order.
+std::string Shown(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines)
+        if (Is(line, "SOEmitChar")) out += static_cast<char>(Field(line, "code"));
+    return out;
+}
+
+// Past 65535 pages: the 16-bit section number stops there; with the wide
+// section number every page is reached and read, and a position saved past
+// 65535 resumes where it was.
+TEST(Sections, PagesPast65535ThroughTheWideSectionNumber) {
+    const std::string pdf = kord::test::ManyPagesDocument(70000);
+    kord::DriveOptions o;
+    o.first_page = 65535;
+    o.last_page = 65537;
+    kord::DriveResult plain = kord::DriveBytes(pdf, o);
+    EXPECT_EQ(plain.sections, 65535);
+    EXPECT_EQ(Shown(plain.lines), "p");
+
+    o.extensions = VW_OPEN_EXT_MANY_PAGES;
+    kord::DriveResult wide = kord::DriveBytes(pdf, o);
+    EXPECT_EQ(wide.sections, 70000);
+    EXPECT_EQ(Shown(wide.lines), "pwidep");
+    // Saved after page 65535's read: the restore reads page 65536 on.
+    o.replay = 1;
+    auto passes = kord::test::ReplayPasses(kord::DriveBytes(pdf, o).lines, 1);
+    ASSERT_TRUE(passes);
+    EXPECT_EQ(passes->first, passes->second);
+    EXPECT_EQ(Shown(passes->second), "widep");
 }
 
 }  // namespace

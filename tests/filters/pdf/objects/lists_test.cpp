@@ -225,5 +225,52 @@ TEST(HandleArrays, GrowLockAndBounds) {
     EXPECT_EQ(proc.Blocks(), 0u);
 }
 
+// Containers grow by four elements at a time, but their blocks grow
+// geometrically underneath: a long run of appends resizes the block through
+// the system a few dozen times, not once per step, so an allocator that copies
+// on every realloc (ASan's) does not make it quadratic.
+TEST(Lists, LongRunsOfAppendsResizeTheBlockRarely) {
+    constexpr uint32_t kCount = 100000;
+    TestProc proc;
+    PdfHeap* heap = &proc->res.heap;
+
+    List list;
+    InitList(&list, proc);
+    uint64_t moves = heap->moves;
+    for (uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(AddElementToList(&list, &i, sizeof i, proc), 0);
+    EXPECT_EQ(list.capacity, kCount);  // 8, then 4 at a time, as ever
+    EXPECT_LT(heap->moves - moves, 40u);
+    EXPECT_EQ(heap->bytes, uint64_t{kCount} * sizeof(uint32_t));  // what was asked for
+    const auto* words = static_cast<const uint32_t*>(list.block);
+    EXPECT_EQ(words[0], 0u);
+    EXPECT_EQ(words[kCount - 1], kCount - 1);
+    DestroyList(&list, proc);
+
+    HandleArray array;
+    InitHandleArray(&array);
+    moves = heap->moves;
+    for (uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(AddElementToHandleArray(&array, i, proc), i);
+    EXPECT_EQ(array.capacity, kCount);
+    EXPECT_LT(heap->moves - moves, 40u);
+    EXPECT_EQ(array.block[kCount - 1], kCount - 1);
+    DestroyHandleArray(&array, proc);
+
+    // A TJ array of numbers, parsed from tokens.
+    std::string text = "[";
+    for (uint32_t i = 0; i < kCount; ++i) text += "-1 ";
+    MemFile io(text + "]");
+    InputStream stream;
+    stream.file = io.Io();
+    ASSERT_EQ(IOSetInputStreamPos(&stream, 0), 0);
+    PDFObj array_obj;
+    memset(&array_obj, 0, sizeof array_obj);
+    moves = heap->moves;
+    ASSERT_EQ(GetPDFObj(&array_obj, &stream, proc), 0);
+    EXPECT_LT(heap->moves - moves, 40u);
+    EXPECT_EQ(PDFObjArray(&array_obj)->count, kCount);
+    FreePDFObj(&array_obj, proc);
+    EXPECT_EQ(proc.Blocks(), 0u);
+}
+
 }  // namespace
 }  // namespace kord::test
