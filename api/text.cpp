@@ -4,6 +4,7 @@
 
 #include "api/document.h"
 #include "host/svg/svg_builder.h"
+#include "host/text/structured_text.h"
 #include "host/text/text_sink.h"
 
 using pdfimport_api::Fail;
@@ -22,6 +23,16 @@ pdfimport_status ReadText(pdfimport_document* doc, int first, int last, Output&&
         },
         {}, doc->drive.extensions);
     return pdfimport_api::ReadPages(doc, first, last, text, stop, true);
+}
+
+// A page the document has, counted from 1.
+pdfimport_status CheckPage(const pdfimport_document* document, int page) {
+    if (page < 1) return Fail(PDFIMPORT_ERR_ARGUMENT, document->name, "pages are counted from 1");
+    if (page > document->info.page_count)
+        return Fail(PDFIMPORT_ERR_RANGE, document->name,
+                    "page " + std::to_string(page) + " is past the last page (" +
+                        std::to_string(document->info.page_count) + ")");
+    return PDFIMPORT_OK;
 }
 
 }  // namespace
@@ -60,11 +71,7 @@ pdfimport_status pdfimport_text_cb(pdfimport_document* document, int first_page,
 pdfimport_status pdfimport_page_svg(pdfimport_document* document, int page, char* buffer,
                                     size_t size, size_t* length) {
     if (!document) return Fail(PDFIMPORT_ERR_ARGUMENT, "pdfimport_page_svg", "a null document");
-    if (page < 1) return Fail(PDFIMPORT_ERR_ARGUMENT, document->name, "pages are counted from 1");
-    if (page > document->info.page_count)
-        return Fail(PDFIMPORT_ERR_RANGE, document->name,
-                    "page " + std::to_string(page) + " is past the last page (" +
-                        std::to_string(document->info.page_count) + ")");
+    if (pdfimport_status s = CheckPage(document, page)) return s;
     return Guard(document->name, [&] {
         // The pages before it in the document's range are read too: images
         // are counted through the document, and the page links them by the
@@ -74,6 +81,7 @@ pdfimport_status pdfimport_page_svg(pdfimport_document* document, int page, char
         kord::SvgBuilder builder([&](int at, std::string&& text) {
             if (at == page) svg = std::move(text);
         });
+        builder.SetExtensions(document->drive.extensions);
         const bool never = false;
         if (pdfimport_status s = pdfimport_api::ReadPages(document, first, page, builder, never))
             return s;
@@ -81,15 +89,22 @@ pdfimport_status pdfimport_page_svg(pdfimport_document* document, int page, char
     });
 }
 
-// The structured text comes with the host's structured-text sink, which
-// this build does not have yet.
 pdfimport_status pdfimport_page_json(pdfimport_document* document, int page, char* buffer,
                                      size_t size, size_t* length) {
-    (void)page;
-    if (length) *length = 0;
-    if (buffer && size > 0) buffer[0] = 0;
-    return Fail(PDFIMPORT_ERR_NOT_AVAILABLE, document ? document->name : "pdfimport_page_json",
-                "the structured text is not available in this build");
+    if (!document) return Fail(PDFIMPORT_ERR_ARGUMENT, "pdfimport_page_json", "a null document");
+    if (pdfimport_status s = CheckPage(document, page)) return s;
+    return Guard(document->name, [&] {
+        std::string json;
+        kord::StructuredTextSink sink(
+            [&](const kord::TextPage& text) {
+                if (text.number == page) kord::WriteTextPageJson(text, &json);
+            },
+            {}, document->path);
+        const bool never = false;
+        if (pdfimport_status s = pdfimport_api::ReadPages(document, page, page, sink, never))
+            return s;
+        return pdfimport_api::CopyOut(document->name, json, buffer, size, length);
+    });
 }
 
 }  // extern "C"

@@ -258,6 +258,8 @@ enum {
     VW_OPEN_EXT_PASSWORD = 1u << 22,    // a password in the open record's extension area
     VW_OPEN_EXT_MANY_PAGES = 1u << 23,  // documents of more than 65535 pages
     VW_OPEN_EXT_BUDGET = 1u << 24,      // a bound on the bytes decoded from one stream
+    // Text hosts.
+    VW_OPEN_EXT_HYPHENS = 1u << 25,  // a word broken at a line-end hyphen joined again
     // The bits this build implements; pdfimport sets them unless --strict.
     VW_OPEN_EXTENSIONS = VW_OPEN_EXT_MODERN | VW_OPEN_EXT_TYPE3_TEXT | VW_OPEN_EXT_TOLERANT |
                          VW_OPEN_EXT_COLOR | VW_OPEN_EXT_FONT_PROGRAM | VW_OPEN_EXT_CMAP_TOKENS |
@@ -266,7 +268,7 @@ enum {
                          VW_OPEN_EXT_DEEP_STATE | VW_OPEN_EXT_FUNCTIONS | VW_OPEN_EXT_OPACITY |
                          VW_OPEN_EXT_PENS | VW_OPEN_EXT_GLYPHS | VW_OPEN_EXT_GEOMETRY |
                          VW_OPEN_EXT_GRADIENTS | VW_OPEN_EXT_TILING | VW_OPEN_EXT_MANY_PAGES |
-                         VW_OPEN_EXT_BUDGET,
+                         VW_OPEN_EXT_BUDGET | VW_OPEN_EXT_HYPHENS,
 };
 
 // File-type ids of the two types the filter serves.

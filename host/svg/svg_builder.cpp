@@ -52,10 +52,14 @@ void SvgBuilder::EndTag(uint32_t tag, int32_t) {
 void SvgBuilder::Frame(uint32_t, int32_t index, const FrameRecord* frame) {
     if (!in_page_ || frame == nullptr) return;
     if (!grouped_) EmitPath(PDF_PAINT_STROKE);
+    last_image_index_ = index;
+    last_image_at_ = Out().size();
+    last_image_href_ = ImageName(pages_done_ + 1, index, image_direct_[index]);
     Append("<image x=\"" + Num(frame->x) + "\" y=\"" + Num(frame->y) + "\" width=\"" +
            Num(frame->width) + "\" height=\"" + Num(frame->height) +
-           "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" href=\"" +
-           ImageName(pages_done_ + 1, index, image_direct_[index]) + "\"/>");
+           "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\"" +
+           (fill_alpha_ < 255 ? " opacity=\"" + Num(fill_alpha_ / 255.0) + "\"" : "") + " href=\"" +
+           last_image_href_ + "\"/>");
 }
 
 // How an announced image's bytes come.
@@ -86,11 +90,27 @@ void SvgBuilder::StartPage(const PageGeometryRecord* geometry) {
     // afresh.
     gradients_.clear();
     used_gradients_.clear();
+    paint_defs_.clear();
+    cells_.clear();
+    open_cells_.clear();
+    tiling_fill_ = {};
+    last_image_index_ = -1;
+    // Each page starts with PDF's defaults of what the extensions send when
+    // it changes.
+    fill_alpha_ = stroke_alpha_ = 255;
+    text_mode_ = 0;
+    ext_pen_ = {};
+    if (extensions_ & VW_OPEN_EXT_PENS) {
+        ext_pen_.set = true;
+        ext_pen_.record.width = 1;
+        ext_pen_.record.miter_limit = 10;
+    }
     clip_defs_.clear();
     clips_.clear();
     d_.clear();
     grouped_ = false;
     transform_.clear();
+    matrix_ = {};
     scale_ = 1;
 }
 
@@ -132,6 +152,7 @@ std::vector<std::string> SvgBuilder::TakePages() {
 
 void SvgBuilder::Transform(const TransformEntry* entries, uint32_t count) {
     std::string t;
+    Affine m;
     double det = 1;
     for (uint32_t i = 0; i < count; ++i) {
         const TransformEntry& e = entries[i];
@@ -143,6 +164,8 @@ void SvgBuilder::Transform(const TransformEntry* entries, uint32_t count) {
             text_matrix_[1] = Ratio(e.shear1);
             text_matrix_[2] = Ratio(e.shear2);
             text_matrix_[3] = Ratio(e.y_scale);
+            text_origin_[0] = e.origin_x;
+            text_origin_[1] = e.origin_y;
             continue;
         } else if (e.flags == PDF_TRANSFORM_MATRIX) {
             double a = Ratio(e.x_scale), d = Ratio(e.y_scale), c = Ratio(e.shear1),
@@ -153,17 +176,21 @@ void SvgBuilder::Transform(const TransformEntry* entries, uint32_t count) {
             entry = "matrix(" + Num(a) + " " + Num(b) + " " + Num(c) + " " + Num(d) + " " +
                     Num(ox) + " " + Num(oy) + ")";
             det = a * d - b * c;
+            m = Then(m, Affine{a, b, c, d, ox, oy});
         } else if (e.flags == PDF_TRANSFORM_ROTATION) {
             double angle = static_cast<double>(e.angle) / 10.0 * M_PI / 180.0;
             double cs = std::cos(angle), sn = std::sin(angle);
             entry = "matrix(" + Num(cs) + " " + Num(-sn) + " " + Num(sn) + " " + Num(cs) + " " +
                     Num(e.x_offset) + " " + Num(e.y_offset) + ")";
+            m = Then(m, Affine{cs, -sn, sn, cs, static_cast<double>(e.x_offset),
+                               static_cast<double>(e.y_offset)});
         }
         // Later entries act after earlier ones.
         if (!entry.empty()) t = t.empty() ? entry : entry + " " + t;
     }
     if (t.empty()) return;  // a text transform leaves the path's
     transform_ = t;
+    matrix_ = m;
     scale_ = std::sqrt(std::fabs(det));
     if (scale_ < 1e-6) scale_ = 1;
 }
@@ -209,6 +236,7 @@ void SvgBuilder::PathBegin(const PathGroupHeader&) {
 void SvgBuilder::RunBegin(const PathRunHeader& header) {
     run_kind_ = header.kind;
     run_points_.clear();
+    run_continues_ = false;
 }
 
 void SvgBuilder::RunPoints(const PathPoint* points, size_t count) {
@@ -239,8 +267,9 @@ void SvgBuilder::RunEnd() {
     };
     // A run that starts where the last one ended goes on with its subpath: a
     // closed outline of lines and curves is one area.
-    const bool goes_on = !d_.empty() && subpath_open_ && run_points_[0] == current_[0] &&
-                         run_points_[1] == current_[1];
+    const bool goes_on =
+        !d_.empty() && subpath_open_ &&
+        (run_continues_ || (run_points_[0] == current_[0] && run_points_[1] == current_[1]));
     std::string d = goes_on ? "" : "M" + pt(0);
     size_t last = 0;  // the run's last point drawn
     if (run_kind_ == PDF_RUN_BEZIER) {
@@ -295,7 +324,12 @@ std::string SvgBuilder::TransformAttribute() const {
 
 std::string SvgBuilder::PaintAttributes(int paint) {
     std::string a;
-    if (paint == PDF_PAINT_FILL || paint == PDF_PAINT_BOTH) {
+    std::string exact;
+    if ((paint == PDF_PAINT_FILL || paint == PDF_PAINT_BOTH) &&
+        !(exact = brush_style_ == PDF_BRUSH_TILING ? TilingFill() : GradientFill()).empty()) {
+        a += exact + std::string(" fill-rule=\"") +
+             (fill_rule_ == PDF_FILL_EVEN_ODD ? "evenodd" : "nonzero") + "\"";
+    } else if (paint == PDF_PAINT_FILL || paint == PDF_PAINT_BOTH) {
         if (brush_style_ == PDF_BRUSH_GRADIENT && gradients_.count(brush_id_)) {
             std::string id = "brush" + std::to_string(brush_id_);
             bool known = false;
@@ -316,18 +350,55 @@ std::string SvgBuilder::PaintAttributes(int paint) {
         } else if (brush_style_ == PDF_BRUSH_TILING) {
             a += " fill=\"#808080\"";
         } else {
-            a += " fill=\"" + Color(brush_color_) + "\"";
+            a += " fill=\"" + ColorOf(brush_color_) + "\"";
         }
         a += std::string(" fill-rule=\"") +
              (fill_rule_ == PDF_FILL_EVEN_ODD ? "evenodd" : "nonzero") + "\"";
     } else {
         a += " fill=\"none\"";
     }
-    if (paint == PDF_PAINT_STROKE || paint == PDF_PAINT_BOTH) {
+    if ((paint == PDF_PAINT_FILL || paint == PDF_PAINT_BOTH) && fill_alpha_ < 255)
+        a += " fill-opacity=\"" + Num(fill_alpha_ / 255.0) + "\"";
+    if (paint == PDF_PAINT_STROKE || paint == PDF_PAINT_BOTH) a += StrokeAttributes();
+    return a;
+}
+
+std::string SvgBuilder::StrokeAttributes() {
+    std::string a;
+    if (ext_pen_.set) {
+        const PdfExtPen& p = ext_pen_.record;
+        const double width = p.width > 0 ? p.width : 0.7;
+        a += " stroke=\"" + ColorOf(pen_color_) + "\" stroke-width=\"" + Num(width / scale_) + "\"";
+        a += std::string(" stroke-linecap=\"") +
+             (p.cap == 1   ? "round"
+              : p.cap == 2 ? "square"
+                           : "butt") +
+             "\"";
+        a += std::string(" stroke-linejoin=\"") +
+             (p.join == 1   ? "round"
+              : p.join == 2 ? "bevel"
+                            : "miter") +
+             "\"";
+        if (p.join == 0) a += " stroke-miterlimit=\"" + Num(std::max(1.0, p.miter_limit)) + "\"";
+        const uint32_t n = std::min<uint32_t>(p.dash_count, PDF_EXT_DASH_VALUES);
+        double total = 0;
+        for (uint32_t i = 0; i < n; ++i) total += std::fabs(p.dash[i]);
+        // A pattern of no length draws the line solid, as PDF has it.
+        if (n > 0 && total > 0) {
+            std::string dashes;
+            for (uint32_t i = 0; i < n; ++i)
+                dashes += (i ? " " : "") + Num(std::fabs(p.dash[i]) / scale_);
+            a += " stroke-dasharray=\"" + dashes + "\"";
+            if (p.dash_phase != 0) a += " stroke-dashoffset=\"" + Num(p.dash_phase / scale_) + "\"";
+        }
+        if (stroke_alpha_ < 255) a += " stroke-opacity=\"" + Num(stroke_alpha_ / 255.0) + "\"";
+        return a;
+    }
+    {
         double width =
             static_cast<double>(std::max(std::llabs(pen_width_[0]), std::llabs(pen_width_[1])));
         if (width == 0) width = 0.7;  // the thinnest line
-        a += " stroke=\"" + Color(pen_color_) + "\" stroke-width=\"" + Num(width / scale_) + "\"";
+        a += " stroke=\"" + ColorOf(pen_color_) + "\" stroke-width=\"" + Num(width / scale_) + "\"";
         uint32_t cap = pen_style_ & PDF_PEN_CAP_MASK, join = pen_style_ & PDF_PEN_JOIN_MASK;
         a += std::string(" stroke-linecap=\"") +
              (cap == PDF_PEN_CAP_BUTT     ? "butt"
@@ -342,6 +413,7 @@ std::string SvgBuilder::PaintAttributes(int paint) {
         if (pen_style_ & PDF_PEN_DASH_MASK)
             a += " stroke-dasharray=\"" + Num(3 * width / scale_) + "\"";
     }
+    if (stroke_alpha_ < 255) a += " stroke-opacity=\"" + Num(stroke_alpha_ / 255.0) + "\"";
     return a;
 }
 
@@ -353,6 +425,10 @@ void SvgBuilder::EmitPath(int paint) {
     Append(element);
 }
 
+std::string& SvgBuilder::Out() {
+    return open_cells_.empty() ? body_ : open_cells_.back().content;
+}
+
 void SvgBuilder::Append(const std::string& element) {
     std::string open, close;
     for (int64_t tag : clips_) {
@@ -361,7 +437,7 @@ void SvgBuilder::Append(const std::string& element) {
         open += "<g clip-path=\"url(#" + it->second + ")\">";
         close += "</g>";
     }
-    body_ += open + element + close + "\n";
+    Out() += open + element + close + "\n";
 }
 
 }  // namespace kord

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/sink/sink.h"
+#include "host/svg/svg_format.h"
 
 namespace kord {
 
@@ -31,6 +32,11 @@ class SvgBuilder : public Sink {
     static std::string ImageName(int page, int32_t index, bool direct);
     // The pages kept, in section order; a page still open is finished.
     std::vector<std::string> TakePages();
+
+    // The extension bits (VW_OPEN_EXT_*) the document is read with: with
+    // the pen, text-render and opacity bits a page starts from PDF's own
+    // defaults, which the filter then sends only when they change.
+    void SetExtensions(uint32_t bits) { extensions_ = bits; }
 
     void Closed() override;
 
@@ -59,6 +65,10 @@ class SvgBuilder : public Sink {
     void ClipMode(uint32_t mode) override;
     void ClipSelect(const ClipSelectRecord& select) override;
 
+    // Extension items (svg_extensions.cpp).
+    void OtherGraphicObject(uint32_t item, uint32_t size, const void* data) override;
+    void OtherGraphicAttribute(uint32_t item, uint32_t size, const void* data) override;
+
     // Text labels (svg_text.cpp).
     void TextAtPoint(const TextAtPointRecord& point) override;
     void LabelBegin() override;
@@ -72,10 +82,30 @@ class SvgBuilder : public Sink {
     void SelectCharSet(uint32_t charset) override;
     void FontSize(int32_t points) override;
     void TextAttribute(int32_t attribute, bool on) override;
+    void FontWidths(const WidthPair* pairs, uint32_t count, uint32_t default_width,
+                    uint32_t widths_id) override;
+    void OtherTaggedValue(int32_t group, int32_t item, int32_t v1, int32_t v2) override;
 
   private:
     struct Gradient {
         uint32_t style = 0;  // PDF_GRADIENT_*, or another style
+        // With the gradients extension: its geometry and colour stops.
+        bool exact = false;
+        uint32_t shading_type = 0, flags = 0;
+        double coords[6] = {0, 0, 0, 0, 0, 0};
+        svg::Affine matrix;  // shading space to page space
+        std::vector<PdfExtGradientStop> stops;
+    };
+    // A tiling pattern's cell (its content as SVG elements in page
+    // coordinates, for the copy at the pattern-space origin).
+    struct Cell {
+        PdfExtPatternCell record{};
+        std::string content;
+        std::vector<int64_t> outer_clips;  // the clips in force where it began
+    };
+    struct ExtPen {
+        bool set = false;  // false: the designed pen's style applies
+        PdfExtPen record{};
     };
 
     void StartPage(const PageGeometryRecord* geometry);
@@ -83,9 +113,22 @@ class SvgBuilder : public Sink {
     void OpenLabel();
     void CloseLabel();
     void SetFont(const std::string& name);
+    void StyleFromDescriptor(uint8_t style);
     // Emits the path gathered so far with the paint mode (PDF_PAINT_*).
     void EmitPath(int paint);
     std::string PaintAttributes(int paint);
+    std::string StrokeAttributes();
+    // The fill of a gradient or tiling brush, or empty when it is drawn as
+    // designed.
+    std::string GradientFill();
+    std::string TilingFill();
+    // A colour, or the mark that an uncoloured cell's shapes take the
+    // colour of the fill that uses it.
+    std::string ColorOf(uint32_t color) const;
+    // Page space (y upwards) to the SVG page, and from the user space of the
+    // path being drawn to the SVG page.
+    svg::Affine PageToSvg() const;
+    std::string& Out();
     std::string TransformAttribute() const;
     // The group's points span no area.
     bool Degenerate() const;
@@ -99,8 +142,11 @@ class SvgBuilder : public Sink {
     std::string defs_;
     std::vector<std::string> pages_;
 
+    uint32_t extensions_ = 0;
+
     // Drawing state from the attributes.
     std::string transform_;  // SVG transform of the current transform list
+    svg::Affine matrix_;     // the same as a map
     double scale_ = 1;       // square root of the matrix determinant
     uint32_t pen_style_ = 0;
     int64_t pen_width_[2] = {0, 0};
@@ -109,8 +155,23 @@ class SvgBuilder : public Sink {
     uint32_t brush_color_ = 0;
     uint32_t brush_id_ = 0;
     int fill_rule_ = PDF_FILL_NONZERO;
-    std::map<uint32_t, Gradient> gradients_;  // by brush id, of this page
-    std::vector<uint32_t> used_gradients_;    // emitted into defs on this page
+    std::map<uint32_t, Gradient> gradients_;         // by brush id, of this page
+    std::vector<uint32_t> used_gradients_;           // emitted into defs on this page
+    std::map<std::string, std::string> paint_defs_;  // gradient or pattern key -> id
+    uint32_t fill_alpha_ = 255, stroke_alpha_ = 255;
+    ExtPen ext_pen_;
+    PdfExtTilingFill tiling_fill_{};
+    std::vector<Cell> open_cells_;    // cells being received, innermost last
+    std::map<uint32_t, Cell> cells_;  // finished cells of this page, by id
+    bool run_continues_ = false;
+    // The last image element, to give it its full transform.
+    int64_t last_image_index_ = -1;
+    size_t last_image_at_ = 0;
+    std::string last_image_href_;
+    // Text render mode (PdfExtTextRender).
+    uint32_t text_mode_ = 0;
+    uint32_t text_stroke_color_ = 0;
+    double text_stroke_width_ = 0;
 
     // Path being received.
     std::string d_;
@@ -135,6 +196,7 @@ class SvgBuilder : public Sink {
     // scaling without skew), the point of the next label, the label's text,
     // and the character style in force.
     double text_matrix_[4] = {1, 0, 0, 1};
+    int64_t text_origin_[2] = {0, 0};  // the point the text entry turns about
     int64_t text_point_[2] = {0, 0};
     bool label_open_ = false;
     std::string label_;
@@ -152,8 +214,22 @@ class SvgBuilder : public Sink {
         int64_t size = 0;
         uint32_t color = 0;
         bool bold = false, italic = false, invisible = false;
+        uint32_t alpha = 255, mode = 0, stroke_color = 0;
+        double stroke_width = 0;
     } label_style_;
     std::map<uint32_t, std::string> declared_fonts_;  // id -> name
+    std::map<uint32_t, uint8_t> declared_styles_;     // id -> PDF_STYLE_* bits
+    // With the glyph extension each character of a label has its own x,
+    // from the declared widths (1/1000 em, by code) of the font in force.
+    struct Widths {
+        std::map<uint32_t, uint32_t> by_code;
+        uint32_t fallback = 0;
+    };
+    std::map<uint32_t, Widths> widths_;  // by widths id
+    uint32_t widths_id_ = 0;             // of the selected font, 0 none
+    std::vector<double> label_x_;        // the x of each character of the label
+    double label_advance_ = 0;           // where the next character goes
+    bool label_widths_ = false;          // every character's width is known
 
     // Images: the range of the image being announced, and whether its bytes
     // are a JPEG in the file, by index.

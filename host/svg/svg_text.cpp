@@ -80,7 +80,27 @@ void SvgBuilder::SetFont(const std::string& full) {
 void SvgBuilder::Char(uint32_t code) {
     if (!in_page_ || !label_open_) return;
     if (label_.empty())
-        label_style_ = {font_family_, font_size_, text_color_, bold_, italic_, invisible_};
+        label_style_ = {font_family_,
+                        font_size_,
+                        text_color_,
+                        bold_,
+                        italic_,
+                        invisible_,
+                        fill_alpha_,
+                        text_mode_,
+                        text_stroke_color_,
+                        text_stroke_width_};
+    // The advance of the code in text space units of the label.
+    double advance = 0;
+    auto table = widths_.find(widths_id_);
+    if (table != widths_.end()) {
+        auto w = table->second.by_code.find(code);
+        uint32_t width = w != table->second.by_code.end() ? w->second : table->second.fallback;
+        if (width == 0 && w == table->second.by_code.end()) label_widths_ = false;
+        advance = width / 1000.0 * static_cast<double>(font_size_);
+    } else {
+        label_widths_ = false;
+    }
     uint32_t cp = decoder_->Decode(charset_, code);
     if (cp >= 0xD800 && cp < 0xDC00) {
         high_surrogate_ = cp;
@@ -89,28 +109,63 @@ void SvgBuilder::Char(uint32_t code) {
     if (cp >= 0xDC00 && cp < 0xE000 && high_surrogate_)
         cp = 0x10000 + ((high_surrogate_ - 0xD800) << 10) + (cp - 0xDC00);
     high_surrogate_ = 0;
-    if (cp >= 0x20 && cp != kReplacement) AppendUtf8(cp, &label_);
+    if (cp >= 0x20 && cp != kReplacement) {
+        AppendUtf8(cp, &label_);
+        label_x_.push_back(label_advance_);
+    }
+    label_advance_ += advance;
 }
 
 void SvgBuilder::SpecialChar(uint32_t kind) {
     // A gap before a label's first character lies between labels: the
     // label's point is already past it.
-    if (label_open_ && !label_.empty() && kind == SO_CHAR_WORD_GAP) label_ += ' ';
+    if (label_open_ && !label_.empty() && kind == SO_CHAR_WORD_GAP) {
+        label_ += ' ';
+        label_x_.push_back(label_advance_);
+        // The gap's own width is not told: the next word keeps its place
+        // after a space of the usual width.
+        label_advance_ += 0.25 * static_cast<double>(font_size_);
+    }
+}
+
+void SvgBuilder::FontWidths(const WidthPair* pairs, uint32_t count, uint32_t default_width,
+                            uint32_t widths_id) {
+    if (!(extensions_ & VW_OPEN_EXT_GLYPHS)) return;
+    Widths& w = widths_[widths_id];
+    w.fallback = default_width;
+    for (uint32_t i = 0; pairs != nullptr && i < count; ++i)
+        w.by_code[pairs[i].code] = pairs[i].width;
+}
+
+void SvgBuilder::OtherTaggedValue(int32_t group, int32_t item, int32_t, int32_t) {
+    if (group == PDF_GROUP_WIDTHS) widths_id_ = static_cast<uint32_t>(item);
 }
 
 void SvgBuilder::SelectFontById(uint32_t font) {
     auto it = declared_fonts_.find(font);
     bold_ = italic_ = false;
     if (it != declared_fonts_.end()) SetFont(it->second);
+    auto style = declared_styles_.find(font);
+    if (style != declared_styles_.end()) StyleFromDescriptor(style->second);
 }
 
 void SvgBuilder::SelectFontByRecord(uint32_t, const FontRecord* record) {
     bold_ = italic_ = false;
     SetFont(ShownName(record));
+    if (record != nullptr) StyleFromDescriptor(record->style);
+}
+
+// With the glyph extension the descriptor's flags name bold and italic
+// fonts that their names do not.
+void SvgBuilder::StyleFromDescriptor(uint8_t style) {
+    if (!(extensions_ & VW_OPEN_EXT_GLYPHS)) return;
+    if (style & PDF_STYLE_BOLD) bold_ = true;
+    if (style & PDF_STYLE_ITALIC) italic_ = true;
 }
 
 void SvgBuilder::DeclareFont(uint32_t font, uint32_t, const FontRecord* record) {
     declared_fonts_[font] = ShownName(record);
+    if (record != nullptr) declared_styles_[font] = record->style;
 }
 
 void SvgBuilder::TextColor(uint32_t, uint32_t color) {
@@ -149,6 +204,9 @@ void SvgBuilder::OpenLabel() {
     CloseLabel();
     label_open_ = true;
     label_.clear();
+    label_x_.clear();
+    label_advance_ = 0;
+    label_widths_ = (extensions_ & VW_OPEN_EXT_GLYPHS) != 0;
 }
 
 void SvgBuilder::CloseLabel() {
@@ -156,16 +214,48 @@ void SvgBuilder::CloseLabel() {
     label_open_ = false;
     bool blank = label_.find_first_not_of(' ') == std::string::npos;
     const LabelStyle& st = label_style_;
-    if (blank || st.invisible || st.size <= 0) return;
+    // With the glyph extension invisible text (render mode 3, the text
+    // layer of scans) is written, transparent, so that it can be found.
+    const bool hidden = st.invisible || (extensions_ & VW_OPEN_EXT_GLYPHS && (st.mode & 3) == 3);
+    if (blank || st.size <= 0 || (hidden && !(extensions_ & VW_OPEN_EXT_GLYPHS))) return;
+    std::string paint = " fill=\"" + Color(st.color) + "\"";
+    if (hidden) {
+        paint += " fill-opacity=\"0\"";
+    } else {
+        if ((st.mode & 3) == 1) paint = " fill=\"none\"";
+        if (st.alpha < 255 && (st.mode & 3) != 1)
+            paint += " fill-opacity=\"" + Num(st.alpha / 255.0) + "\"";
+        if ((st.mode & 3) == 1 || (st.mode & 3) == 2) {
+            const double det =
+                std::fabs(text_matrix_[0] * text_matrix_[3] - text_matrix_[1] * text_matrix_[2]);
+            const double width = st.stroke_width > 0 ? st.stroke_width : 0.7;
+            paint += " stroke=\"" + Color(st.stroke_color) + "\" stroke-width=\"" +
+                     Num(width / (det > 1e-12 ? std::sqrt(det) : 1.0)) + "\"";
+        }
+    }
     // The text entry's matrix is for y upwards; the page runs downwards.
     const double* m = text_matrix_;
+    double x = static_cast<double>(text_point_[0]), y = static_cast<double>(text_point_[1]);
+    if (extensions_ & VW_OPEN_EXT_GEOMETRY) {
+        // The label's point is turned with its text about the entry's origin.
+        const double ox = static_cast<double>(text_origin_[0]);
+        const double oy = static_cast<double>(text_origin_[1]);
+        const double dx = x - ox, dy = y - oy;
+        x = ox + m[0] * dx + m[1] * dy;
+        y = oy + m[2] * dx + m[3] * dy;
+    }
+    std::string xs;
+    if (label_widths_ && !label_x_.empty()) {
+        xs = " x=\"";
+        for (size_t i = 0; i < label_x_.size(); ++i) xs += (i ? " " : "") + Num(label_x_[i]);
+        xs += "\"";
+    }
     std::string element =
-        "<text transform=\"matrix(" + Num(m[0]) + " " + Num(0.0 - m[1]) + " " + Num(0.0 - m[2]) +
-        " " + Num(m[3]) + " " + Num(static_cast<double>(text_point_[0])) + " " +
-        Num(static_cast<double>(text_point_[1])) + ")\" font-family=\"" + st.family +
-        "\" font-size=\"" + Num(static_cast<double>(st.size)) + "\"" +
+        "<text" + xs + " transform=\"matrix(" + Num(m[0]) + " " + Num(0.0 - m[1]) + " " +
+        Num(0.0 - m[2]) + " " + Num(m[3]) + " " + Num(x) + " " + Num(y) + ")\" font-family=\"" +
+        st.family + "\" font-size=\"" + Num(static_cast<double>(st.size)) + "\"" +
         (st.bold ? " font-weight=\"bold\"" : "") + (st.italic ? " font-style=\"italic\"" : "") +
-        " fill=\"" + Color(st.color) + "\" xml:space=\"preserve\">" + Escape(label_) + "</text>";
+        paint + " xml:space=\"preserve\">" + Escape(label_) + "</text>";
     Append(element);
 }
 

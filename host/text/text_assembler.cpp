@@ -4,6 +4,7 @@
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 
@@ -48,6 +49,13 @@ bool MayHoldRightToLeft(const char* p, size_t n) {
     return false;
 }
 
+// The hyphens a line-end break joins: the hyphen-minus and the soft hyphen.
+// U+2010 is left alone, as pdftotext leaves it (Word and others write it for
+// hyphens of compound words, too).
+bool IsHyphen(UChar32 c) {
+    return c == '-' || c == 0x00AD;
+}
+
 bool IsSpace(char c) {
     return c == ' ' || c == '\t';
 }
@@ -71,7 +79,8 @@ bool IsClosingPunctuation(const std::string& run) {
 TextAssembler::TextAssembler(CharsetDecoder* decoder, uint32_t extensions)
     : decoder_(decoder),
       compose_((extensions & VW_OPEN_EXT_ACCENTS) != 0),
-      bidi_((extensions & VW_OPEN_EXT_RTL) != 0) {}
+      bidi_((extensions & VW_OPEN_EXT_RTL) != 0),
+      join_hyphens_((extensions & VW_OPEN_EXT_HYPHENS) != 0) {}
 
 void TextAssembler::SelectCharSet(uint32_t charset) {
     FlushSurrogate();
@@ -79,6 +88,14 @@ void TextAssembler::SelectCharSet(uint32_t charset) {
 }
 
 void TextAssembler::Put(uint32_t cp) {
+    if (hyphen_end_ != 0) {
+        // The word goes on after its hyphen: hyphen and line break go.
+        if (text_.size() == hyphen_end_ && u_islower(static_cast<UChar32>(cp))) {
+            text_.resize(hyphen_at_);
+            line_start_ = hyphen_at_;
+        }
+        hyphen_end_ = 0;
+    }
     if (compose_ && IsMark(cp) && last_cp_ != 0 && last_pos_ >= line_start_) {
         int32_t c = Compose(last_cp_, cp);
         if (c >= 0) {
@@ -155,11 +172,33 @@ void TextAssembler::SpecialChar(uint32_t kind) {
     } else if (kind == SO_CHAR_LINE_BREAK || kind == SO_CHAR_HYPHEN_BREAK) {
         LineEnds();
         text_ += '\n';
+        NoteHyphen();
         line_start_ = text_.size();
     }
 }
 
+// The line just ended (its break is the last byte) is a candidate when it
+// ends in a hyphen that follows a letter: "in-" then "formation" is one
+// word, as the peers read it; "1990-" or "X-" then "Ray" are not joined.
+void TextAssembler::NoteHyphen() {
+    hyphen_end_ = 0;
+    if (!join_hyphens_) return;
+    const auto* p = reinterpret_cast<const uint8_t*>(text_.data());
+    int32_t i = static_cast<int32_t>(text_.size()) - 1;  // the line break
+    const int32_t start = static_cast<int32_t>(line_start_);
+    UChar32 hyphen = 0, letter = 0;
+    if (i <= start) return;
+    U8_PREV(p, start, i, hyphen);
+    const int32_t at = i;
+    if (!IsHyphen(hyphen) || i <= start) return;
+    U8_PREV(p, start, i, letter);
+    if (!u_isalpha(letter)) return;
+    hyphen_at_ = static_cast<size_t>(at);
+    hyphen_end_ = text_.size();
+}
+
 void TextAssembler::Break(uint32_t kind) {
+    hyphen_end_ = 0;  // a paragraph or page ends the word
     if (kind == SO_BREAK_PARAGRAPH) {
         EndLine();
         // One empty line, however many paragraph ends meet.

@@ -3,7 +3,8 @@
 // paragraph ends empty lines, and every page ends in a form feed. With the accents
 // extension a combining mark is composed with the character before it
 // (NFC); with the right-to-left extension each line holding right-to-left
-// text is put in logical order from the places of its text runs.
+// text is put in logical order from the places of its text runs; with the
+// hyphens extension a word broken at a line-end hyphen is joined again.
 #ifndef HOST_TEXT_TEXT_ASSEMBLER_H
 #define HOST_TEXT_TEXT_ASSEMBLER_H
 
@@ -40,12 +41,21 @@ class TextAssembler {
     // Everything that ends a line comes here first.
     void LineEnds();
     void ReorderLine();
+    // After a line break: notes a line that ended in a hyphen after a letter.
+    void NoteHyphen();
 
     CharsetDecoder* decoder_;
     uint32_t charset_ = PDF_CHARSET_WIN_ANSI;
     uint32_t high_surrogate_ = 0;  // a UTF-16 high surrogate waiting for its pair
     bool compose_ = false;
     bool bidi_ = false;
+    bool join_hyphens_ = false;
+    // A line that ended in a word's hyphen: where the hyphen begins, and the
+    // end of the text after its line break (0: none). The next character
+    // joins the word again when it comes right there and is a lower-case
+    // letter.
+    size_t hyphen_at_ = 0;
+    size_t hyphen_end_ = 0;
     // The last code point put, and where its bytes begin (0: none).
     uint32_t last_cp_ = 0;
     size_t last_pos_ = 0;

@@ -403,12 +403,16 @@ static void test_svg(void) {
     CHECK_STATUS(pdfimport_page_svg(doc, 0, NULL, 0, NULL), PDFIMPORT_ERR_ARGUMENT);
     CHECK_STATUS(pdfimport_page_svg(doc, info.page_count + 1, NULL, 0, NULL), PDFIMPORT_ERR_RANGE);
     {
-        /* The structured text is not in this build yet: a status, no bytes. */
-        char buffer[8] = "x";
-        size_t length = 1;
-        CHECK_STATUS(pdfimport_page_json(doc, 1, buffer, sizeof buffer, &length),
-                     PDFIMPORT_ERR_NOT_AVAILABLE);
-        CHECK(length == 0 && buffer[0] == 0);
+        /* The structured text of page 1: one JSON object of that page. */
+        char buffer[65536];
+        size_t length = 0;
+        CHECK_STATUS(pdfimport_page_json(doc, 1, buffer, sizeof buffer, &length), PDFIMPORT_OK);
+        CHECK(length > 0 && length == strlen(buffer));
+        CHECK(strncmp(buffer, "{\"page\":1,\"width\":", 18) == 0);
+        CHECK(strstr(buffer, "\"blocks\":[") != NULL);
+        CHECK_STATUS(pdfimport_page_json(doc, 0, NULL, 0, NULL), PDFIMPORT_ERR_ARGUMENT);
+        CHECK_STATUS(pdfimport_page_json(doc, info.page_count + 1, NULL, 0, NULL),
+                     PDFIMPORT_ERR_RANGE);
     }
     pdfimport_close(doc);
 }

@@ -186,6 +186,55 @@ TEST(TextAssembler, MarksComposeWithTheCharacterBeforeThemWithTheAccentsExtensio
     }
 }
 
+TEST(TextAssembler, WordsBrokenAtALineEndHyphenJoinWithTheExtension) {
+    CharsetDecoder d;
+    struct Case {
+        std::u16string first, second;
+        uint32_t brk;
+        const char* joined;
+    } cases[] = {
+        {u"the in-", u"formation", SO_CHAR_HYPHEN_BREAK, "the information"},
+        {u"the in-", u"formation", SO_CHAR_LINE_BREAK, "the information"},
+        {u"a soft\u00AD", u"hyphen", SO_CHAR_LINE_BREAK, "a softhyphen"},
+        {u"na\u00EFve-", u"t\u00E9", SO_CHAR_LINE_BREAK, "na\u00EFvet\u00E9"},
+        // Not a word's hyphen, or not a word that goes on.
+        {u"X-", u"Ray", SO_CHAR_HYPHEN_BREAK, "X-\nRay"},
+        {u"Re\u2010", u"sources", SO_CHAR_LINE_BREAK, "Re\u2010\nsources"},
+        {u"1990-", u"2000", SO_CHAR_HYPHEN_BREAK, "1990-\n2000"},
+        {u"well -", u"known", SO_CHAR_HYPHEN_BREAK, "well -\nknown"},
+        {u"-", u"item", SO_CHAR_HYPHEN_BREAK, "-\nitem"},
+        {u"see-", u"(below)", SO_CHAR_HYPHEN_BREAK, "see-\n(below)"},
+        {u"end", u"word", SO_CHAR_LINE_BREAK, "end\nword"},
+    };
+    for (const Case& c : cases) {
+        for (bool on : {false, true}) {
+            TextAssembler t(&d, on ? VW_OPEN_EXT_HYPHENS : 0);
+            t.SelectCharSet(PDF_CHARSET_UTF16);
+            Put(&t, c.first);
+            t.SpecialChar(c.brk);
+            t.SpecialChar(SO_CHAR_WORD_GAP);  // a gap that adds nothing keeps the join
+            Put(&t, c.second);
+            t.Finish();
+            std::string as_drawn;
+            for (char16_t u : c.first + u"\n" + c.second) kord::AppendUtf8(u, &as_drawn);
+            EXPECT_EQ(t.text(), (on ? std::string(c.joined) : as_drawn) + "\n")
+                << as_drawn << (on ? " (on)" : " (off)");
+        }
+    }
+    // A paragraph or a page between the two halves ends the word.
+    for (uint32_t kind : {SO_BREAK_PARAGRAPH, SO_BREAK_SECTION}) {
+        TextAssembler t(&d, VW_OPEN_EXT_HYPHENS);
+        t.SelectCharSet(PDF_CHARSET_UTF16);
+        Put(&t, u"in-");
+        t.SpecialChar(SO_CHAR_HYPHEN_BREAK);
+        t.Break(kind);
+        Put(&t, u"formation");
+        t.Finish();
+        EXPECT_EQ(t.text(),
+                  kind == SO_BREAK_PARAGRAPH ? "in-\n\nformation\n" : "in-\n\fformation\n");
+    }
+}
+
 TEST(TextAssembler, RightToLeftLinesInReadingOrderWithTheExtension) {
     CharsetDecoder d;
     // "שלום עולם, 2023." drawn as it looks: the whole line from the left

@@ -365,6 +365,9 @@ def documents(tmp):
     man_text = subprocess.run(['groff', '-man', '-rHY=0', '-Tutf8', '-P-cbou'],
                               input=man.encode(), stdout=subprocess.PIPE, check=True,
                               env=ENV).stdout.decode()
+    # A terminal rendering is one endless page whose footer ends with the
+    # manual's title; the printed page ends its footer with its number.
+    man_text = re.sub(r'\S+(\s*)$', r'1\1', man_text)
     docs.append(('manual-groff', lambda: groff(tmp, 'manual-groff', man, '-man', '-rHY=0'),
                  man_text))
     docs.append(('prose-latex', lambda: latex(tmp, 'prose-latex', tex_paragraphs(prose)), prose))

@@ -175,3 +175,47 @@ TEST(SvgBuilder, PageCornersAndPointsAtTheEndsOf32BitsStayExact) {
 }
 
 }  // namespace
+
+// With the graphics extensions the SVG carries what their records say;
+// without them the same page is drawn as designed.
+TEST(SvgBuilder, GraphicsExtensionsReachTheAttributes) {
+    const std::string resources =
+        "/Resources << /Shading << /Ax << /ShadingType 2 /ColorSpace /DeviceRGB "
+        "/Coords [0 0 100 0] /Extend [true true] /Function << /FunctionType 2 /Domain [0 1] "
+        "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> /ExtGState << /A << /ca 0.5 /CA 0.25 >> >> "
+        "/Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+    const std::string content =
+        "q 0 0 100 100 re W n /Ax sh Q /A gs 0 0 1 rg 10 10 50 50 re f "
+        "4 w 2 J 1 j [6 3] 1 d 0 200 m 100 200 l S "
+        "BT /F 12 Tf 3 Tr 50 500 Td (hidden) Tj ET";
+    const std::string pdf = kord::test::PdfWriter::SimpleDocument(1, content, resources).Build();
+    struct Case {
+        uint32_t bits;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        {VW_OPEN_EXTENSIONS,
+         {R"x(<stop offset="0" stop-color="#ff0000"/>)x",
+          R"x(<stop offset="1" stop-color="#0000ff"/>)x", "gradientUnits=\"userSpaceOnUse\"",
+          "fill-opacity=\"0.501961\"", "stroke-opacity=\"0.25098\"",
+          "stroke-linecap=\"square\" stroke-linejoin=\"round\"",
+          "stroke-dasharray=\"96 48\" stroke-dashoffset=\"16\"",
+          R"x(fill="#000000" fill-opacity="0" xml:space="preserve">hidden)x",
+          // Each letter at its own x: h i d d e n of the declared widths at 12 points.
+          R"x(<text x="0 6.732 9.3 16.032 22.764 29.496")x"},
+         {"#f0f0f0"}},
+        {0, {}, {"stop-color=\"#ff0000\"", "fill-opacity", "stroke-opacity", "hidden", "<text x="}},
+    };
+    for (const Case& c : cases) {
+        kord::SvgBuilder builder;
+        builder.SetExtensions(c.bits);
+        kord::DriveOptions options;
+        options.extensions = c.bits;
+        kord::DriveBytes(pdf, options, builder);
+        const std::vector<std::string> pages = builder.TakePages();
+        ASSERT_EQ(pages.size(), 1u);
+        for (const std::string& part : c.present)
+            EXPECT_TRUE(Has(pages[0], part)) << part << "\n" << pages[0];
+        for (const std::string& part : c.absent)
+            EXPECT_FALSE(Has(pages[0], part)) << part << "\n" << pages[0];
+    }
+}

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/commands.h"
@@ -29,6 +30,10 @@ using kord::test::RunQuiet;
 
 constexpr int kBlock = 12;  // pixels per block edge at 96 dpi (9 points)
 constexpr double kPass = 0.8;
+// Pages with gradients, patterns, opacity and pens, drawn with the graphics
+// extensions.
+constexpr double kGraphicsPass = 0.9;
+constexpr double kGraphicsMean = 0.95;
 constexpr double kInked = 8;  // mean ink of a block that holds a mark
 
 // Greyscale ink (255 - luminance) of a PNG, row by row.
@@ -184,6 +189,55 @@ class SvgRender : public testing::Test {
         return path;
     }
 
+    // A one-page document of `content` with the page's `resources` and the
+    // streams `objects` (numbered from 5: stream dictionary, data).
+    fs::path Written(const std::string& name, const std::string& resources,
+                     const std::string& content,
+                     const std::vector<std::pair<std::string, std::string>>& objects) {
+        kord::test::PdfWriter w;
+        w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        w.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>");
+        w.Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << " + resources +
+                        " >> >>");
+        w.Stream(4, "", content);
+        int number = 5;
+        for (const auto& [dict, data] : objects) w.Stream(number++, dict, data);
+        w.Trailer("/Root 1 0 R");
+        fs::path pdf = dir_ / (name + ".pdf");
+        std::ofstream(pdf, std::ios::binary) << w.Build();
+        return pdf;
+    }
+
+    struct Source {
+        const kord::test::RealDocument& doc;
+        std::vector<int> pages;
+    };
+    // Compares the pages of real documents, each at `pass` or better; the
+    // similarities are added to `scores`.
+    void CompareRealPages(const std::vector<Source>& sources, double pass,
+                          std::vector<double>* scores) {
+        std::vector<const kord::test::RealDocument*> docs;
+        for (const Source& src : sources) docs.push_back(&src.doc);
+        KORD_REQUIRE_REAL_DOCUMENTS(docs);
+        for (const Source& src : sources) {
+            fs::path plain = kord::test::UnpackRealDocument(src.doc, dir_.path(), "src-");
+            ASSERT_FALSE(plain.empty()) << src.doc.path;
+            const std::string name = plain.filename().string().substr(4);
+            fs::path classic = kord::test::QpdfRewrite(plain, dir_ / name);
+            ASSERT_FALSE(classic.empty()) << name;
+            for (int page : src.pages) {
+                double s = Compare(classic, page);
+                EXPECT_GE(s, pass) << name << " page " << page;
+                scores->push_back(s);
+            }
+        }
+    }
+    static double Mean(const std::vector<double>& v) {
+        double sum = 0;
+        for (double x : v) sum += x;
+        return v.empty() ? 0 : sum / static_cast<double>(v.size());
+    }
+
     kord::test::TempDir dir_{"kord_svg"};
 };
 
@@ -238,22 +292,12 @@ TEST_F(SvgRender, ImageFramesShowTheExtractedImages) {
             samples += static_cast<char>(y % 2 ? 255 : 0);
             samples += static_cast<char>(128);
         }
-    kord::test::PdfWriter w;
-    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>");
-    w.Object(3,
-             "<< /Type /Page /Parent 2 0 R /Contents 4 0 R "
-             "/Resources << /XObject << /Im0 5 0 R >> >> >>");
-    w.Stream(4, "",
-             "0 0 1 rg 50 50 100 100 re f q 300 0 0 150 100 500 cm /Im0 Do Q "
-             "q 100 0 0 100 400 100 cm /Im0 Do Q");
-    w.Stream(5,
-             "/Type /XObject /Subtype /Image /Width 8 /Height 4 /ColorSpace /DeviceRGB "
-             "/BitsPerComponent 8",
-             samples);
-    w.Trailer("/Root 1 0 R");
-    fs::path pdf = dir_ / "images.pdf";
-    std::ofstream(pdf, std::ios::binary) << w.Build();
+    fs::path pdf = Written("images", "/XObject << /Im0 5 0 R >>",
+                           "0 0 1 rg 50 50 100 100 re f q 300 0 0 150 100 500 cm /Im0 Do Q "
+                           "q 100 0 0 100 400 100 cm /Im0 Do Q",
+                           {{"/Type /XObject /Subtype /Image /Width 8 /Height 4 /ColorSpace "
+                             "/DeviceRGB /BitsPerComponent 8",
+                             samples}});
     EXPECT_GE(Compare(pdf, 1), kPass);
     EXPECT_TRUE(fs::exists(dir_ / "images-svg" / "p1-0.png"));
     EXPECT_FALSE(fs::exists(dir_ / "images-svg" / "p1-1.png")) << "written once, linked twice";
@@ -284,31 +328,170 @@ TEST_F(SvgRender, TheMetricCatchesMirroredShiftedAndScaledDrawings) {
 // TeX math font that reach the host under other codes, so the SVG's leaders
 // are not the reference's.)
 TEST_F(SvgRender, RealDocumentPagesLookLikeTheirRendering) {
-    struct Source {
-        const kord::test::RealDocument& doc;
-        std::vector<int> pages;
-    };
     using kord::test::RealDocumentAt;
-    const Source sources[] = {
+    const std::vector<Source> sources = {
         {RealDocumentAt("/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz"), {1, 8, 9, 11}},
         {RealDocumentAt("/usr/share/doc/valgrind/valgrind_manual.pdf.gz"), {1, 5, 6}},
         {RealDocumentAt("/usr/share/doc/libtasn1-doc/libtasn1.pdf"), {1, 11, 12}},
         {RealDocumentAt("/usr/share/doc/bzip2/manual.pdf.gz"), {2}},
         {RealDocumentAt("/usr/share/doc/nettle-dev/nettle.pdf.gz"), {1}},
     };
-    std::vector<const kord::test::RealDocument*> docs;
-    for (const Source& src : sources) docs.push_back(&src.doc);
-    KORD_REQUIRE_REAL_DOCUMENTS(docs);
-    for (const Source& src : sources) {
-        fs::path plain = kord::test::UnpackRealDocument(src.doc, dir_.path(), "src-");
-        ASSERT_FALSE(plain.empty()) << src.doc.path;
-        const std::string name = plain.filename().string().substr(4);
-        fs::path classic = kord::test::QpdfRewrite(plain, dir_ / name);
-        ASSERT_FALSE(classic.empty()) << name;
-        for (int page : src.pages) {
-            double s = Compare(classic, page);
-            EXPECT_GE(s, kPass) << name << " page " << page;
+    std::vector<double> scores;
+    CompareRealPages(sources, kPass, &scores);
+}
+
+// The graphics extensions drawn: axial and radial shadings through sh and a
+// shading pattern, an uncoloured tiling pattern, translucent fills, dashes
+// with butt caps, and an image turned and mirrored.
+TEST_F(SvgRender, GradientsPatternsOpacityPensAndImageTransforms) {
+    const std::string shadings =
+        "/Resources << /Shading << /Ax << /ShadingType 2 /ColorSpace /DeviceRGB "
+        "/Coords [100 0 500 0] /Extend [false false] /Function << /FunctionType 2 /Domain [0 1] "
+        "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> /Ra << /ShadingType 3 /ColorSpace /DeviceGray "
+        "/Coords [300 300 0 300 300 150] /Extend [true true] /Function << /FunctionType 2 "
+        "/Domain [0 1] /C0 [0.9] /C1 [0] /N 1 >> >> >> /ExtGState << /Half << /ca 0.4 /CA 0.5 "
+        ">> >> >>";
+    struct Case {
+        const char* name;
+        const char* content;
+    } cases[] = {
+        {"axial", "q 50 550 500 150 re W n /Ax sh Q"},
+        {"radial", "q 1 0 0 1 0 100 cm /Ra sh Q"},
+        {"opacity",
+         "0 0 1 rg 100 300 400 200 re f /Half gs 1 0 0 rg 200 100 200 500 re f 0 g 20 w "
+         "50 650 m 550 650 l S"},
+        {"dashes",
+         "0 J 12 w [30 10 5 10] 0 d 50 600 m 550 600 l S [40] 20 d 50 400 m 550 400 l S "
+         "[] 0 d 1 j 50 200 m 300 300 l 550 200 l S"},
+    };
+    for (const Case& c : cases) {
+        double s = Compare(Fixture(c.name, c.content, shadings), 1);
+        EXPECT_GE(s, kGraphicsPass) << c.name;
+    }
+
+    // A hatch cell filled in two colours, and an image under a turned and
+    // mirrored matrix.
+    std::string samples;
+    for (int i = 0; i < 32; ++i) samples += static_cast<char>(i % 3 ? 0 : 255);
+    fs::path pdf =
+        Written("tiles",
+                "/Pattern << /H 5 0 R >> /ColorSpace << /P [/Pattern /DeviceRGB] >> "
+                "/XObject << /Im 6 0 R >>",
+                "/P cs 1 0 0 /H scn 50 450 250 250 re f 0 0 1 /H scn 320 450 250 250 re f "
+                "q 0 200 -300 0 400 50 cm /Im Do Q",
+                {{"/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
+                  "/Resources << >> /Matrix [1 0 0 1 0 0]",
+                  "4 w 0 0 m 20 20 l S"},
+                 {"/Type /XObject /Subtype /Image /Width 4 /Height 8 /ColorSpace /DeviceGray "
+                  "/BitsPerComponent 8",
+                  samples}});
+    EXPECT_GE(Compare(pdf, 1), kGraphicsPass);
+}
+
+// Documents made at test time by the producers of such graphics, and real
+// pages of TikZ, pgfplots, circuitikz, baposter, gnuplot, Asymptote, groff
+// and Ghostscript files.
+TEST_F(SvgRender, ProducersOfShadingsPatternsAndOpacityLookLikeTheirRendering) {
+    // Each producer: the tool, its input file and text, the command run in
+    // the test's directory, and the PDF it makes.
+    struct Producer {
+        const char* tool;
+        const char* input;
+        std::string text;
+        std::string command;
+        const char* output;
+    };
+    const Producer producers[] = {
+        {"pdflatex", "tikz.tex",
+         "\\documentclass{article}\\usepackage{tikz}\\usetikzlibrary{patterns}"
+         "\\begin{document}\\begin{tikzpicture}"
+         "\\shade[left color=red,right color=blue] (0,0) rectangle (3,2);"
+         "\\shade[ball color=green] (5,1) circle (1);"
+         "\\fill[red,opacity=0.4] (1,1) circle (1.2);"
+         "\\draw[line width=2pt,dash pattern=on 5pt off 2pt] (0,-1) -- (6,-1);"
+         "\\fill[pattern=north east lines,pattern color=blue] (0,-4) rectangle (3,-2);"
+         "\\node[draw,rotate=30] at (5,-4) {Rotated label};"
+         "\\end{tikzpicture}\\end{document}\n",
+         "timeout 120 pdflatex -interaction=batchmode tikz.tex", "tikz.pdf"},
+        {"gnuplot", "", "",
+         "gnuplot -e \"set terminal pdfcairo; set output 'hist.pdf'; "
+         "set style fill pattern 2 border; plot [0:6] sin(x) + 1.5 with boxes, "
+         "cos(x) + 1 with boxes fs pattern 5\"",
+         "hist.pdf"},
+        {"python3", "plot.py",
+         "import matplotlib\nmatplotlib.use('pdf')\nimport matplotlib.pyplot as plt\n"
+         "fig, ax = plt.subplots(figsize=(5, 4))\n"
+         "ax.bar([0, 1, 2], [3, 1, 2], alpha=0.5, hatch='x', edgecolor='black')\n"
+         "ax.plot([0, 2], [2.5, 0.5], ':', lw=3, color='green', alpha=0.7)\n"
+         "fig.savefig('plot.pdf')\n",
+         "/usr/bin/python3 plot.py", "plot.pdf"},
+        {"soffice", "draw.fodg",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
+         "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+         "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+         "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+         "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+         "office:version=\"1.3\" "
+         "office:mimetype=\"application/vnd.oasis.opendocument.graphics\"><office:styles>"
+         "<draw:gradient draw:name=\"g\" draw:style=\"radial\" draw:cx=\"50%\" "
+         "draw:cy=\"50%\" draw:start-color=\"#ffff00\" draw:end-color=\"#008000\" "
+         "draw:border=\"0%\"/></office:styles><office:automatic-styles>"
+         "<style:style style:name=\"a\" style:family=\"graphic\"><style:graphic-properties "
+         "draw:fill=\"gradient\" draw:fill-gradient-name=\"g\" draw:stroke=\"none\"/>"
+         "</style:style></office:automatic-styles><office:body><office:drawing>"
+         "<draw:page draw:name=\"p\"><draw:ellipse draw:style-name=\"a\" svg:x=\"3cm\" "
+         "svg:y=\"3cm\" svg:width=\"12cm\" svg:height=\"8cm\"/></draw:page>"
+         "</office:drawing></office:body></office:document>\n",
+         "timeout 120 soffice -env:UserInstallation=file://" + dir_.str() +
+             "/lo-profile --headless --convert-to pdf draw.fodg",
+         "draw.pdf"},
+        {"gs", "spot.ps",
+         "%!PS\n[/Separation (Spot) /DeviceCMYK {0 exch dup 0.5 mul 0}] setcolorspace\n"
+         "1 setcolor 72 72 200 100 rectfill 0.5 setcolor 72 200 200 100 rectfill\n"
+         "showpage\n",
+         "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile=spot.pdf spot.ps",
+         "spot.pdf"},
+    };
+    std::vector<fs::path> made;
+    for (const Producer& p : producers) {
+        if (!HaveTool(p.tool)) continue;
+        if (*p.input) std::ofstream(dir_ / p.input) << p.text;
+        RunQuiet("cd '" + dir_.str() + "' && " + p.command);
+        made.push_back(dir_ / p.output);
+    }
+    std::vector<double> scores;
+    for (const fs::path& pdf : made) {
+        if (!fs::exists(pdf)) {
+            std::printf("skipped %s: its producer made no PDF\n", pdf.filename().c_str());
+            continue;
         }
+        double s = Compare(pdf, 1);
+        EXPECT_GE(s, kGraphicsPass) << pdf.filename();
+        scores.push_back(s);
+    }
+    using kord::test::RealDocumentAt;
+    const std::string tex = "/usr/share/doc/texlive-doc/latex/";
+    CompareRealPages(
+        {
+            {RealDocumentAt(tex + "tikzpingus/tikzpingus-doc.pdf"), {1, 5, 10, 12, 20}},
+            {RealDocumentAt(tex + "pgfplots/pgfplotsexample.pdf"), {1}},
+            {RealDocumentAt(tex + "pgfplots/pgfplots.pdf"), {1, 20, 50, 100, 150}},
+            {RealDocumentAt(tex + "circuitikz/circuitikzmanual.pdf"), {1, 10, 30, 50}},
+            {RealDocumentAt(tex + "tikz-among-us/tikz-among-us.pdf"), {1, 3, 5, 8}},
+            {RealDocumentAt(tex + "tikz-3dplot/tikz-3dplot_documentation.pdf"), {1, 5, 10, 20}},
+            {RealDocumentAt(tex + "xebaposter/poster.pdf"), {1}},
+            {RealDocumentAt(tex + "xebaposter/xebaposter-doc.pdf"), {1}},
+            {RealDocumentAt(tex + "gnuplottex/gnuplottex.pdf"), {3, 4, 6, 7, 8}},
+            {RealDocumentAt("/usr/share/doc/gnuplot/gnuplot.pdf"), {1, 50, 100}},
+            {RealDocumentAt("/usr/share/doc/asymptote/CAD.pdf"), {1, 2, 3}},
+            {RealDocumentAt("/usr/share/doc/groff-base/pdf/pdfmark.pdf.gz"), {1, 3}},
+            {RealDocumentAt("/usr/share/doc/groff-base/examples/mom/slide-demo.pdf.gz"), {1, 3}},
+            {RealDocumentAt("/usr/share/doc/texlive-doc/dvipdfm/transistor.pdf"), {1}},
+        },
+        kGraphicsPass, &scores);
+    std::printf("graphics pages: %zu, mean similarity %.3f\n", scores.size(), Mean(scores));
+    if (scores.size() > 10) {
+        EXPECT_GE(Mean(scores), kGraphicsMean);
     }
 }
 

@@ -36,6 +36,8 @@ struct Args {
     std::string output;        // -o FILE|DIR, empty if not given
     bool json = false;         // --json
     bool list = false;         // --list
+    bool tsv = false;          // --tsv
+    bool layout = false;       // --layout
     bool strict = false;       // --strict: no extension bits
     bool version = false;      // -v, --version
     bool help = false;         // -h, --help, or the help command (command: its subject)

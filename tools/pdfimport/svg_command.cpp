@@ -82,6 +82,7 @@ void Svg(const std::string& file, const std::string& dir, const Args& a, FileOut
     kord::SvgBuilder builder(
         [&](int page, std::string&& svg) { links.Keep(page, std::move(svg)); });
     ImageFiles files(file, dir, kImageLimit, a.png_level);
+    builder.SetExtensions(a.drive.extensions);
     kord::ImageSink images([&](kord::Document& doc, const kord::AnnouncedImage& image) {
         if (image.page < first || image.page > last) return;
         ImageFile f = files.Save(doc, image);

@@ -7,7 +7,9 @@
 #include <mutex>
 #include <vector>
 
+#include "host/text/structured_text.h"
 #include "host/text/text_sink.h"
+#include "host/trace/json.h"
 #include "tools/pdfimport/commands.h"
 #include "tools/pdfimport/text_output.h"
 
@@ -20,8 +22,8 @@ constexpr int kProgressPages = 5;
 
 std::mutex g_stderr;
 
-bool TextRange(const std::string& file, const kord::DriveOptions& base, TextOutput& out,
-               FileOutput& o);
+bool TextRange(const std::string& file, const Args& a, const kord::DriveOptions& base,
+               TextOutput& out, FileOutput& o);
 
 void Text(const std::string& file, const Args& a, FileOutput& o) {
     TextOutput out(a.encoding, a.eol, !a.no_page_breaks);
@@ -32,13 +34,13 @@ void Text(const std::string& file, const Args& a, FileOutput& o) {
         kord::DriveOptions base = a.drive;
         base.first_page = range.first;
         base.last_page = range.last;
-        if (!TextRange(file, base, out, o)) break;
+        if (!TextRange(file, a, base, out, o)) break;
     }
 }
 
 // The text of one range of pages; false when the file cannot be read.
-bool TextRange(const std::string& file, const kord::DriveOptions& base, TextOutput& out,
-               FileOutput& o) {
+bool TextRange(const std::string& file, const Args& a, const kord::DriveOptions& base,
+               TextOutput& out, FileOutput& o) {
     kord::DriveOptions options = kord::TextOptions(base);
     if (isatty(STDERR_FILENO)) {
         options.progress = [&file](int done, int total) {
@@ -48,13 +50,38 @@ bool TextRange(const std::string& file, const kord::DriveOptions& base, TextOutp
                          done >= total ? "\n" : "");
         };
     }
-    kord::TextSink text([&](std::string_view page) { o.Print(out.Convert(page)); },
-                        [](const std::string& message) {
-                            std::lock_guard<std::mutex> guard(g_stderr);
-                            std::fprintf(stderr, "pdfimport: %s\n", message.c_str());
-                        },
-                        options.extensions);
-    kord::DriveResult r = DriveInput(file, options, text);
+    auto warn = [](const std::string& message) {
+        std::lock_guard<std::mutex> guard(g_stderr);
+        std::fprintf(stderr, "pdfimport: %s\n", message.c_str());
+    };
+    kord::DriveResult r;
+    if (a.json || a.tsv || a.layout) {
+        // Words with their places: one JSON document per file (per range of
+        // a --pages list), TSV rows under a header, or the pages' physical
+        // layout (with -enc, -eol and -nopgbrk as the plain text).
+        bool first = true;
+        if (a.json) o.Print("{\"file\":" + kord::JsonQuote(file) + ",\"pages\":[");
+        if (a.tsv) o.Print(kord::TextTsvHeader());
+        kord::StructuredTextSink words(
+            [&](const kord::TextPage& page) {
+                std::string text = a.json && !first ? "," : "";
+                first = false;
+                if (a.json)
+                    kord::WriteTextPageJson(page, &text);
+                else if (a.tsv)
+                    kord::WriteTextPageTsv(page, &text);
+                else
+                    kord::WriteTextPageLayout(page, &text);
+                o.Print(a.layout && !a.json && !a.tsv ? out.Convert(text) : text);
+            },
+            warn, file);
+        r = DriveInput(file, kord::StructuredTextOptions(options), words);
+        if (a.json) o.Print("]}\n");
+    } else {
+        kord::TextSink text([&](std::string_view page) { o.Print(out.Convert(page)); }, warn,
+                            options.extensions);
+        r = DriveInput(file, options, text);
+    }
     Judge(file, r, &o);
     CheckPageRange(file, r, base.first_page, &o);
     return r.opened && r.open_status == 0;

@@ -49,6 +49,32 @@ bool NarrowSpace(uint8_t b, const FontRecord* font, PdfProc* proc) {
     return true;
 }
 
+// Letters of right-to-left scripts (Hebrew, Arabic, Syriac, Thaana, N'Ko,
+// Samaritan, Mandaic and their presentation forms) and their marks.
+bool IsRightToLeft(uint16_t c) {
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
+           (c >= 0xFE70 && c <= 0xFEFE);
+}
+
+// With the right-to-left extension the host reads a line's text as drawn,
+// from the left, and reverses its right-to-left runs; a glyph of several
+// right-to-left characters (lam-alef: ToUnicode gives lam, then alef) goes
+// out in the order it looks, so that the host's reversal gives them back in
+// their order. The glyph's text (the last character plus offset) is written
+// to buffer reversed; false when it is not such a glyph.
+constexpr uint16_t kMostReversed = 8;
+
+bool ReversedGlyph(const uint16_t* out, uint16_t count, uint16_t offset, uint16_t* buffer,
+                   const PdfProc* proc) {
+    if (!(proc->res.options & VW_OPEN_EXT_RTL) || count < 2 || count > kMostReversed) return false;
+    for (uint16_t k = 0; k < count; ++k) {
+        uint16_t c = k + 1 == count ? static_cast<uint16_t>(out[k] + offset) : out[k];
+        if (!IsRightToLeft(c)) return false;
+        buffer[count - 1 - k] = c;
+    }
+    return true;
+}
+
 void Spacing(double tc, PdfProc* proc) {
     if (tc != 0)
         TranslateTc(static_cast<int16_t>(RoundText(tc * proc->doc.f.shape.work.text_scale)), proc);
@@ -114,6 +140,13 @@ void ShowCMapped(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16
             i += code_length;
             continue;
         }
+        // The width of a CID font's code without its own width is that of its last character.
+        const uint16_t last = count > 0 ? static_cast<uint16_t>(out[count - 1] + offset) : 0;
+        uint16_t reversed[kMostReversed];
+        if (ReversedGlyph(out, count, offset, reversed, proc)) {
+            out = reversed;
+            offset = 0;
+        }
         double tc = shape->saved.char_spacing;
         if (count > 1) {
             shape->saved.char_spacing = 0;
@@ -138,7 +171,7 @@ void ShowCMapped(const uint8_t* bytes, uint32_t length, FontRecord* font, uint16
         if (glyph)
             UpdateWidthsOfGlyph(source, font, proc);
         else
-            UpdateWidths(simple ? source : c, font, 0, proc);
+            UpdateWidths(simple ? source : last, font, 0, proc);
         if (count > 1) {
             shape->saved.char_spacing = tc;
             Spacing(tc, proc);

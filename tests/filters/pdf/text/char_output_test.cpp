@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "core/common/vw_host.h"
 #include "filters/pdf/text/text.h"
 #include "tests/filters/pdf/text/fonts_fixture.h"
 
@@ -98,6 +99,26 @@ TEST(CharOutput, ToUnicodeLigaturesAreSplitIntoTheirLetters) {
                   "BT /F1 10 Tf 0 0 Td <010203040506> Tj ET", {{22, StreamBody(map)}});
     EXPECT_EQ(Chars(r), (std::vector<long>{'f', 'f', 'f', 'i', 'f', 'l', 'f', 'f', 'i', 'f', 'f',
                                            'l', 0xFB05}));
+}
+
+TEST(CharOutput, RightToLeftLigaturesGoOutAsTheyLookWithTheExtension) {
+    // "al" (alef, lam) as two glyphs, and "salaam" drawn from the left as
+    // LibreOffice draws it: meem, the lam-alef ligature (ToUnicode: lam,
+    // then alef), seen. The text host reverses what it is given, so the
+    // ligature goes out alef first; a glyph of left-to-right text (ab, at
+    // the right) keeps its order.
+    FontDoc doc;
+    doc.Font("F1", "20 0 R")
+        .Object(20, Helvetica("/ToUnicode 30 0 R"))
+        .Object(30, OneByteToUnicode("5 beginbfchar\n<01> <0633>\n<04> <0645>\n<21> <0627>\n"
+                                     "<22> <0644>\n<33> <06440627>\nendbfchar\n"
+                                     "1 beginbfrange\n<41> <42> <00610062>\nendbfrange\n"))
+        .Page("BT /F1 10 Tf 72 700 Td <2221> Tj 100 0 Td <043301> Tj 200 0 Td <4142> Tj ET");
+    std::string pdf = doc.Build();
+    EXPECT_EQ(FirstLine(TextOf(pdf, VW_OPEN_EXT_RTL)),
+              "abac \u0633\u0644\u0627\u0645 \u0627\u0644");
+    EXPECT_EQ(FirstLine(TextOf(pdf, 0)), "\u0644\u0627 \u0645\u0644\u0627\u0633 abac")
+        << "as designed: the page's order";
 }
 
 TEST(CharOutput, AsianEncodingsAreDecodedToShiftJis) {
