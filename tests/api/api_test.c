@@ -645,7 +645,8 @@ static void test_bad_input(void) {
         o.strict = 1;
         CHECK_STATUS(pdfimport_open(path_of("many-pages.pdf"), &o, &doc), PDFIMPORT_OK);
         CHECK_STATUS(pdfimport_text(doc, 0, 0, NULL, 0, &length), PDFIMPORT_ERR_DAMAGED);
-        CHECK(strstr(pdfimport_last_error(), "pages 65536 to 70000 of 70000 were not read") != NULL);
+        CHECK(strstr(pdfimport_last_error(), "pages 65536 to 70000 of 70000 were not read") !=
+              NULL);
         pdfimport_close(doc);
     }
 
