@@ -12,15 +12,6 @@
 
 namespace {
 
-bool Number(PDFObj* dict, const char* key, double* out, PdfProc* proc) {
-    PDFObj v;
-    if (GetDictObj(dict, key, &v, proc) != PDF_OK) return false;
-    const bool ok = (v.type == PDF_INTEGER || v.type == PDF_REAL) && isfinite(PDFObjNumber(&v));
-    if (ok) *out = PDFObjNumber(&v);
-    FreePDFObj(&v, proc);
-    return ok;
-}
-
 uint8_t Alpha(double v) {
     if (!(v > 0)) return 0;
     if (v >= 1) return 255;
@@ -37,22 +28,23 @@ PDFObj IntegerOperand(double v) {
 
 void ApplyLineStyle(PDFObj* gs, Shape* shape, PdfProc* proc) {
     double v = 0;
-    if (Number(gs, "LW", &v, proc) && v >= 0) {
+    if (GetDictNumber(gs, "LW", &v, proc) && v >= 0) {
         PDFObj w;
         memset(&w, 0, sizeof w);
         w.type = PDF_REAL;
         w.value.real = v;
         cmdw(&w, 1, shape, proc);
     }
-    if (Number(gs, "LC", &v, proc)) {
+    if (GetDictNumber(gs, "LC", &v, proc)) {
         PDFObj cap = IntegerOperand(v);
         cmdJ(&cap, 1, shape, proc);
     }
-    if (Number(gs, "LJ", &v, proc)) {
+    if (GetDictNumber(gs, "LJ", &v, proc)) {
         PDFObj join = IntegerOperand(v);
         cmdj(&join, 1, shape, proc);
     }
-    if (Number(gs, "ML", &v, proc) && v >= 1) shape->saved.ext.miter_limit = static_cast<float>(v);
+    if (GetDictNumber(gs, "ML", &v, proc) && v >= 1)
+        shape->saved.ext.miter_limit = static_cast<float>(v);
     PDFObj dash;
     if (GetDictObj(gs, "D", &dash, proc) == PDF_OK) {
         PDFObjList* parts = dash.type == PDF_ARRAY ? PDFObjArray(&dash) : nullptr;
@@ -80,8 +72,8 @@ PdfStatus cmdgs(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
     if (GetObjFromResources("ExtGState", &states, proc) == PDF_OK && name &&
         GetDictObj(&states, name, &gs, proc) == PDF_OK && gs.type == PDF_DICTIONARY) {
         double v = 0;
-        if (opacity && Number(&gs, "ca", &v, proc)) shape->saved.ext.fill_alpha = Alpha(v);
-        if (opacity && Number(&gs, "CA", &v, proc)) shape->saved.ext.stroke_alpha = Alpha(v);
+        if (opacity && GetDictNumber(&gs, "ca", &v, proc)) shape->saved.ext.fill_alpha = Alpha(v);
+        if (opacity && GetDictNumber(&gs, "CA", &v, proc)) shape->saved.ext.stroke_alpha = Alpha(v);
         if (pens) ApplyLineStyle(&gs, shape, proc);
     }
     UnlockPDFObj(operands);

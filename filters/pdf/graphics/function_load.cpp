@@ -57,15 +57,6 @@ bool ReadNumbers(PDFObj* dict, const char* key, double* out, uint32_t max, uint3
     return ok;
 }
 
-bool ReadNumber(PDFObj* dict, const char* key, double* out, PdfProc* proc) {
-    PDFObj v;
-    if (GetDictObj(dict, key, &v, proc) != PDF_OK) return false;
-    const bool ok = (v.type == PDF_INTEGER || v.type == PDF_REAL) && isfinite(PDFObjNumber(&v));
-    if (ok) *out = PDFObjNumber(&v);
-    FreePDFObj(&v, proc);
-    return ok;
-}
-
 // Bounds of Domain and Range: pairs in order, finite.
 bool Ordered(const double* pairs, uint32_t count) {
     for (uint32_t i = 0; i + 1 < count; i += 2)
@@ -150,7 +141,7 @@ bool LoadSampled(PDFObj* obj, PdfFunction* fn, PdfProc* proc) {
         if (samples > kMaxSamples) return false;
     }
     double bps = 0;
-    if (!ReadNumber(obj, "BitsPerSample", &bps, proc)) return false;
+    if (!GetDictNumber(obj, "BitsPerSample", &bps, proc)) return false;
     const int bits = static_cast<int>(bps);
     if (bps != bits || !(bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 12 ||
                          bits == 16 || bits == 24 || bits == 32))
@@ -205,7 +196,7 @@ bool LoadExponential(PDFObj* obj, PdfFunction* fn, PdfProc* proc) {
     if (n0 != n1 || n0 == 0) return false;
     if (fn->has_range && fn->n != n0) return false;
     fn->n = static_cast<uint16_t>(n0);
-    return ReadNumber(obj, "N", &fn->exponent, proc);
+    return GetDictNumber(obj, "N", &fn->exponent, proc);
 }
 
 bool LoadParts(PDFObj* array, PdfFunction* fn, uint16_t inputs, Loader* loader) {
@@ -267,7 +258,7 @@ PdfFunction* Compile(PDFObj* obj, uint16_t inputs, Loader* loader) {
     PdfProc* proc = loader->proc;
     if (obj->type != PDF_DICTIONARY && obj->type != PDF_STREAM) return nullptr;
     double type = -1;
-    if (!ReadNumber(obj, "FunctionType", &type, proc)) return nullptr;
+    if (!GetDictNumber(obj, "FunctionType", &type, proc)) return nullptr;
     auto* fn = static_cast<PdfFunction*>(PdfCalloc(proc, sizeof(PdfFunction)));
     if (!fn) return nullptr;
     fn->refs = 1;

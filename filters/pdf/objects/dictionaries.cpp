@@ -2,6 +2,8 @@
 // Parent links. Results are deep copies the caller owns.
 #include <string.h>
 
+#include <cmath>
+
 #include "filters/pdf/lifecycle/doc_records.h"
 #include "filters/pdf/objects/objects_internal.h"
 
@@ -185,6 +187,16 @@ PdfStatus GetDictObjIn(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc
 PdfStatus GetDictObj(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc) {
     PdfParseContext ctx{0, false};
     return GetDictObjIn(dict, key, out, proc, &ctx);
+}
+
+bool GetDictNumber(PDFObj* dict, const char* key, double* out, PdfProc* proc) {
+    PDFObj v;
+    if (GetDictObj(dict, key, &v, proc) != PDF_OK) return false;
+    const bool ok =
+        (v.type == PDF_INTEGER || v.type == PDF_REAL) && std::isfinite(PDFObjNumber(&v));
+    if (ok) *out = PDFObjNumber(&v);
+    FreePDFObj(&v, proc);
+    return ok;
 }
 
 PdfStatus GetInheritDictEntry(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc) {

@@ -107,6 +107,9 @@ PdfStatus GetPDFObj(PDFObj* obj, InputStream* stream, PdfProc* proc);
 PdfStatus GetDictEntry(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc);
 PdfStatus IsDictEntryPresent(PDFObj* dict, const char* key, PdfProc* proc);
 PdfStatus GetDictObj(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc);
+// The finite number at `key` (references followed) into *out; false when
+// the entry is missing or is no finite number.
+bool GetDictNumber(PDFObj* dict, const char* key, double* out, PdfProc* proc);
 PdfStatus GetInheritDictEntry(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc);
 PdfStatus GetInheritDictObj(PDFObj* dict, const char* key, PDFObj* out, PdfProc* proc);
 PdfStatus GetObjByRef(List* xref, const PDFObj* ref, PDFObj* out, PdfProc* proc);
