@@ -14,6 +14,7 @@
 
 #include "core/common/vw_host.h"
 #include "core/common/vw_records.h"
+#include "host/info/header_version.h"
 #include "host/info/property_sink.h"
 #include "host/text/text_sink.h"
 
@@ -26,9 +27,6 @@ namespace pdfimport_api {
 namespace {
 
 thread_local std::string t_message;
-
-// The bytes at the start of a file where a header is looked for.
-constexpr size_t kHeaderBytes = 1024;
 
 std::string SystemReason(const std::string& what, int error) {
     char buf[128];
@@ -57,30 +55,9 @@ std::string Refusal(int32_t status) {
 
 // "MAJOR.MINOR" of the first "%PDF-" header in the first bytes of the file
 // whose version digits are complete; empty when there is none.
-std::string ScanHeader(const std::string& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!f) return "";
-    char head[kHeaderBytes];
-    const size_t n = std::fread(head, 1, sizeof head, f.get());
-    const std::string_view s(head, n);
-    auto digit = [&](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
-    for (size_t at = s.find("%PDF-"); at != std::string_view::npos; at = s.find("%PDF-", at + 1)) {
-        size_t i = at + 5;
-        const size_t major = i;
-        while (digit(i)) ++i;
-        if (i == major || i >= s.size() || s[i] != '.' || !digit(i + 1)) continue;
-        for (++i; digit(i);) ++i;
-        return std::string(s.substr(major, i - major));
-    }
-    return "";
-}
-
-// The header version: the filter gives the digit after "%PDF-1." and 9 for
-// anything else, which the file's first bytes then tell.
+// The header version, as `pdfimport info` gives it.
 void SetVersion(const std::string& path, int32_t filter_version, char (&out)[16]) {
-    std::string v = filter_version >= 0 && filter_version < 9
-                        ? std::string("1.") + static_cast<char>('0' + filter_version)
-                        : ScanHeader(path);
+    std::string v = kord::HeaderVersion(filter_version, path);
     if (v.size() >= sizeof out) v.clear();
     std::memcpy(out, v.c_str(), v.size() + 1);
 }

@@ -2,10 +2,10 @@
 // version, encryption and the properties the filter reports.
 #include <climits>
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "core/common/libkord_ut.h"
+#include "host/info/header_version.h"
 #include "host/info/property_sink.h"
 #include "host/trace/json.h"
 #include "tools/pdfimport/commands.h"
@@ -14,44 +14,11 @@ namespace pdfimport {
 
 namespace {
 
-// The bytes of the file where the filter looks for the header.
-constexpr size_t kHeaderWindow = 1024;
-
-// The header version as a JSON value. The filter gives the minor digit of a
-// "%PDF-1." header and 9 when it finds none; a 9 may also be "%PDF-1.9", a
-// later major version such as "%PDF-2.0", or no header at all (null), so
-// then the same window of the file is read here.
-std::string HeaderVersion(const std::string& file, int version) {
-    if (version >= 0 && version < 9) {
-        // Built by append: GCC 12 at -O3 warns falsely (-Wrestrict) on a
-        // literal + temporary string here.
-        std::string v = "1.";
-        v += static_cast<char>('0' + version);
-        return kord::JsonQuote(v);
-    }
-    std::string head;
-    if (file == "-") {
-        const std::string* bytes = StandardInput();
-        if (bytes) head = bytes->substr(0, kHeaderWindow);
-    } else {
-        std::ifstream in(file, std::ios::binary);
-        head.assign(kHeaderWindow, '\0');
-        in.read(head.data(), static_cast<std::streamsize>(head.size()));
-        head.resize(static_cast<size_t>(in.gcount()));
-    }
-    for (size_t at = head.find("%PDF-"); at != std::string::npos; at = head.find("%PDF-", at + 1)) {
-        auto digits = [&](size_t i) {
-            size_t j = i;
-            while (j < head.size() && head[j] >= '0' && head[j] <= '9') ++j;
-            return j - i;
-        };
-        size_t major = at + 5, n = digits(major);
-        if (n == 0 || major + n >= head.size() || head[major + n] != '.') continue;
-        size_t m = digits(major + n + 1);
-        if (m == 0) continue;
-        return kord::JsonQuote(head.substr(major, n + 1 + m));
-    }
-    return "null";
+// The header version as a JSON value, null when the file has no header.
+std::string HeaderVersionJson(const std::string& file, int version) {
+    const std::string v =
+        kord::HeaderVersion(version, file, file == "-" ? StandardInput() : nullptr);
+    return v.empty() ? "null" : kord::JsonQuote(v);
 }
 
 // A number of a box as JSON: as short as it reads.
@@ -176,7 +143,7 @@ void Info(const std::string& file, const Args& a, FileOutput& o) {
             }
             json += "]";
         }
-        json += ", \"version\": " + HeaderVersion(file, info.version);
+        json += ", \"version\": " + HeaderVersionJson(file, info.version);
         json += ", \"encrypted\": ";
         json += info.flags & VW_DOCUMENT_ENCRYPTED ? "true" : "false";
         json += ", \"repaired\": ";
