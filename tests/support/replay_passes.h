@@ -6,11 +6,15 @@
 #ifndef TESTS_SUPPORT_REPLAY_PASSES_H
 #define TESTS_SUPPORT_REPLAY_PASSES_H
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "host/driver/driver.h"
 
 namespace kord::test {
 
@@ -34,6 +38,19 @@ inline std::optional<std::pair<Lines, Lines>> ReplayPasses(const Lines& lines, i
         return out;
     };
     return std::make_pair(content(after_k + 1, mark), content(mark + 1, lines.end() - 1));
+}
+
+// Replays `pdf` from each read call 1 .. reads - 1 (the options' other
+// settings as given) and expects the pass after the restore to repeat the
+// pass before it.
+inline void ExpectReplaysRepeat(const std::string& pdf, kord::DriveOptions options, int reads) {
+    for (int k = 1; k < reads; ++k) {
+        options.replay = k;
+        kord::DriveResult r = kord::DriveBytes(pdf, options);
+        auto passes = ReplayPasses(r.lines, k);
+        ASSERT_TRUE(passes.has_value()) << k;
+        EXPECT_EQ(passes->first, passes->second) << "replay after read call " << k;
+    }
 }
 
 }  // namespace kord::test

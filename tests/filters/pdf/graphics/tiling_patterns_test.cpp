@@ -138,13 +138,7 @@ TEST(TilingPatterns, ReplayFromEveryReadCallRepeatsTheOutput) {
     options.yield_at_objects = true;
     const int reads = kord::DriveBytes(pdf, options).read_calls;
     ASSERT_GT(reads, 8);
-    for (int k = 1; k < reads; ++k) {
-        options.replay = k;
-        kord::DriveResult r = kord::DriveBytes(pdf, options);
-        auto passes = kord::test::ReplayPasses(r.lines, k);
-        ASSERT_TRUE(passes.has_value()) << k;
-        EXPECT_EQ(passes->first, passes->second) << "replay after read call " << k;
-    }
+    kord::test::ExpectReplaysRepeat(pdf, options, reads);
 }
 
 }  // namespace
