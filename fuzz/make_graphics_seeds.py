@@ -10,6 +10,8 @@ stitches itself, a reversed Domain, a pattern that paints itself through a
 form, 2000 nested q)."""
 import os
 
+from seed_pdf import write_pdf
+
 SAMPLED = bytes(range(0, 256, 16))
 CALC = b"{ 2 copy add 2 div dup 0.5 gt { 1 exch sub } if }"
 MESH = bytes([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 0, 128, 255, 0, 0, 255])
@@ -107,22 +109,6 @@ def bad():
     return objs
 
 
-def write(path, objs):
-    out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
-    offsets = {}
-    for n in sorted(objs):
-        offsets[n] = len(out)
-        out += b"%d 0 obj\n" % n + objs[n] + b"\nendobj\n"
-    xref = len(out)
-    size = max(objs) + 1
-    out += b"xref\n0 %d\n0000000000 65535 f\r\n" % size
-    for n in range(1, size):
-        out += b"%010d 00000 n\r\n" % offsets[n]
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
-    with open(path, "wb") as f:
-        f.write(out)
-
-
 here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
-write(os.path.join(here, "graphics_ext.pdf"), good())
-write(os.path.join(here, "graphics_bad.pdf"), bad())
+write_pdf(os.path.join(here, "graphics_ext.pdf"), good())
+write_pdf(os.path.join(here, "graphics_bad.pdf"), bad())

@@ -7,6 +7,8 @@ same on a page rotated by 90 degrees)."""
 import os
 import zlib
 
+from seed_pdf import write_pdf
+
 CMAP = b"""/CIDInit /ProcSet findresource begin
 12 dict begin
 begincmap
@@ -61,19 +63,7 @@ def build(path, rotate):
     objs[11] = (b"<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FirstChar 65 "
                 b"/LastChar 66 /Widths [500 600] /Encoding << /Differences [65 /g1 /g2] >> "
                 b"/CharProcs << >> /Resources << >> /ToUnicode 8 0 R >>")
-    out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
-    offsets = {}
-    for n in sorted(objs):
-        offsets[n] = len(out)
-        out += b"%d 0 obj\n" % n + objs[n] + b"\nendobj\n"
-    xref = len(out)
-    size = max(objs) + 1
-    out += b"xref\n0 %d\n0000000000 65535 f\r\n" % size
-    for n in range(1, size):
-        out += b"%010d 00000 n\r\n" % offsets[n]
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
-    with open(path, "wb") as f:
-        f.write(out)
+    write_pdf(path, objs)
 
 
 here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
