@@ -63,8 +63,7 @@ PdfStatus cmdgs(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
     const bool opacity = HasExtension(proc, VW_OPEN_EXT_OPACITY);
     const bool pens = HasExtension(proc, VW_OPEN_EXT_PENS);
     if ((!opacity && !pens) || (proc->res.options & VW_OPEN_TEXT_ONLY)) return PDF_OK;
-    VwIo* file = proc->res.file;
-    const int32_t position = file ? VwBlockTell(file) : -1;
+    KeptFilePosition kept(proc->res.file);
     PDFObj states, gs;
     memset(&states, 0, sizeof states);
     memset(&gs, 0, sizeof gs);
@@ -79,7 +78,6 @@ PdfStatus cmdgs(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
     UnlockPDFObj(operands);
     FreePDFObj(&gs, proc);
     FreePDFObj(&states, proc);
-    if (file && position >= 0) VwBlockSeek(file, position, VW_SEEK_SET);
     SyncOpacity(shape, proc);
     return PDF_OK;
 }

@@ -211,8 +211,7 @@ void PagePath(Shape* shape, PdfProc* proc) {
 // Object lookups move the file, so its position is kept.
 PdfStatus cmdsh(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
     if (TextOnly(proc)) return PDF_OK;
-    VwIo* file = proc->res.file;
-    int32_t position = file ? VwBlockTell(file) : -1;
+    KeptFilePosition kept(proc->res.file);
     PDFObj shading, bbox, type;
     memset(&shading, 0, sizeof shading);
     memset(&bbox, 0, sizeof bbox);
@@ -250,7 +249,6 @@ PdfStatus cmdsh(PDFObj* operands, uint8_t, Shape* shape, PdfProc* proc) {
     FreePDFObj(&type, proc);
     FreePDFObj(&bbox, proc);
     FreePDFObj(&shading, proc);
-    if (file && position >= 0) VwBlockSeek(file, position, VW_SEEK_SET);
     return status;
 }
 

@@ -101,8 +101,7 @@ void ReadFontFile(const FontRecord& r, VwFontFileInfo* out, PdfProc* proc) {
         if (r.font_type == PDF_FONT_TYPE3) out->program = VW_FONT_PROGRAM_TYPE3;
         return;
     }
-    VwIo* file = proc->res.file;
-    int32_t position = file ? VwBlockTell(file) : 0;
+    KeptFilePosition kept(proc->res.file);
     PDFObj ref{}, font{}, descriptor{}, descendants{}, descendant{}, subtype{}, base{}, encoding{},
         base_encoding{};
     ref.type = PDF_REFERENCE;
@@ -139,7 +138,6 @@ void ReadFontFile(const FontRecord& r, VwFontFileInfo* out, PdfProc* proc) {
     PDFObj* held[] = {&base_encoding, &encoding,   &base,        &subtype,
                       &descriptor,    &descendant, &descendants, &font};
     for (PDFObj* o : held) FreePDFObj(o, proc);
-    if (file) VwBlockSeek(file, position, 0);
 }
 
 // The id the font was declared to the host under, 0 when it was not.
@@ -217,8 +215,7 @@ int32_t Page(VwPageInfo* out, PdfProc* proc) {
     memset(out, 0, sizeof *out);
     out->size = size;
     out->index = index;
-    VwIo* file = proc->res.file;
-    int32_t position = file ? VwBlockTell(file) : 0;
+    KeptFilePosition kept(proc->res.file);
     PDFObj page{}, rotate{};
     if (GetPageObj(&page, index, proc) == PDF_OK) {
         static const double kLetter[4] = {0, 0, 612, 792};
@@ -236,7 +233,6 @@ int32_t Page(VwPageInfo* out, PdfProc* proc) {
     }
     FreePDFObj(&rotate, proc);
     FreePDFObj(&page, proc);
-    if (file) VwBlockSeek(file, position, 0);
     return 1;
 }
 

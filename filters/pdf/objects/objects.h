@@ -37,6 +37,22 @@ int32_t IOGetCStringLength(VwIo* file, int32_t max);
 int32_t VwBlockRead(VwIo* file, void* buffer, uint16_t count, uint16_t* got);
 int32_t VwBlockSeek(VwIo* file, int32_t offset, uint16_t origin);
 int32_t VwBlockTell(VwIo* file);
+// The read position of `file` (none for a null file) kept for a scope: object
+// and stream lookups move it, and what reads on afterwards expects it where
+// it was.
+class KeptFilePosition {
+  public:
+    explicit KeptFilePosition(VwIo* file) : file_(file), position_(file ? VwBlockTell(file) : -1) {}
+    ~KeptFilePosition() {
+        if (file_ && position_ >= 0) VwBlockSeek(file_, position_, VW_SEEK_SET);
+    }
+    KeptFilePosition(const KeptFilePosition&) = delete;
+    KeptFilePosition& operator=(const KeptFilePosition&) = delete;
+
+  private:
+    VwIo* file_;
+    int32_t position_;
+};
 int32_t VwBlockClose(VwIo* file);
 #define VW_BLOCK_OPEN_FAILED ((VwIo*)(intptr_t)-1)
 VwIo* VwBlockOpen(VwIo* file, const char* name, int32_t mode);

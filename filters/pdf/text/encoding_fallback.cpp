@@ -111,8 +111,7 @@ PdfStatus LoadEncodingFallback(const FontRecord* record, PdfProc* proc) {
     FontTables* tables = GetFontTables(record, proc);
     if (!tables) return PDF_ERR_MEMORY;
     if (tables->fallback_read) return PDF_OK;
-    VwIo* file = proc->res.file;
-    int32_t position = file ? VwBlockTell(file) : 0;
+    KeptFilePosition kept(proc->res.file);
     PDFObj ref{}, font{};
     ref.type = PDF_REFERENCE;
     ref.value.ref.number = record->font_obj[0];
@@ -121,7 +120,6 @@ PdfStatus LoadEncodingFallback(const FontRecord* record, PdfProc* proc) {
     if (status == PDF_OK && font.type == PDF_DICTIONARY)
         FillFallback(&font, tables->fallback, proc);
     FreePDFObj(&font, proc);
-    if (file) VwBlockSeek(file, position, 0);
     // A font that cannot be read has no fallback, unless memory ran out.
     if (status != PDF_ERR_MEMORY && status != PDF_ERR_LIST_MEMORY) tables->fallback_read = 1;
     return status;

@@ -181,8 +181,7 @@ PdfStatus GetDescendantFont(PDFObj* font, PDFObj* out, PdfProc* proc) {
 
 PdfStatus LoadDifferences(uint32_t number, uint32_t generation, uint32_t base, FontTables* tables,
                           PdfProc* proc) {
-    VwIo* file = proc->res.file;
-    int32_t position = file ? VwBlockTell(file) : 0;
+    KeptFilePosition kept(proc->res.file);
     PDFObj ref{}, dict{}, differences{};
     ref.type = PDF_REFERENCE;
     ref.value.ref.number = number;
@@ -215,7 +214,6 @@ PdfStatus LoadDifferences(uint32_t number, uint32_t generation, uint32_t base, F
     tables->diff_status = status;
     FreePDFObj(&differences, proc);
     FreePDFObj(&dict, proc);
-    if (file) VwBlockSeek(file, position, 0);
     return status;
 }
 

@@ -79,15 +79,13 @@ bool ReadProgramCodes(PDFObj* font, UTFontCodes* codes, PdfProc* proc) {
     }
     bool read = false;
     if (stream.type == PDF_STREAM) {
-        VwIo* file = proc->res.file;
-        int32_t position = file ? VwBlockTell(file) : 0;
+        KeptFilePosition kept(proc->res.file);
         uint8_t* data = nullptr;
         uint32_t size = 0;
         if (PdfReadStreamBytes(&stream, UT_FONT_PROGRAM_MAX, &data, &size, proc) == PDF_OK) {
             read = UTFontProgramCodes(data, size, codes) == 0;
             PdfFree(proc, data);
         }
-        if (file) VwBlockSeek(file, position, 0);
     }
     FreePDFObj(&stream, proc);
     FreePDFObj(&descriptor, proc);
@@ -257,8 +255,7 @@ uint32_t FontCodeTextOf(const FontRecord* record, uint8_t code, uint16_t* out, P
     if (!tables->code_text_read) {
         // Built at the first code that needs it, again after the tables
         // were dropped.
-        VwIo* file = proc->res.file;
-        int32_t position = file ? VwBlockTell(file) : 0;
+        KeptFilePosition kept(proc->res.file);
         PDFObj ref{}, font{};
         ref.type = PDF_REFERENCE;
         ref.value.ref.number = record->font_obj[0];
@@ -270,7 +267,6 @@ uint32_t FontCodeTextOf(const FontRecord* record, uint8_t code, uint16_t* out, P
             if (!tables->code_text) status = PDF_ERR_MEMORY;
         }
         FreePDFObj(&font, proc);
-        if (file) VwBlockSeek(file, position, 0);
         // A lack of memory is no outcome to keep: the next code tries again.
         tables->code_text_read =
             status != PDF_ERR_MEMORY && status != PDF_ERR_LOCK && status != PDF_ERR_LIST_MEMORY;

@@ -161,7 +161,7 @@ PdfStatus LoadFontCMap(const FontRecord* record, PdfProc* proc) {
     if (!t) return PDF_ERR_MEMORY;
     if (t->cmap_read) return t->cmap_status;
     VwIo* file = proc->res.file;
-    int32_t position = file ? VwBlockTell(file) : 0;
+    KeptFilePosition kept(file);
     StreamRecord stream{};
     PdfStatus status = OpenStream(&record->tounicode, &stream, file, proc);
     if (status == PDF_OK) {
@@ -169,7 +169,6 @@ PdfStatus LoadFontCMap(const FontRecord* record, PdfProc* proc) {
         if (status == PDF_OK) t->cmap.key = record->tounicode.data_offset;
         CloseStream(&stream, proc);
     }
-    if (file) VwBlockSeek(file, position, 0);
     // Any outcome but a lack of memory is the map's for the document.
     if (!OutOfMemory(status)) {
         t->cmap_read = 1;
